@@ -1,0 +1,55 @@
+// The back-office database: the one connection POSTGRES and the statements run on it. It only
+// reads and inserts; every statement commits on its own (no transactions). Every operation on a
+// closed connection opens it first with the server and password of the last conecta.
+// Every failure is thrown as DatabaseError. Not thread-safe: one caller, one statement at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "mfd/records.h"
+
+namespace tarvelo {
+
+struct ConnectionSettings {
+  std::string database = "SYS_DADOS";
+  std::string user = "postgres";
+  int port = 5432;
+  // Longest wait for each answer of the server while connecting and during a statement.
+  std::chrono::milliseconds answer_timeout{15000};
+};
+
+// What consulta_doc_aberto found: the row count and, when there is a row, the dcf_numero of the
+// first one in its decimal text form.
+struct DocAberto {
+  long rows = 0;
+  std::string dcf_numero;
+};
+
+class BackOffice {
+ public:
+  explicit BackOffice(ConnectionSettings settings = {});
+  ~BackOffice();
+  BackOffice(const BackOffice&) = delete;
+  BackOffice& operator=(const BackOffice&) = delete;
+
+  // Stores server and password (a change closes an open connection), then connects unless open.
+  // Returns whether the connection is open; a failed attempt throws instead.
+  bool conecta(const std::string& server, const std::string& password);
+  bool connected() const;
+
+  void consulta_ult_cupom_serv();
+  long consulta_doc(const std::string& cupom, const std::string& serie);
+  void insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
+                        const std::string& usuario);
+  DocAberto consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
+  long consulta_cp_pro(const std::string& chave, const std::string& num_item);
+  void insere_item(const std::string& chave, const ItemCupom& item);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,24 @@
+// Turns the bytes of a single-byte code page into UTF-8, one character for every byte, through
+// iconv. Owns its iconv handle; move-only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+class CodepageDecoder {
+ public:
+  // Throws std::runtime_error when iconv does not know the code page or it is not single-byte.
+  explicit CodepageDecoder(const std::string& codepage = "WINDOWS-1252");
+
+  // Appends the UTF-8 form of bytes to out. Bytes the code page leaves undefined become the
+  // character of the same number, so that every byte stays one column.
+  void append_utf8(std::string_view bytes, std::string& out) const;
+  std::string to_utf8(std::string_view bytes) const;
+
+ private:
+  std::string table_[256];  // UTF-8 of each byte, as iconv converted it once
+};
+
+}  // namespace tarvelo

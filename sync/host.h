@@ -1,0 +1,31 @@
+// What a synchronisation run needs of its front end: the log, the progress, the count, the two
+// boxes it reads, the dialogs, a round of pending messages and the folder of the executable.
+// The window is one implementation, the console another, the tests a recording one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tarvelo {
+
+class SyncHost {
+ public:
+  virtual ~SyncHost() = default;
+
+  virtual void clear_log() = 0;
+  virtual void append_log(const std::string& line) = 0;
+  virtual void set_progress_maximum(std::int64_t maximum) = 0;
+  virtual void set_progress_position(std::int64_t position) = 0;
+  virtual void set_count_text(const std::string& text) = 0;
+  virtual std::string empresa_text() = 0;
+  virtual std::string usuario_text() = 0;
+  // The information box (caption "Vek-Moru"); returns when it is closed.
+  virtual void show_information(const std::string& text) = 0;
+  // The plain message dialog; returns when it is closed.
+  virtual void show_message(const std::string& text) = 0;
+  virtual void process_pending_messages() = 0;
+  virtual std::filesystem::path executable_folder() = 0;
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,46 @@
+// The line pass over the input file: read-only, line by line, decoded from a single-byte code
+// page. A line ends at LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends
+// the line and, at the start of a line, the file. No byte-order mark is looked for. Lines have
+// no length limit. Owns the open file until destroyed.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "sync/codepage.h"
+
+namespace tarvelo {
+
+class LineReader {
+ public:
+  // Throws FileError when the file cannot be opened. The decoder must outlive the reader.
+  LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Reads the next line into line (UTF-8, without terminator). Returns false at the end of the
+  // file. Throws FileError when reading fails.
+  bool next(std::string& line);
+
+ private:
+  std::filesystem::path path_;
+  const CodepageDecoder& decoder_;
+  int fd_ = -1;
+  std::string buffer_;  // bytes read and not yet handed out
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  bool ended_ = false;  // a Ctrl-Z at the start of a line ended the file
+};
+
+// Counts the lines of the file the way the progress maximum wants it: a byte-order mark of
+// UTF-8, UTF-16 LE or UTF-16 BE selects that encoding; lines end at CR LF, LF or a lone CR; a
+// final terminator starts no further line; a NUL character ends the text. Streams the file, so
+// memory does not grow with its size. Throws FileError when it cannot be opened or read.
+std::int64_t count_lines(const std::filesystem::path& path);
+
+// The message of a file that cannot be opened: Cannot open file "<path>". <system's text>
+std::string cannot_open_message(const std::filesystem::path& path, int error_number);
+
+}  // namespace tarvelo

@@ -1,0 +1,29 @@
+// The synchronisation run: brings the coupons and items of the input file that the back office
+// lacks into it, reporting every recognised record, the progress and the count to the host.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "backoffice/backoffice.h"
+#include "sync/host.h"
+
+namespace tarvelo {
+
+enum class SyncOutcome {
+  concluded,        // "Sincronização concluída !" was shown
+  company_missing,  // "Empresa deve ser definida !" was shown
+  failed,           // a failure of the line pass was shown
+};
+
+struct SyncOptions {
+  // Empty: MFD.txt in the host's executable folder.
+  std::filesystem::path input_file;
+  std::string codepage = "WINDOWS-1252";
+};
+
+// Failures while counting the lines and of the first statement are thrown to the caller; every
+// later failure is shown through the host and ends the run with SyncOutcome::failed.
+SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& options = {});
+
+}  // namespace tarvelo
