@@ -20,6 +20,8 @@ std::string serie_ecf(std::string_view line);
 // REQUIRES: the caller has seen record type "E14" (not checked here).
 Cupom decodifica_cupom(std::string_view line);
 
+// The quantity gets its decimal point from the line's own count of decimals in column 266 when
+// that holds a digit 0 to 3 (none for 0), otherwise after its fourth character.
 // REQUIRES: the caller has seen record type "E15" (not checked here).
 ItemCupom decodifica_item(std::string_view line);
 

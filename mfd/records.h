@@ -15,6 +15,8 @@ struct Cupom {
   std::string desc;
   std::string liquido;
   std::string IndCanc;  // "" when column 123 holds "N", otherwise "S"
+
+  bool operator==(const Cupom&) const = default;
 };
 
 // One item of a coupon, from a line of record type "E15".
@@ -27,6 +29,8 @@ struct ItemCupom {
   std::string TotalLiquido;
   std::string Aliq;
   std::string cancelado;  // as read; "N" for an item that is not cancelled
+
+  bool operator==(const ItemCupom&) const = default;
 };
 
 }  // namespace tarvelo

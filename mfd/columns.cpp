@@ -1,0 +1,78 @@
+#include "mfd/columns.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tarvelo {
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  std::uint64_t seen = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & kHighBits) == 0;
+}
+
+}  // namespace
+
+std::size_t character_length(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  // Ranges of the second byte that keep a sequence well formed (no overlong forms, no
+  // surrogates, nothing above U+10FFFF).
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  if (text.size() - pos < length) return 1;
+  if (byte(1) < low || byte(1) > high) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+Columns::Columns(std::string_view text) : text_(text), ascii_(is_ascii(text)) {}
+
+std::size_t Columns::advance(std::size_t start, std::size_t count) const {
+  std::size_t pos = start;
+  for (; count > 0 && pos < text_.size(); --count) pos += character_length(text_, pos);
+  return pos;
+}
+
+std::string_view Columns::take(std::size_t first, std::size_t count) const {
+  if (first == 0) return {};
+  if (ascii_) {
+    if (first - 1 >= text_.size()) return {};
+    return text_.substr(first - 1, count);
+  }
+  const std::size_t begin = advance(0, first - 1);
+  const std::size_t end = advance(begin, count);
+  return text_.substr(begin, end - begin);
+}
+
+Columns Columns::sub(std::size_t first, std::size_t count) const {
+  return Columns(take(first, count), ascii_);
+}
+
+}  // namespace tarvelo
