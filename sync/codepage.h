@@ -1,7 +1,9 @@
-// Turns the bytes of a single-byte code page into UTF-8, one character for every byte, through
-// iconv. Owns its iconv handle; move-only.
+// Turns the bytes of a single-byte code page into UTF-8, one character for every byte. The
+// table of characters is asked of iconv once, at construction; the decoder holds no handle
+// afterwards and may be copied freely.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,13 @@ class CodepageDecoder {
   std::string to_utf8(std::string_view bytes) const;
 
  private:
-  std::string table_[256];  // UTF-8 of each byte, as iconv converted it once
+  struct Utf8Character {
+    char bytes[4];
+    unsigned char size;
+  };
+
+  std::array<Utf8Character, 256> table_{};  // UTF-8 of each byte, as iconv converted it
+  bool ascii_unchanged_ = false;            // bytes below 128 stand for themselves
 };
 
 }  // namespace tarvelo

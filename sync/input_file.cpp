@@ -20,9 +20,7 @@ std::filesystem::path full_path(const std::filesystem::path& path) {
   return error ? path : full;
 }
 
-std::string system_text(int error_number) {
-  return std::generic_category().message(error_number);
-}
+std::string system_text(int error_number) { return std::generic_category().message(error_number); }
 
 }  // namespace
 

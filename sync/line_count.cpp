@@ -1,1 +1,105 @@
-// placeholder until implemented
+#include <cstdint>
+#include <vector>
+
+#include "sync/input_file.h"
+#include "sync/line_reader.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;  // even, so UTF-16 units never straddle blocks
+
+enum class Encoding { single_byte, utf16le, utf16be };
+
+struct Mark {
+  Encoding encoding;
+  std::size_t size;  // bytes of the byte-order mark, which is not part of the text
+};
+
+// UTF-8 is counted byte by byte like a single-byte code page: its multi-byte characters never
+// hold the bytes of CR, LF or NUL.
+Mark byte_order_mark(const unsigned char* data, std::size_t size) {
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    return {Encoding::single_byte, 3};
+  }
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {Encoding::utf16le, 2};
+  if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return {Encoding::utf16be, 2};
+  return {Encoding::single_byte, 0};
+}
+
+// Counts lines over the characters of a text, one code unit at a time.
+class LineCounter {
+ public:
+  // Returns false once a NUL has ended the text.
+  bool add(std::uint16_t unit) {
+    switch (unit) {
+      case 0x0000:
+        return false;
+      case 0x000D:
+        ++ended_;
+        after_cr_ = true;
+        in_line_ = false;
+        break;
+      case 0x000A:
+        if (!after_cr_) ++ended_;  // after a CR, the LF completes that terminator
+        after_cr_ = false;
+        in_line_ = false;
+        break;
+      default:
+        after_cr_ = false;
+        in_line_ = true;
+    }
+    return true;
+  }
+
+  // A text after the last terminator is a line too.
+  std::int64_t total() const { return ended_ + (in_line_ ? 1 : 0); }
+
+ private:
+  std::int64_t ended_ = 0;  // lines ended by a terminator
+  bool after_cr_ = false;
+  bool in_line_ = false;
+};
+
+// Feeds the bytes of one block as code units; returns false once a NUL has ended the text. A
+// lone byte left at the very end of a UTF-16 file is no character and is not counted.
+bool feed(Encoding encoding, const unsigned char* data, std::size_t size, LineCounter& counter) {
+  if (encoding == Encoding::single_byte) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (!counter.add(data[i])) return false;
+    }
+    return true;
+  }
+  const bool little_endian = encoding == Encoding::utf16le;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const unsigned first = data[i];
+    const unsigned second = data[i + 1];
+    const auto unit =
+        static_cast<std::uint16_t>(little_endian ? first | second << 8 : first << 8 | second);
+    if (!counter.add(unit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int64_t count_lines(const std::filesystem::path& path) {
+  InputFile file(path);
+  std::vector<unsigned char> block(kBlockSize);
+  const auto read_block = [&] {
+    return file.read(reinterpret_cast<char*>(block.data()), block.size());
+  };
+  std::size_t size = read_block();
+  const Mark mark = byte_order_mark(block.data(), size);
+  LineCounter counter;
+  std::size_t start = mark.size;
+  // Blocks are full until the last one, so only the last can be short.
+  while (feed(mark.encoding, block.data() + start, size - start, counter) && size == block.size()) {
+    size = read_block();
+    start = 0;
+  }
+  return counter.total();
+}
+
+}  // namespace tarvelo

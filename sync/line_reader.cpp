@@ -1,1 +1,66 @@
-// placeholder until implemented
+#include "sync/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvelo {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+bool is_special(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+}  // namespace
+
+LineReader::LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder)
+    : file_(path), decoder_(decoder), buffer_(kBlockSize) {}
+
+bool LineReader::fill() {
+  if (pos_ < end_) return true;
+  if (eof_) return false;
+  end_ = file_.read(buffer_.data(), buffer_.size());
+  pos_ = 0;
+  eof_ = end_ < buffer_.size();
+  return end_ > 0;
+}
+
+bool LineReader::next(std::string& line) {
+  line.clear();
+  if (ended_ || !fill()) return false;
+  if (buffer_[pos_] == kCtrlZ) {
+    ended_ = true;
+    return false;
+  }
+  while (fill()) {
+    const char* const begin = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + end_;
+    const char* const stop = std::find_if(begin, end, is_special);
+    decoder_.append_utf8({begin, static_cast<std::size_t>(stop - begin)}, line);
+    pos_ = static_cast<std::size_t>(stop - buffer_.data());
+    if (stop == end) continue;
+    ++pos_;
+    if (*stop == '\n') return true;
+    if (*stop == kCtrlZ) {
+      skip_rest_of_line();
+      return true;
+    }
+    // A CR is dropped: before LF it is part of the terminator, alone it is no character.
+  }
+  return true;  // the last line, without terminator
+}
+
+void LineReader::skip_rest_of_line() {
+  while (fill()) {
+    const char* const begin = buffer_.data() + pos_;
+    const void* const lf = std::memchr(begin, '\n', end_ - pos_);
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+      return;
+    }
+    pos_ = end_;
+  }
+}
+
+}  // namespace tarvelo

@@ -1,22 +1,28 @@
-// The line pass over the input file: read-only, line by line, decoded from a single-byte code
-// page. A line ends at LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends
-// the line and, at the start of a line, the file. No byte-order mark is looked for. Lines have
-// no length limit. Owns the open file until destroyed.
+// The two readers of the input file.
+//
+// The line pass: read-only, line by line, decoded from a single-byte code page. A line ends at
+// LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends the line and, at the
+// start of a line, the file. After a Ctrl-Z inside a line the rest of that line, up to its LF,
+// is passed over and reading goes on with the next line. No byte-order mark is looked for.
+// Lines have no length limit.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sync/codepage.h"
+#include "sync/input_file.h"
 
 namespace tarvelo {
 
+// Owns the open file until destroyed; memory is one block of the file and the line.
 class LineReader {
  public:
   // Throws FileError when the file cannot be opened. The decoder must outlive the reader.
   LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder);
-  ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -25,11 +31,14 @@ class LineReader {
   bool next(std::string& line);
 
  private:
-  std::filesystem::path path_;
+  bool fill();  // false when no byte is left
+  void skip_rest_of_line();
+
+  InputFile file_;
   const CodepageDecoder& decoder_;
-  int fd_ = -1;
-  std::string buffer_;  // bytes read and not yet handed out
+  std::vector<char> buffer_;  // bytes read and not yet handed out are [pos_, end_)
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
   bool eof_ = false;
   bool ended_ = false;  // a Ctrl-Z at the start of a line ended the file
 };
@@ -40,7 +49,7 @@ class LineReader {
 // memory does not grow with its size. Throws FileError when it cannot be opened or read.
 std::int64_t count_lines(const std::filesystem::path& path);
 
-// The message of a file that cannot be opened: Cannot open file "<path>". <system's text>
+// The message of a file that cannot be opened: Cannot open file "<full path>". <system's text>
 std::string cannot_open_message(const std::filesystem::path& path, int error_number);
 
 }  // namespace tarvelo
