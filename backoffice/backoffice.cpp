@@ -1,1 +1,117 @@
-// placeholder until implemented
+#include "backoffice/backoffice.h"
+
+#include <vector>
+
+#include "backoffice/connection.h"
+#include "backoffice/number.h"
+#include "backoffice/server_address.h"
+#include "backoffice/statements.h"
+
+namespace tarvelo {
+
+// POSTGRES: the settings in force and the session, when one is open.
+class BackOffice::Impl {
+ public:
+  explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
+  // A changed value closes an open connection; the same one changes nothing.
+  void set_server(const std::string& server) {
+    if (server != server_) close();
+    server_ = server;
+  }
+  void set_password(const std::string& password) {
+    if (password != password_) close();
+    password_ = password;
+  }
+
+  bool is_open() const { return connection_ && connection_->is_open(); }
+  void close() { connection_.reset(); }
+
+  void open() {
+    if (is_open()) return;
+    close();
+    connection_ = Connection::open(ipv4_addresses(server_), settings_, password_);
+  }
+
+  // Every statement operation opens a closed connection first.
+  Result run(const Statement& statement, const std::vector<std::string>& values) {
+    open();
+    return connection_->execute(statement, values);
+  }
+
+ private:
+  ConnectionSettings settings_;
+  std::string server_;  // empty: the local machine
+  std::string password_;
+  std::unique_ptr<Connection> connection_;
+};
+
+BackOffice::BackOffice(ConnectionSettings settings)
+    : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+BackOffice::~BackOffice() = default;
+
+bool BackOffice::conecta(const std::string& server, const std::string& password) {
+  impl_->set_server(server);
+  impl_->set_password(password);
+  impl_->open();
+  return connected();
+}
+
+bool BackOffice::connected() const { return impl_->is_open(); }
+
+void BackOffice::consulta_ult_cupom_serv() { impl_->run(kUltCupomServ, {}); }
+
+long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie) {
+  return impl_->run(kConsultaDoc, {number_parameter(cupom, "dcf_numero_cupom"), serie}).rows();
+}
+
+void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
+                                  const std::string& usuario) {
+  std::vector<std::string> values{
+      number_parameter(cupom.cupom, "dcf_numero_cupom"),
+      number_parameter(empresa, "dcf_empresa"),
+      cupom.serie,
+      "1",  // dcf_cod_cliente
+      cupom.data,
+      cupom.data,
+      number_parameter(usuario, "dcf_cod_vendedor"),
+      "8",  // dcf_tipo_doc
+      number_parameter(usuario, "dcf_usuario"),
+      "...",  // dcf_obs
+      number_parameter(cupom.liquido, "dcf_valor_entrada"),
+      number_parameter(cupom.desc, "dcf_valor_desconto"),
+  };
+  const bool cancelado = cupom.IndCanc == "S";
+  if (cancelado) values.emplace_back("S");
+  impl_->run(cancelado ? kInsereCupomDocCancelado : kInsereCupomDoc, values);
+}
+
+DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
+  const Result result =
+      impl_->run(kConsultaDocAberto, {number_parameter(coo_doc, "dcf_numero_cupom"), serie});
+  DocAberto found;
+  found.rows = result.rows();
+  if (found.rows > 0) found.dcf_numero = result.text(0, 0);
+  return found;
+}
+
+long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& num_item) {
+  return impl_
+      ->run(kConsultaCpPro,
+            {number_parameter(chave, "pcf_numero"), number_parameter(num_item, "pcf_item")})
+      .rows();
+}
+
+void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
+  impl_->run(kInsereItem, {
+                              number_parameter(chave, "pcf_numero"),
+                              number_parameter(item.num_item, "pcf_item"),
+                              number_parameter(item.cod_produto, "pcf_cod_produto"),
+                              number_parameter(item.quantidade, "pcf_quantidade"),
+                              number_parameter(item.TotalLiquido, "pcf_tpreco_venda"),
+                              item.Aliq,
+                          });
+}
+
+}  // namespace tarvelo

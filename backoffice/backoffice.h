@@ -41,8 +41,7 @@ class BackOffice {
 
   void consulta_ult_cupom_serv();
   long consulta_doc(const std::string& cupom, const std::string& serie);
-  void insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
-                        const std::string& usuario);
+  void insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
   DocAberto consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
   void insere_item(const std::string& chave, const ItemCupom& item);

@@ -1,0 +1,205 @@
+#include "backoffice/connection.h"
+
+#include <libpq-fe.h>
+
+#include <cassert>
+#include <optional>
+
+#include "backoffice/database_error.h"
+#include "backoffice/libpq_text.h"
+#include "backoffice/socket_error.h"
+#include "backoffice/socket_wait.h"
+
+namespace tarvelo {
+namespace {
+
+// A TCP connect that failed: another address of the same server may still take one.
+class TcpConnectFailure : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
+void ignore_notice(void*, const char*) {}
+
+pg_conn* start_connect(const std::string& address, const ConnectionSettings& settings,
+                       const std::string& password) {
+  const std::string port = std::to_string(settings.port);
+  // Our texts are UTF-8; without client_encoding the server would read them in its own.
+  const char* const keys[] = {"host",     "hostaddr",        "port",    "dbname", "user",
+                              "password", "client_encoding", "sslmode", nullptr};
+  const char* const values[] = {address.c_str(),
+                                address.c_str(),
+                                port.c_str(),
+                                settings.database.c_str(),
+                                settings.user.c_str(),
+                                password.c_str(),
+                                "UTF8",
+                                "prefer",
+                                nullptr};
+  pg_conn* conn = PQconnectStartParams(keys, values, 0);
+  if (conn == nullptr) throw DatabaseError("out of memory");
+  return conn;
+}
+
+}  // namespace
+
+void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
+
+Connection::Connection(const std::string& address, const ConnectionSettings& settings,
+                       const std::string& password)
+    : conn_(start_connect(address, settings, password)), answer_timeout_(settings.answer_timeout) {}
+
+Connection::~Connection() = default;
+
+std::unique_ptr<Connection> Connection::open(const std::vector<std::string>& addresses,
+                                             const ConnectionSettings& settings,
+                                             const std::string& password) {
+  std::optional<TcpConnectFailure> last_failure;
+  for (const auto& address : addresses) {
+    std::unique_ptr<Connection> connection(new Connection(address, settings, password));
+    try {
+      connection->log_in();
+      return connection;
+    } catch (const TcpConnectFailure& failure) {
+      last_failure = failure;
+    }
+  }
+  if (!last_failure) throw socket_error(SocketStep::kConnect, kWsaHostNotFound);
+  throw *last_failure;
+}
+
+bool Connection::is_open() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
+
+void Connection::log_in() {
+  pg_conn* conn = conn_.get();
+  PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+  PQsetNoticeProcessor(conn, ignore_notice, nullptr);
+  bool tcp_connected = false;
+  auto polled = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (polled != PGRES_POLLING_OK) {
+    if (polled == PGRES_POLLING_FAILED) {
+      settle(tcp_connected ? Stage::kLogIn : Stage::kConnect, Result{});  // throws
+    }
+    const int socket = PQsocket(conn);
+    if (PQstatus(conn) == CONNECTION_STARTED) {
+      // The TCP connect itself: its error is read from the socket, as libpq would only
+      // describe it in words.
+      wait_for_socket(socket, Direction::kWrite, std::nullopt);
+      if (const int error = pending_socket_error(socket); error != 0) {
+        throw TcpConnectFailure(
+            socket_error_message(SocketStep::kConnect, windows_socket_code(error)));
+      }
+      tcp_connected = true;
+    } else {
+      const bool reading = polled == PGRES_POLLING_READING;
+      if (!wait_for_socket(socket, reading ? Direction::kRead : Direction::kWrite,
+                           answer_timeout_)) {
+        time_out(reading ? Stage::kAnswer : Stage::kSend);
+      }
+    }
+    polled = PQconnectPoll(conn);
+  }
+  // Sending must not block either: a full socket buffer is waited for like an answer.
+  if (PQsetnonblocking(conn, 1) != 0) settle(Stage::kLogIn, Result{});  // throws
+}
+
+Result Connection::execute(const Statement& statement, const std::vector<std::string>& values) {
+  assert(values.size() == static_cast<std::size_t>(statement.parameters));
+  if (!prepared_.contains(statement.name)) {
+    // No parameter types: each takes the type of what it is compared with or stored in.
+    exchange([&](pg_conn* conn) {
+      return PQsendPrepare(conn, statement.name, statement.text, statement.parameters, nullptr);
+    });
+    prepared_.insert(statement.name);
+  }
+  std::vector<const char*> texts;
+  for (const auto& value : values) texts.push_back(value.c_str());
+  return exchange([&](pg_conn* conn) {
+    return PQsendQueryPrepared(conn, statement.name, statement.parameters, texts.data(), nullptr,
+                               nullptr, 0);
+  });
+}
+
+template <typename Send>
+Result Connection::exchange(Send send) {
+  if (send(conn_.get()) == 0) return settle(Stage::kSend, Result{});
+  flush();
+  return settle(Stage::kAnswer, answer());
+}
+
+void Connection::flush() {
+  pg_conn* conn = conn_.get();
+  for (int pending = PQflush(conn); pending != 0; pending = PQflush(conn)) {
+    if (pending < 0) settle(Stage::kSend, Result{});  // throws
+    if (!wait_for_socket(PQsocket(conn), Direction::kEither, answer_timeout_)) {
+      time_out(Stage::kSend);
+    }
+    // The server may speak while we send; a failure here shows at the next flush.
+    PQconsumeInput(conn);
+  }
+}
+
+Result Connection::answer() {
+  pg_conn* conn = conn_.get();
+  Result first;
+  for (;;) {
+    while (PQstatus(conn) == CONNECTION_OK && PQisBusy(conn)) {
+      if (!wait_for_socket(PQsocket(conn), Direction::kRead, answer_timeout_)) {
+        time_out(Stage::kAnswer);
+      }
+      if (PQconsumeInput(conn) == 0) break;  // the link failed: PQgetResult reports it
+    }
+    Result next(PQgetResult(conn));
+    if (!next) return first;
+    if (!first) first = std::move(next);
+  }
+}
+
+void Connection::time_out(Stage stage) {
+  // The answer may still come later: this session cannot be trusted any more.
+  conn_.reset();
+  throw socket_error(stage == Stage::kSend ? SocketStep::kWrite : SocketStep::kRead, kWsaTimedOut);
+}
+
+Result Connection::settle(Stage stage, Result result) {
+  if (result) {
+    const auto status = PQresultStatus(result.get());
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+  }
+  const std::string libpq_text = PQerrorMessage(conn_.get());
+  switch (stage) {
+    case Stage::kConnect:
+      // libpq met the error before its socket could be asked: only its words are left.
+      if (const int error = errno_named_in(libpq_text); error != 0) {
+        throw TcpConnectFailure(
+            socket_error_message(SocketStep::kConnect, windows_socket_code(error)));
+      }
+      throw DatabaseError(libpq_message_alone(libpq_text));
+    case Stage::kLogIn:
+      if (auto message = server_message_in(libpq_text)) throw DatabaseError(*message);
+      if (names_unsupported_log_in(libpq_text)) throw DatabaseError("Unknown auth method");
+      if (names_closed_connection(libpq_text)) {
+        throw socket_error(SocketStep::kRead, kWsaConnectionReset);
+      }
+      throw DatabaseError(libpq_message_alone(libpq_text));
+    case Stage::kSend:
+    case Stage::kAnswer:
+      break;
+  }
+  if (PQstatus(conn_.get()) == CONNECTION_BAD) {
+    const int error = errno_named_in(libpq_text);
+    const bool sending = stage == Stage::kSend || names_send_failure(libpq_text);
+    conn_.reset();
+    throw socket_error(sending ? SocketStep::kWrite : SocketStep::kRead,
+                       error != 0 ? windows_socket_code(error) : kWsaConnectionReset);
+  }
+  if (result) {
+    if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {
+      throw DatabaseError(primary);
+    }
+  }
+  const std::string own = result ? PQresultErrorMessage(result.get()) : libpq_text;
+  throw DatabaseError(own.empty() ? "The server gave no answer" : libpq_message_alone(own));
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,61 @@
+// One open session with the back-office server, owned from the log-in until the object goes or
+// the link breaks. Every wait for the server is bounded by the answer time-out of the settings;
+// the TCP connect only by the system's own.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backoffice/backoffice.h"
+#include "backoffice/result.h"
+#include "backoffice/statements.h"
+
+struct pg_conn;
+
+namespace tarvelo {
+
+class Connection {
+ public:
+  // Logs in at the first of `addresses` (dotted IPv4) that takes a TCP connection, as the
+  // settings say, with `password`. Throws DatabaseError when none does or the log-in fails.
+  static std::unique_ptr<Connection> open(const std::vector<std::string>& addresses,
+                                          const ConnectionSettings& settings,
+                                          const std::string& password);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // False once the link has broken or an answer did not come in time; then it stays closed.
+  bool is_open() const;
+
+  // Runs `statement` with `values` as its text parameters, preparing it first when this
+  // session has not yet. REQUIRES: values.size() == statement.parameters.
+  Result execute(const Statement& statement, const std::vector<std::string>& values);
+
+ private:
+  enum class Stage { kConnect, kLogIn, kSend, kAnswer };
+  struct Finish {
+    void operator()(pg_conn* conn) const;
+  };
+
+  Connection(const std::string& address, const ConnectionSettings& settings,
+             const std::string& password);
+  void log_in();
+  template <typename Send>
+  Result exchange(Send send);
+  void flush();
+  Result answer();
+  [[noreturn]] void time_out(Stage stage);
+  // The one place where what libpq reports becomes a DatabaseError: returns `result` when the
+  // step succeeded, otherwise throws, closing the session when the link is gone.
+  Result settle(Stage stage, Result result);
+
+  std::unique_ptr<pg_conn, Finish> conn_;
+  std::chrono::milliseconds answer_timeout_;
+  std::set<std::string> prepared_;
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,58 @@
+#include "backoffice/number.h"
+
+#include <algorithm>
+
+#include "backoffice/database_error.h"
+
+namespace tarvelo {
+namespace {
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> canonical_number(std::string_view text) {
+  text = trimmed(text);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+
+  const auto point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (!all_digits(whole)) return std::nullopt;
+  if (point != std::string_view::npos && !all_digits(fraction)) return std::nullopt;
+
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string_view::npos;
+
+  std::string canonical;
+  if (negative && !zero) canonical += '-';
+  canonical += whole;
+  if (point != std::string_view::npos) {
+    canonical += '.';
+    canonical += fraction;
+  }
+  return canonical;
+}
+
+std::string number_parameter(std::string_view text, std::string_view column) {
+  auto canonical = canonical_number(text);
+  if (!canonical) {
+    throw DatabaseError("\"" + std::string(text) + "\" is not a valid number for " +
+                        std::string(column));
+  }
+  return *std::move(canonical);
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,21 @@
+// Numbers as the back office receives them: texts typed by the operator, read from the MFD file
+// or from the database. PostgreSQL's own numeric input accepts far more (a plus sign, exponents,
+// NaN, Infinity), so the form is checked here before a value is bound.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+// The canonical decimal text of `text` when it spells a number: blanks (codes up to 32) around
+// it, an optional minus sign, digits, optionally a point followed by digits. Leading zeros go,
+// the decimals stay as written, and a zero loses its sign ("-00.50" -> "-0.50", "-0" -> "0").
+// nullopt for every other text, the empty one included.
+std::optional<std::string> canonical_number(std::string_view text);
+
+// canonical_number(text), or a DatabaseError naming the value and the column it was meant for.
+std::string number_parameter(std::string_view text, std::string_view column);
+
+}  // namespace tarvelo

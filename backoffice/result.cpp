@@ -1,0 +1,17 @@
+#include "backoffice/result.h"
+
+#include <libpq-fe.h>
+
+namespace tarvelo {
+
+Result::Result(pg_result* result) : result_(result) {}
+
+void Result::Clear::operator()(pg_result* result) const { PQclear(result); }
+
+long Result::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
+
+std::string Result::text(int row, int column) const {
+  return PQgetvalue(result_.get(), row, column);
+}
+
+}  // namespace tarvelo

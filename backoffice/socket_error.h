@@ -1,0 +1,29 @@
+// Socket failures in the form the operators know from the Windows Sockets layer:
+// "Socket error on connect. WSAGetLastError return 10061($277D)".
+#pragma once
+
+#include <string>
+
+#include "backoffice/database_error.h"
+
+namespace tarvelo {
+
+enum class SocketStep { kConnect, kRead, kWrite };
+
+// Windows Sockets codes for the conditions the messages name.
+inline constexpr int kWsaTimedOut = 10060;
+inline constexpr int kWsaConnectionReset = 10054;
+inline constexpr int kWsaHostNotFound = 11001;
+
+// The Windows Sockets code of the same condition as a POSIX errno; an errno with no such
+// counterpart is returned as it is.
+int windows_socket_code(int error_number);
+
+// The errno whose text libpq wrote into `libpq_message`, among those with a Windows Sockets
+// counterpart; 0 when none is there.
+int errno_named_in(const std::string& libpq_message);
+
+std::string socket_error_message(SocketStep step, int windows_code);
+DatabaseError socket_error(SocketStep step, int windows_code);
+
+}  // namespace tarvelo
