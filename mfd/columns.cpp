@@ -54,10 +54,12 @@ std::size_t character_length(std::string_view text, std::size_t pos) {
 
 Columns::Columns(std::string_view text) : text_(text), ascii_(is_ascii(text)) {}
 
-std::size_t Columns::advance(std::size_t start, std::size_t count) const {
-  std::size_t pos = start;
-  for (; count > 0 && pos < text_.size(); --count) pos += character_length(text_, pos);
-  return pos;
+Columns::Position Columns::walk(Position from, std::size_t column) const {
+  while (from.column < column && from.offset < text_.size()) {
+    from.offset += character_length(text_, from.offset);
+    ++from.column;
+  }
+  return from;
 }
 
 std::string_view Columns::take(std::size_t first, std::size_t count) const {
@@ -66,9 +68,10 @@ std::string_view Columns::take(std::size_t first, std::size_t count) const {
     if (first - 1 >= text_.size()) return {};
     return text_.substr(first - 1, count);
   }
-  const std::size_t begin = advance(0, first - 1);
-  const std::size_t end = advance(begin, count);
-  return text_.substr(begin, end - begin);
+  const Position begin = walk(last_.column <= first ? last_ : Position{1, 0}, first);
+  const std::size_t past = count > SIZE_MAX - first ? SIZE_MAX : first + count;
+  last_ = walk(begin, past);
+  return text_.substr(begin.offset, last_.offset - begin.offset);
 }
 
 Columns Columns::sub(std::size_t first, std::size_t count) const {

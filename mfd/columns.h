@@ -1,6 +1,8 @@
 // A line seen as columns of characters, numbered from 1. The text is UTF-8; a byte that does
 // not start a well-formed UTF-8 sequence counts as one character, so any bytes can be viewed.
-// Does not own the text, which must outlive the view. All-ASCII text is handled by offsets.
+// Does not own the text, which must outlive the view. All-ASCII text is handled by offsets;
+// other text is walked, from the end of the last range taken when the next one lies beyond it
+// (so a view is not for two threads at once).
 #pragma once
 
 #include <cstddef>
@@ -23,13 +25,19 @@ class Columns {
   Columns sub(std::size_t first, std::size_t count) const;
 
  private:
+  // Where a column begins: its byte offset, the text's size for a column past its end.
+  struct Position {
+    std::size_t column;
+    std::size_t offset;
+  };
+
   Columns(std::string_view text, bool ascii) : text_(text), ascii_(ascii) {}
 
-  // Byte offset reached by moving over count characters from byte offset start.
-  std::size_t advance(std::size_t start, std::size_t count) const;
+  Position walk(Position from, std::size_t column) const;
 
   std::string_view text_;
   bool ascii_;
+  mutable Position last_{1, 0};  // end of the last range taken from non-ASCII text
 };
 
 // Number of bytes of the character that starts at byte pos of text: the length of a

@@ -63,6 +63,20 @@ TEST(Columns, TakeGivesWhatTheTextReaches) {
   }
 }
 
+// One view asked in any order gives the same as fresh views.
+TEST(Columns, RangesInAnyOrder) {
+  const std::string text = "çã\xffé€xyz";
+  const std::vector<TakeCase> steps = {
+      {text, 3, 2, "\xffé"}, {text, 5, 2, "€x"},     {text, 2, 1, "ã"}, {text, 20, 1, ""},
+      {text, 8, 5, "z"},     {text, 1, 3, "çã\xff"}, {text, 9, 1, ""},  {text, 7, 1, "y"},
+  };
+  const Columns columns(text);
+  for (const TakeCase& c : steps) {
+    EXPECT_EQ(columns.take(c.first, c.count), c.expected) << c.first << " count " << c.count;
+    EXPECT_EQ(Columns(text).take(c.first, c.count), c.expected) << c.first << " count " << c.count;
+  }
+}
+
 TEST(Columns, SubNumbersFromOneAgain) {
   const std::vector<TakeCase> cases = {
       {"abcdefgh", 3, 4, "de"},
