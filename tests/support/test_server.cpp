@@ -41,7 +41,7 @@ Connection open(const ServerAddress& server, const std::string& database) {
   const std::string port = std::to_string(server.port);
   const char* keys[] = {"host", "port", "user", "password", "dbname", "client_encoding", nullptr};
   const char* values[] = {server.host.c_str(), port.c_str(), "postgres", server.password.c_str(),
-                          database.c_str(), "UTF8", nullptr};
+                          database.c_str(),    "UTF8",       nullptr};
   Connection conn(PQconnectdbParams(keys, values, 0), &PQfinish);
   if (PQstatus(conn.get()) != CONNECTION_OK) {
     throw std::runtime_error("test connection failed: " + std::string(PQerrorMessage(conn.get())));
@@ -100,6 +100,15 @@ void PrivateServer::stop() {
 
 void PrivateServer::kill() {
   run_shell(quoted(kScripts / "pg-private.sh") + " kill " + quoted(dir_));
+}
+
+void PrivateServer::set_password(const std::string& password) {
+  auto admin = open(address_, "postgres");
+  std::unique_ptr<char, decltype(&PQfreemem)> literal(
+      PQescapeLiteral(admin.get(), password.c_str(), password.size()), &PQfreemem);
+  if (!literal) throw std::runtime_error("cannot quote a password");
+  run(admin.get(), "ALTER USER postgres PASSWORD " + std::string(literal.get()));
+  address_.password = password;
 }
 
 TestDatabase::TestDatabase(ServerAddress server, const std::string& template_name)

@@ -34,6 +34,8 @@ class PrivateServer {
   void start();
   void stop();  // fast shutdown
   void kill();  // immediate shutdown
+  // Gives the user postgres a new password; address() carries it from then on.
+  void set_password(const std::string& password);
 
  private:
   std::filesystem::path dir_;
