@@ -1,0 +1,26 @@
+# `cmake --install <build> --prefix DIR` lays out a portable folder, everything side by side:
+# both programs, the default settings file, the icon and a desktop entry that starts the window
+# program from wherever the folder has been copied to. The operator puts MFD.txt beside them.
+
+# Run once every target of the project is defined, whatever the order of the folders.
+function(tarvelo_install_programs)
+  foreach(program TarveloMFD tarvelo-sync)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION .)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvelo_install_programs)
+
+install(FILES ${CMAKE_BINARY_DIR}/bin/TarveloMFD.ini DESTINATION . OPTIONAL)
+install(FILES ${TARVELO_ICON_LARGE} DESTINATION . RENAME TarveloMFD.png)
+
+# A desktop entry can only name its icon by a full path: the one of this installation.
+set(TARVELO_DESKTOP_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/TarveloMFD.desktop.in)
+install(CODE "
+  get_filename_component(folder \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  file(READ \"${TARVELO_DESKTOP_TEMPLATE}\" entry)
+  string(REPLACE \"@ICON@\" \"\${folder}/TarveloMFD.png\" entry \"\${entry}\")
+  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop\" \"\${entry}\")
+")
+install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop DESTINATION .)

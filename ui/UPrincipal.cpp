@@ -1,0 +1,290 @@
+#include "ui/UPrincipal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <limits>
+#include <utility>
+
+#include "sync/sincroniza.h"
+#include "ui/progress_range.h"
+
+namespace tarvelo {
+namespace {
+
+// A title bar with the system menu and the close box only: no minimise, no maximise.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
+
+constexpr int kWindowFontPoints = 8;
+const QSize kClientArea(933, 534);
+
+QString window_font_family() {
+  const QString tahoma = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive)) return tahoma;
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+QFont design_font(const QString& family, int points, bool bold) {
+  QFont font(family);
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+ConnectionSettings connection_settings(const Settings& settings) {
+  ConnectionSettings connection;
+  connection.database = settings.database;
+  connection.user = settings.user;
+  connection.port = settings.port;
+  return connection;
+}
+
+std::filesystem::path running_executable_folder() {
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+QRect desktop_rectangle() {
+  QRect desktop;
+  for (const QScreen* screen : QGuiApplication::screens()) desktop |= screen->geometry();
+  return desktop;
+}
+
+}  // namespace
+
+TForm1::TForm1(const Settings& settings, Dialogs& dialogs, QWidget* parent)
+    : TForm1(settings, connection_settings(settings), dialogs, running_executable_folder(),
+             parent) {}
+
+TForm1::TForm1(const Settings& settings, const ConnectionSettings& connection, Dialogs& dialogs,
+               std::filesystem::path executable_folder, QWidget* parent)
+    : QWidget(parent, kWindowFlags),
+      POSTGRES(connection),
+      dialogs_(dialogs),
+      executable_folder_(std::move(executable_folder)),
+      codepage_(settings.codepage),
+      font_family_(window_font_family()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tarvelo Cupons"));
+  setFont(design_font(font_family_, kWindowFontPoints, false));
+  text_height_ = QFontMetrics(font()).height();
+  create_controls(settings);
+  setFixedSize(scaled(kClientArea.width(), text_height_),
+               scaled(kClientArea.height(), text_height_));
+  Memo1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::create_controls(const Settings& settings) {
+  Label6 = add_label("Label6", {207, 8, 678, 23},
+                     QStringLiteral("Tarvelo Cupons - ArquivoMFD gerado na ECF - MenuFiscal "
+                                    "'Arq.MFD'"),
+                     14, true);
+  Label1 = add_label("Label1", {16, 14, 55, 13}, QStringLiteral("IP Postgres"), 8, false);
+  edt_ip = new QLineEdit(QString::fromStdString(settings.server), this);
+  place(edt_ip, {16, 33, 169, 21});
+  Label5 = add_label("Label5", {207, 37, 657, 23},
+                     QStringLiteral("Copiar ArquivoMFD para mesma pasta desse Exe com nome: "
+                                    "MFD.txt"),
+                     14, true);
+  Label2 = add_label("Label2", {16, 60, 30, 13}, QStringLiteral("Senha"), 8, false);
+  edt_senha = new QLineEdit(QString::fromStdString(settings.password), this);
+  place(edt_senha, {16, 79, 169, 21});
+  Button1 = new QPushButton(QStringLiteral("conectar postgres"), this);
+  place(Button1, {359, 119, 170, 67});
+  Button3 = new QPushButton(QStringLiteral("Sincronizar"), this);
+  place(Button3, {535, 119, 170, 67});
+  Label4 = add_label("Label4", {16, 124, 132, 19}, QStringLiteral("Codigo do Usuario"), 12, false);
+  Label7 = add_label("Label7", {178, 124, 138, 19}, QStringLiteral("Codigo da Empresa"), 12, false);
+  edt_usuario = new QLineEdit(this);
+  place(edt_usuario, {16, 142, 65, 21});
+  edt_empresa = new QLineEdit(this);
+  place(edt_empresa, {178, 142, 121, 21});
+  Label3 =
+      add_label("Label3", {16, 184, 156, 19}, QStringLiteral("Qt.Cupons Inseridos: "), 12, false);
+  LCupons = add_label("LCupons", {178, 184, 155, 19}, QString(31, QLatin1Char(' ')), 12, false);
+  barra = new QProgressBar(this);
+  place(barra, {8, 209, 915, 48});
+  Memo1 = new QPlainTextEdit(this);
+  place(Memo1, {8, 263, 915, 263});
+
+  edt_ip->setObjectName(QStringLiteral("edt_ip"));
+  edt_senha->setObjectName(QStringLiteral("edt_senha"));
+  edt_usuario->setObjectName(QStringLiteral("edt_usuario"));
+  edt_empresa->setObjectName(QStringLiteral("edt_empresa"));
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button3->setObjectName(QStringLiteral("Button3"));
+  barra->setObjectName(QStringLiteral("barra"));
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+
+  for (QLineEdit* box : {edt_ip, edt_senha, edt_usuario, edt_empresa}) {
+    box->setMaxLength(std::numeric_limits<int>::max());
+  }
+  edt_senha->setEchoMode(QLineEdit::Password);
+  // The style's own mask character is a bullet; the window shows "*" for each character.
+  edt_senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+
+  // Neither button is a default button: Enter in a box does nothing.
+  for (QPushButton* button : {Button1, Button3}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  Button3->setEnabled(false);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+
+  barra->setTextVisible(false);
+  barra->setFocusPolicy(Qt::NoFocus);
+  show_progress();
+
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setTabChangesFocus(true);
+
+  setTabOrder(Memo1, Button1);
+  setTabOrder(Button1, edt_ip);
+  setTabOrder(edt_ip, edt_senha);
+  setTabOrder(edt_senha, Button3);
+  setTabOrder(Button3, edt_usuario);
+  setTabOrder(edt_usuario, edt_empresa);
+}
+
+QLabel* TForm1::add_label(const char* name, const QRect& design, const QString& text, int points,
+                          bool bold) {
+  auto* label = new QLabel(text, this);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setFocusPolicy(Qt::NoFocus);
+  if (points != kWindowFontPoints || bold) label->setFont(design_font(font_family_, points, bold));
+  // A label takes its design position and sizes itself to its text.
+  label->move(scaled(design, text_height_).topLeft());
+  label->adjustSize();
+  return label;
+}
+
+void TForm1::place(QWidget* control, const QRect& design) {
+  control->setGeometry(scaled(design, text_height_));
+}
+
+void TForm1::Button1Click() {
+  // A failure of conecta leaves this handler for the application's error box.
+  POSTGRES.conecta(edt_ip->text().toStdString(), edt_senha->text().toStdString());
+  dialogs_.message(POSTGRES.connected() ? QStringLiteral("conectado com sucesso")
+                                        : QStringLiteral("Erro na conexao"));
+  Button3->setEnabled(true);
+}
+
+void TForm1::Button3Click() {
+  // No run nests inside another and no connect changes the connection under a run.
+  begin_run();
+  struct EndRun {
+    TForm1* form;
+    ~EndRun() { form->end_run(); }
+  } end_run_on_return{this};
+  SyncOptions options;
+  options.codepage = codepage_;
+  sincroniza(*this, POSTGRES, options);
+}
+
+void TForm1::begin_run() {
+  running_ = true;
+  const bool had_focus = Button3->hasFocus();
+  Button1->setEnabled(false);
+  Button3->setEnabled(false);
+  focus_moved_to_ = had_focus ? QApplication::focusWidget() : nullptr;
+}
+
+void TForm1::end_run() {
+  running_ = false;
+  Button1->setEnabled(true);
+  Button3->setEnabled(true);
+  if (focus_moved_to_ != nullptr && QApplication::focusWidget() == focus_moved_to_) {
+    Button3->setFocus();
+  }
+  focus_moved_to_ = nullptr;
+  if (close_requested_) {
+    close_requested_ = false;
+    // The close asked for during the run is carried out once control is back in the loop that
+    // dispatched the click, so an error box for a failure that leaves this run is still shown
+    // over the window: a modal dialog's nested loop does not carry out a deferred deletion.
+    auto* closer = new QObject(this);
+    connect(closer, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
+    closer->deleteLater();
+  }
+}
+
+void TForm1::clear_log() { Memo1->clear(); }
+
+void TForm1::append_log(const std::string& line) {
+  Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::set_progress_maximum(std::int64_t maximum) {
+  progress_maximum_ = maximum;
+  show_progress();
+}
+
+void TForm1::set_progress_position(std::int64_t position) {
+  progress_position_ = position;
+  show_progress();
+}
+
+void TForm1::show_progress() {
+  const BarRange range = bar_range(progress_maximum_, progress_position_);
+  barra->setRange(0, range.maximum);
+  barra->setValue(range.value);
+}
+
+void TForm1::set_count_text(const std::string& text) {
+  LCupons->setText(QString::fromStdString(text));
+  LCupons->adjustSize();
+}
+
+std::string TForm1::empresa_text() { return edt_empresa->text().toStdString(); }
+
+std::string TForm1::usuario_text() { return edt_usuario->text().toStdString(); }
+
+void TForm1::show_information(const std::string& text) {
+  dialogs_.information(QString::fromStdString(text));
+}
+
+void TForm1::show_message(const std::string& text) {
+  dialogs_.message(QString::fromStdString(text));
+}
+
+void TForm1::process_pending_messages() { QCoreApplication::processEvents(); }
+
+std::filesystem::path TForm1::executable_folder() { return executable_folder_; }
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    move(centred_position(desktop_rectangle(), size()));
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The run goes on to its end; the window closes when it has returned.
+    close_requested_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace tarvelo
