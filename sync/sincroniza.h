@@ -18,7 +18,7 @@ enum class SyncOutcome {
 
 struct SyncOptions {
   // Empty: MFD.txt in the host's executable folder.
-  std::filesystem::path input_file;
+  std::filesystem::path input_file{};
   std::string codepage = "WINDOWS-1252";
 };
 

@@ -47,7 +47,7 @@ struct CouponFields {
   std::string cancelado = "N";                           // 123, 1
   std::string cancelamento_acrescimo = "0000000000000";  // 124, 13
   std::string ordem = "D";                               // 137, 1
-  std::string adquirente;                                // 138, 40
+  std::string adquirente{};                              // 138, 40
   std::string cpf_cnpj = "00000000000000";               // 178, 14
 };
 

@@ -1,0 +1,63 @@
+// A front end for runs under test: it writes down, in order, everything the run tells it, and
+// answers with the company and user texts and the folder it was given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sync/host.h"
+
+namespace tarvelo::testing {
+
+class RecordingHost : public SyncHost {
+ public:
+  RecordingHost(std::filesystem::path folder, std::string empresa, std::string usuario = "")
+      : folder_(std::move(folder)), empresa_(std::move(empresa)), usuario_(std::move(usuario)) {}
+
+  // Every call as one text: "clear", "log:<line>", "max:<n>", "pos:<n>", "count:<text>",
+  // "info:<text>", "message:<text>", "pending".
+  const std::vector<std::string>& events() const { return events_; }
+
+  // The events that start with prefix, with the prefix taken off.
+  std::vector<std::string> only(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& e : events_) {
+      if (e.starts_with(prefix)) found.push_back(e.substr(prefix.size()));
+    }
+    return found;
+  }
+
+  // The events but the per-line ones ("pos:" and "pending").
+  std::vector<std::string> without_progress() const {
+    std::vector<std::string> found;
+    for (const std::string& e : events_) {
+      if (!e.starts_with("pos:") && e != "pending") found.push_back(e);
+    }
+    return found;
+  }
+
+  void clear_log() override { events_.push_back("clear"); }
+  void append_log(const std::string& line) override { events_.push_back("log:" + line); }
+  void set_progress_maximum(std::int64_t maximum) override {
+    events_.push_back("max:" + std::to_string(maximum));
+  }
+  void set_progress_position(std::int64_t position) override {
+    events_.push_back("pos:" + std::to_string(position));
+  }
+  void set_count_text(const std::string& text) override { events_.push_back("count:" + text); }
+  std::string empresa_text() override { return empresa_; }
+  std::string usuario_text() override { return usuario_; }
+  void show_information(const std::string& text) override { events_.push_back("info:" + text); }
+  void show_message(const std::string& text) override { events_.push_back("message:" + text); }
+  void process_pending_messages() override { events_.push_back("pending"); }
+  std::filesystem::path executable_folder() override { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string empresa_;
+  std::string usuario_;
+  std::vector<std::string> events_;
+};
+
+}  // namespace tarvelo::testing
