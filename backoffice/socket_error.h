@@ -1,5 +1,5 @@
 // Socket failures in the form the operators know from the Windows Sockets layer:
-// "Socket error on connect. WSAGetLastError return 10061($277D)".
+// "Socket error on connect. WSAGetLastError return 10061($274D)".
 #pragma once
 
 #include <string>

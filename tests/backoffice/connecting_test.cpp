@@ -1,0 +1,159 @@
+// conecta, and how a connection that cannot be made fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/backoffice/fake_server.h"
+#include "tests/backoffice/helpers.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kWrongPassword = "not-the-password";
+
+TEST(Conecta, ClosedUntilFirstCalled) {
+  TestDatabase db;
+  BackOffice backoffice(db.settings());
+  EXPECT_FALSE(backoffice.connected());
+}
+
+TEST(Conecta, ReachesTheServerByEveryFormOfItsName) {
+  TestDatabase db;
+  for (const std::string server : {"", "127.0.0.1", "localhost"}) {
+    BackOffice backoffice(db.settings());
+    EXPECT_EQ(failure_of([&] { EXPECT_TRUE(backoffice.conecta(server, db.server().password)); }),
+              "(none)")
+        << '"' << server << '"';
+    EXPECT_TRUE(backoffice.connected()) << '"' << server << '"';
+  }
+}
+
+TEST(Conecta, SameServerAndPasswordKeepTheConnection) {
+  TestDatabase db;
+  BackOffice backoffice(db.settings());
+  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  const std::string session = session_of(db);
+  ASSERT_FALSE(session.empty());
+  EXPECT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  EXPECT_EQ(session_of(db), session);
+}
+
+TEST(Conecta, AnotherServerOpensANewConnection) {
+  TestDatabase db;
+  BackOffice backoffice(db.settings());
+  ASSERT_TRUE(backoffice.conecta("127.0.0.1", db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  const std::string first = session_of(db);
+  ASSERT_TRUE(backoffice.conecta("localhost", db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  EXPECT_NE(session_of(db), first);
+}
+
+TEST(Conecta, WrongPasswordAfterSuccessClosesAndStaysInForce) {
+  TestDatabase db;
+  BackOffice backoffice(db.settings());
+  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  const std::string first = session_of(db);
+
+  const std::string refused = "password authentication failed for user \"postgres\"";
+  EXPECT_EQ(failure_of([&] { backoffice.conecta(db.server().host, kWrongPassword); }), refused);
+  EXPECT_FALSE(backoffice.connected());
+  EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "A"); }), refused);
+  EXPECT_FALSE(backoffice.connected());
+
+  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  backoffice.consulta_ult_cupom_serv();
+  EXPECT_NE(session_of(db), first);
+}
+
+TEST(Conecta, RefusedLogInGivesTheServersOwnMessage) {
+  TestDatabase db;
+  const struct {
+    std::string database;
+    std::string user;
+    std::string password;
+    std::string message;
+  } cases[] = {
+      {db.name(), "postgres", kWrongPassword,
+       "password authentication failed for user \"postgres\""},
+      {db.name(), "nobody", db.server().password,
+       "password authentication failed for user \"nobody\""},
+      {"no_such_db", "postgres", db.server().password, "database \"no_such_db\" does not exist"},
+  };
+  for (const auto& c : cases) {
+    ConnectionSettings settings = db.settings();
+    settings.database = c.database;
+    settings.user = c.user;
+    BackOffice backoffice(settings);
+    const std::string message =
+        failure_of([&] { backoffice.conecta(db.server().host, c.password); });
+    EXPECT_EQ(message, c.message) << c.database << " " << c.user;
+    EXPECT_EQ(message.find(c.password), std::string::npos) << c.database << " " << c.user;
+    EXPECT_FALSE(backoffice.connected()) << c.database << " " << c.user;
+  }
+}
+
+TEST(Conecta, NoTcpConnectionGivesTheSocketMessage) {
+  TestDatabase db;
+  const struct {
+    std::string server;
+    int port;
+    std::string message;
+  } cases[] = {
+      {"127.0.0.1", unused_port(), "Socket error on connect. WSAGetLastError return 10061($274D)"},
+      {"no-such-host.invalid", db.server().port,
+       "Socket error on connect. WSAGetLastError return 11001($2AF9)"},
+  };
+  for (const auto& c : cases) {
+    ConnectionSettings settings = db.settings();
+    settings.port = c.port;
+    BackOffice backoffice(settings);
+    EXPECT_EQ(failure_of([&] { backoffice.conecta(c.server, db.server().password); }), c.message)
+        << c.server << ":" << c.port;
+    EXPECT_FALSE(backoffice.connected()) << c.server;
+    // The settings stay in force: the next statement tries the same and fails the same.
+    EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }), c.message) << c.server;
+  }
+}
+
+TEST(Conecta, ServerThatNeverAnswersFailsAfterTheTimeOut) {
+  FakeServer silent(FakeServer::Script::kSilent);
+  ConnectionSettings settings;
+  settings.port = silent.port();
+  settings.answer_timeout = milliseconds(300);
+  BackOffice backoffice(settings);
+  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }),
+            "Socket error on read. WSAGetLastError return 10060($274C)");
+  EXPECT_FALSE(backoffice.connected());
+}
+
+TEST(Conecta, LogInMethodNoClientKnows) {
+  FakeServer server(FakeServer::Script::kUnknownLogIn);
+  ConnectionSettings settings;
+  settings.port = server.port();
+  settings.answer_timeout = milliseconds(3000);
+  BackOffice backoffice(settings);
+  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }), "Unknown auth method");
+  EXPECT_FALSE(backoffice.connected());
+}
+
+TEST(Statement, ThatIsNeverAnsweredFailsAfterTheTimeOutAndCloses) {
+  FakeServer server(FakeServer::Script::kSilentAfterLogIn);
+  ConnectionSettings settings;
+  settings.port = server.port();
+  settings.answer_timeout = milliseconds(300);
+  BackOffice backoffice(settings);
+  ASSERT_TRUE(backoffice.conecta("127.0.0.1", "x"));
+  EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }),
+            "Socket error on read. WSAGetLastError return 10060($274C)");
+  EXPECT_FALSE(backoffice.connected());
+}
+
+}  // namespace
+}  // namespace tarvelo::testing

@@ -1,0 +1,40 @@
+// A listener on 127.0.0.1 that plays a PostgreSQL server badly, for the failures a real server
+// cannot be made to show. It serves one client on a thread of its own until the object goes.
+#pragma once
+
+#include <thread>
+
+namespace tarvelo::testing {
+
+class FakeServer {
+ public:
+  enum class Script {
+    kSilent,           // takes the TCP connection and never says a word
+    kUnknownLogIn,     // asks for a log-in method that no client knows
+    kSilentAfterLogIn  // lets the client in, then never answers a statement
+  };
+
+  explicit FakeServer(Script script);
+  ~FakeServer();
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  void serve();
+  void follow_script(int client);
+  bool read_exactly(int client, char* buffer, int size);
+  bool read_startup(int client);
+
+  Script script_;
+  int listener_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};  // a pipe: a byte written to it ends the thread
+  std::thread thread_;
+};
+
+// A port of 127.0.0.1 on which nothing listens.
+int unused_port();
+
+}  // namespace tarvelo::testing

@@ -1,0 +1,60 @@
+// What the back-office tests share: coupons and items as the decoder gives them, and the
+// message of a failure.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "backoffice/backoffice.h"
+#include "backoffice/database_error.h"
+#include "mfd/records.h"
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+
+inline Cupom make_cupom(std::string numero, std::string serie = "ECF-IF 000123",
+                        std::string ind_canc = "") {
+  Cupom cupom;
+  cupom.serie = std::move(serie);
+  cupom.cupom = std::move(numero);
+  cupom.data = "2024-03-15";
+  cupom.subtotal = "00000000001284";
+  cupom.desc = "0000000000.50";
+  cupom.liquido = "0000000012.34";
+  cupom.IndCanc = std::move(ind_canc);
+  return cupom;
+}
+
+inline ItemCupom make_item(std::string num_item, std::string cod_produto = "07891234567890") {
+  ItemCupom item;
+  item.serie = "ECF-IF 000123";
+  item.coo_doc = "000123";
+  item.num_item = std::move(num_item);
+  item.cod_produto = std::move(cod_produto);
+  item.quantidade = "0001.500";
+  item.TotalLiquido = "000000003.75";
+  item.Aliq = "T1800";
+  item.cancelado = "N";
+  return item;
+}
+
+// The message of the DatabaseError that `operation` throws; "(none)" when it succeeds.
+inline std::string failure_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const DatabaseError& error) {
+    return error.what();
+  }
+  return "(none)";
+}
+
+// The process id of the newest session on `db` whose last statement was
+// consulta_ult_cupom_serv's: the session of the code under test, once it has run that.
+inline std::string session_of(const TestDatabase& db) {
+  return db.scalar(
+      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+      "AND query = 'SELECT * FROM sys_cupom_doc ORDER BY dcf_numero DESC LIMIT 1' "
+      "ORDER BY backend_start DESC LIMIT 1");
+}
+
+}  // namespace tarvelo::testing

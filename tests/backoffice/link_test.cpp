@@ -1,0 +1,54 @@
+// A server that goes away between two statements, on a cluster of the test's own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "tests/backoffice/helpers.h"
+
+namespace tarvelo::testing {
+namespace {
+
+TEST(BrokenLink, FailsWithTheSocketMessageAndReconnectsWhenTheServerIsBack) {
+  const struct {
+    std::string how;
+    std::function<void(PrivateServer&)> take_down;
+    bool back_at_once;
+  } cases[] = {
+      {"stop", [](PrivateServer& server) { server.stop(); }, false},
+      {"kill", [](PrivateServer& server) { server.kill(); }, false},
+      {"restart",
+       [](PrivateServer& server) {
+         server.stop();
+         server.start();
+       },
+       true},
+  };
+  const std::regex link_lost(
+      R"(Socket error on (read|write)\. WSAGetLastError return 10054\(\$2746\))");
+  for (const auto& c : cases) {
+    PrivateServer server;
+    TestDatabase db(server.address());
+    BackOffice backoffice(db.settings());
+    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << c.how;
+    backoffice.consulta_ult_cupom_serv();
+
+    c.take_down(server);
+    const std::string lost = failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); });
+    EXPECT_TRUE(std::regex_match(lost, link_lost)) << c.how << ": " << lost;
+    EXPECT_FALSE(backoffice.connected()) << c.how;
+    if (!c.back_at_once) {
+      EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); }),
+                "Socket error on connect. WSAGetLastError return 10061($274D)")
+          << c.how;
+      server.start();
+    }
+    EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); }), "(none)")
+        << c.how;
+    EXPECT_TRUE(backoffice.connected()) << c.how;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
