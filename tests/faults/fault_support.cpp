@@ -1,0 +1,135 @@
+#include "tests/faults/fault_support.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "backoffice/backoffice.h"
+
+namespace tarvelo::testing {
+namespace {
+
+std::string between(const std::string& line, std::string_view from, std::string_view to) {
+  const std::size_t begin = line.find(from);
+  if (begin == std::string::npos) return {};
+  const std::size_t start = begin + from.size();
+  return line.substr(start, line.find(to, start) - start);
+}
+
+std::string quoted(const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) literal += c == '\'' ? std::string("''") : std::string(1, c);
+  return literal + "'";
+}
+
+}  // namespace
+
+bool shows_secret(std::string_view text) {
+  return std::any_of(kSecretPieces.begin(), kSecretPieces.end(), [&](const std::string& piece) {
+    return text.find(piece) != std::string_view::npos;
+  });
+}
+
+std::string every_file_in(const std::filesystem::path& folder) {
+  std::string text;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) text += entry.path().string() + '\n' + read_bytes(entry.path());
+  }
+  return text;
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string first_lines(std::string_view bytes, std::int64_t n) {
+  std::size_t end = 0;
+  for (std::int64_t line = 0; line < n && end < bytes.size(); ++line) {
+    const std::size_t lf = bytes.find('\n', end);
+    end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  return std::string(bytes.substr(0, end));
+}
+
+std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary) {
+  std::ostringstream out;
+  const MfdSummary made = generate_mfd(out, seed, lines);
+  if (summary != nullptr) *summary = made;
+  return out.str();
+}
+
+StoredRows stored_rows(const TestDatabase& db) {
+  StoredRows rows;
+  rows.coupons = db.query(
+      "SELECT dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, "
+      "dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, "
+      "dcf_valor_desconto, dcf_cancelado FROM sys_cupom_doc");
+  rows.items = db.query(
+      "SELECT d.dcf_numero_cupom, d.dcf_serie_ecf, p.pcf_item, p.pcf_cod_produto, "
+      "p.pcf_quantidade, p.pcf_tpreco_venda, p.pcf_codaliq "
+      "FROM sys_cupom_pro p JOIN sys_cupom_doc d ON d.dcf_numero = p.pcf_numero");
+  // sorted here, as texts, so that rows_within can walk them
+  std::sort(rows.coupons.begin(), rows.coupons.end());
+  std::sort(rows.items.begin(), rows.items.end());
+  return rows;
+}
+
+std::int64_t doubled_rows(const TestDatabase& db) {
+  return std::stoll(
+      db.scalar("SELECT (SELECT count(*) FROM (SELECT 1 FROM sys_cupom_doc "
+                "GROUP BY dcf_numero_cupom, dcf_serie_ecf HAVING count(*) > 1) c) + "
+                "(SELECT count(*) FROM (SELECT 1 FROM sys_cupom_pro "
+                "GROUP BY pcf_numero, pcf_item HAVING count(*) > 1) i)"));
+}
+
+bool rows_within(const StoredRows& part, const StoredRows& whole) {
+  return std::includes(whole.coupons.begin(), whole.coupons.end(), part.coupons.begin(),
+                       part.coupons.end()) &&
+         std::includes(whole.items.begin(), whole.items.end(), part.items.begin(),
+                       part.items.end());
+}
+
+SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host) {
+  TempDir folder;
+  SyncOptions options;
+  options.input_file = folder.write("MFD.txt", bytes);
+  BackOffice banco(db.settings());
+  banco.conecta(db.server().host, db.server().password);
+  return sincroniza(host, banco, options);
+}
+
+StoredRows rows_of_clean_run(const std::string& bytes) {
+  TestDatabase db;
+  RecordingHost host;
+  clean_run(db, bytes, host);
+  return stored_rows(db);
+}
+
+std::string last_product_code(const std::vector<std::string>& log) {
+  constexpr std::string_view kLabel = " cod_produto: ";
+  for (auto line = log.rbegin(); line != log.rend(); ++line) {
+    const std::size_t at = line->find(kLabel);
+    if (at == std::string::npos) continue;
+    const std::size_t begin = at + kLabel.size();
+    return line->substr(begin, line->find(" quantidade: ", begin) - begin);
+  }
+  return {};
+}
+
+bool failing_record_stored(const TestDatabase& db, const std::vector<std::string>& log) {
+  if (log.empty()) return false;
+  const std::string& line = log.back();
+  const std::string serie = quoted(between(line, "serie: ", " c"));
+  const bool item = line.find(" coo_doc: ") != std::string::npos;
+  const std::string cupom =
+      item ? between(line, " coo_doc: ", " ") : between(line, " cupom: ", " ");
+  std::string sql = "SELECT count(*) FROM sys_cupom_doc d ";
+  if (item) sql += "JOIN sys_cupom_pro p ON p.pcf_numero = d.dcf_numero ";
+  sql += "WHERE d.dcf_serie_ecf = " + serie + " AND d.dcf_numero_cupom = " + quoted(cupom);
+  if (item) sql += " AND p.pcf_item = " + quoted(between(line, " num_item: ", " "));
+  return db.scalar(sql) != "0";
+}
+
+}  // namespace tarvelo::testing

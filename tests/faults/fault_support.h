@@ -1,0 +1,62 @@
+// What the fault tests share: generated input files, a clean reference run, the rows both
+// tables hold (to compare two databases) and the search for a leaked password.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/sincroniza.h"
+#include "tests/faults/recording_host.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+
+// A password that no message, log line or file may ever show. Its pieces are searched for
+// too, in case a connection string was cut at a blank or a quote.
+inline constexpr std::string_view kSecret = "Zq7 p@ss'w0rd\"; =\\sigilo";
+inline const std::vector<std::string> kSecretPieces = {std::string(kSecret), "Zq7", "p@ss", "w0rd",
+                                                       "sigilo"};
+
+// Whether text holds the password or a piece of it.
+bool shows_secret(std::string_view text);
+
+// The files of a folder and below, with their bytes, for the leak search.
+std::string every_file_in(const std::filesystem::path& folder);
+
+std::string read_bytes(const std::filesystem::path& path);
+// The first n lines of bytes, each with its LF (all of it when it has fewer lines).
+std::string first_lines(std::string_view bytes, std::int64_t n);
+// A generated MFD file as bytes.
+std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary = nullptr);
+
+// Both tables without the keys the database assigns, sorted; an item names its coupon by the
+// coupon's number and series.
+struct StoredRows {
+  std::vector<Row> coupons;
+  std::vector<Row> items;
+  bool operator==(const StoredRows&) const = default;
+};
+StoredRows stored_rows(const TestDatabase& db);
+// Rows whose coupon (number, series) or item (coupon key, item number) is held more than once.
+std::int64_t doubled_rows(const TestDatabase& db);
+// Whether every row of part is among those of whole (as multisets).
+bool rows_within(const StoredRows& part, const StoredRows& whole);
+
+// One run over bytes, written to a file of its own, into db on a connection of its own.
+SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host);
+// The rows that one clean run over bytes leaves in a fresh database.
+StoredRows rows_of_clean_run(const std::string& bytes);
+
+// The coupon product code of the last item line in a run's log ("" when there was none), as
+// the closing "cod. produto: " message must show it.
+std::string last_product_code(const std::vector<std::string>& log);
+
+// Whether the record of the run's last log line, whose statement failed, is stored all the
+// same: its insert was committed and only the answer was lost.
+bool failing_record_stored(const TestDatabase& db, const std::vector<std::string>& log);
+
+}  // namespace tarvelo::testing

@@ -1,0 +1,48 @@
+// A front end for fault tests: records what a run shows and lets a test act between two lines
+// of the file (kill a server, grow the file, drop a link) from the run's own thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sync/host.h"
+
+namespace tarvelo::testing {
+
+class RecordingHost : public SyncHost {
+ public:
+  std::string empresa = "1";
+  std::string usuario;
+  std::filesystem::path folder;
+  // Called from process_pending_messages with the number of lines handled so far.
+  std::function<void(std::int64_t lines)> after_line;
+
+  std::vector<std::string> log;
+  std::vector<std::string> informations;  // the information boxes, in order
+  std::vector<std::string> messages;      // the plain message dialogs, in order
+  std::int64_t maximum = -1;
+  std::int64_t position = -1;
+  std::string count_text;
+
+  void clear_log() override { log.clear(); }
+  void append_log(const std::string& line) override { log.push_back(line); }
+  void set_progress_maximum(std::int64_t value) override { maximum = value; }
+  void set_progress_position(std::int64_t value) override { position = value; }
+  void set_count_text(const std::string& text) override { count_text = text; }
+  std::string empresa_text() override { return empresa; }
+  std::string usuario_text() override { return usuario; }
+  void show_information(const std::string& text) override { informations.push_back(text); }
+  void show_message(const std::string& text) override { messages.push_back(text); }
+  void process_pending_messages() override {
+    if (after_line) after_line(position);
+  }
+  std::filesystem::path executable_folder() override { return folder; }
+
+  // Every text the run showed: log lines, dialogs and the count, one to a line.
+  std::string everything_shown() const;
+};
+
+}  // namespace tarvelo::testing

@@ -1,0 +1,102 @@
+// The server dies (immediate shutdown) at a random line of a run over a generated file of a
+// few thousand lines: the run ends through its failure messages, a run after the restart
+// completes, and the tables then hold exactly what one clean run leaves, every row once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "backoffice/backoffice.h"
+#include "tests/faults/fault_support.h"
+
+namespace tarvelo::testing {
+namespace {
+
+constexpr std::int64_t kLines = 4000;
+
+struct KillCase {
+  std::uint32_t seed;
+  bool from_other_thread;  // otherwise between two lines, on the run's own thread
+};
+
+void PrintTo(const KillCase& kill, std::ostream* out) {
+  *out << "seed " << kill.seed << (kill.from_other_thread ? " (thread)" : " (between lines)");
+}
+
+class ServerKill : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
+  const KillCase kill = GetParam();
+  const std::string bytes = generated_mfd(kill.seed, kLines);
+  const StoredRows clean = rows_of_clean_run(bytes);
+
+  TempDir folder;
+  PrivateServer server;
+  server.set_password(std::string(kSecret));
+  TestDatabase db(server.address());
+  BackOffice banco(db.settings());
+  ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
+  SyncOptions options;
+  options.input_file = folder.write("MFD.txt", bytes);
+
+  // Early enough that the run cannot end before an asynchronous kill has landed.
+  std::mt19937 random(kill.seed);
+  const std::int64_t kill_line = std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
+  std::atomic<std::int64_t> lines_handled{0};
+  RecordingHost host;
+  host.after_line = [&](std::int64_t lines) {
+    lines_handled = lines;
+    if (!kill.from_other_thread && lines == kill_line) server.kill();
+  };
+  std::thread killer;
+  if (kill.from_other_thread) {
+    killer = std::thread([&] {
+      while (lines_handled < kill_line) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      server.kill();
+    });
+  }
+  const SyncOutcome outcome = sincroniza(host, banco, options);
+  if (killer.joinable()) killer.join();
+
+  ASSERT_EQ(outcome, SyncOutcome::failed) << "the kill after line " << kill_line << " came late";
+  ASSERT_EQ(host.informations.size(), 1u);
+  EXPECT_EQ(host.informations[0].rfind("Socket error on ", 0), 0u) << host.informations[0];
+  EXPECT_EQ(host.messages,
+            std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
+  EXPECT_LT(host.position, host.maximum);
+  EXPECT_EQ(host.count_text, "");
+  EXPECT_FALSE(shows_secret(host.everything_shown()));
+  std::cout << "killed after line " << kill_line << ", run ended at line " << host.position + 1
+            << ": " << host.informations[0] << '\n';
+
+  server.start();
+  std::cout << "the failing record was " << (failing_record_stored(db, host.log) ? "" : "not ")
+            << "stored before the kill\n";
+  RecordingHost after;
+  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::concluded);
+  EXPECT_EQ(after.informations, std::vector<std::string>{"Sincronização concluída !"});
+  EXPECT_FALSE(shows_secret(after.everything_shown()));
+  EXPECT_EQ(doubled_rows(db), 0);
+  const StoredRows rows = stored_rows(db);
+  EXPECT_EQ(rows.coupons.size(), clean.coupons.size());
+  EXPECT_EQ(rows.items.size(), clean.items.size());
+  EXPECT_TRUE(rows == clean);
+  EXPECT_FALSE(shows_secret(every_file_in(folder.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ServerKill,
+                         ::testing::Values(KillCase{11, true}, KillCase{12, true},
+                                           KillCase{13, true}, KillCase{14, true},
+                                           KillCase{15, true}, KillCase{16, true},
+                                           KillCase{17, false}, KillCase{18, false},
+                                           KillCase{19, false}, KillCase{20, false}),
+                         [](const auto& info) {
+                           return "seed" + std::to_string(info.param.seed) +
+                                  (info.param.from_other_thread ? "_thread" : "_between_lines");
+                         });
+
+}  // namespace
+}  // namespace tarvelo::testing
