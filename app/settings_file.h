@@ -1,0 +1,29 @@
+// The settings file TarveloMFD.ini beside the programs, read by both front ends at start-up:
+//   [postgres] server, password, port, database, user     [mfd] codepage
+// A key that is missing keeps its default. Like libpq with ~/.pgpass, a file that its group or
+// others may access has its password ignored: then, as without a file, the password is empty.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sync/settings.h"
+
+namespace tarvelo {
+
+inline constexpr const char* kSettingsFileName = "TarveloMFD.ini";
+
+struct SettingsFile {
+  Settings settings;
+  std::vector<std::string> warnings;  // one line each, for the operator
+};
+
+// A missing file gives the defaults and no warning.
+SettingsFile read_settings_file(const std::filesystem::path& path);
+
+// Reads TarveloMFD.ini of folder and writes each warning, ended by a newline, to warnings.
+Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings);
+
+}  // namespace tarvelo

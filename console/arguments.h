@@ -1,0 +1,31 @@
+// The command line of tarvelo-sync:
+//   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [FILE]
+// plus --help and --version. The password never comes from the command line.
+#pragma once
+
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tarvelo {
+
+struct ConsoleArguments {
+  std::string empresa;
+  std::string usuario;
+  std::optional<std::string> server;  // none given: the settings file's
+  std::optional<int> port;
+  std::filesystem::path file;  // empty: MFD.txt beside the program
+};
+
+struct ParsedArguments {
+  enum class Action { run, help, version, usage_error };
+  Action action = Action::run;
+  ConsoleArguments arguments;
+  std::string text;  // the help text, or what is wrong with the command line
+};
+
+// arguments[0] is the program's name, as QCoreApplication::arguments() gives it.
+ParsedArguments parse_arguments(const QStringList& arguments);
+
+}  // namespace tarvelo

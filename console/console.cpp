@@ -1,0 +1,96 @@
+#include "console/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "backoffice/backoffice.h"
+#include "console/arguments.h"
+#include "console/console_host.h"
+#include "sync/error_text.h"
+#include "sync/sincroniza.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr const char* kProgram = "tarvelo-sync";
+
+int usage_error(const std::string& text) {
+  std::cerr << kProgram << ": " << text << "\nTry '" << kProgram
+            << " --help' for more information.\n";
+  return kExitUsage;
+}
+
+// The environment's PGPASSWORD wins over the settings file, even when empty.
+std::string password(const Settings& settings) {
+  const char* from_environment = std::getenv("PGPASSWORD");
+  return from_environment != nullptr ? from_environment : settings.password;
+}
+
+int exit_status(SyncOutcome outcome) {
+  switch (outcome) {
+    case SyncOutcome::concluded:
+      return kExitConcluded;
+    case SyncOutcome::company_missing:
+      return kExitUsage;
+    case SyncOutcome::failed:
+      break;
+  }
+  return kExitFailure;
+}
+
+bool shares_terminal(int a, int b) {
+  if (!::isatty(a) || !::isatty(b)) return false;
+  const char* name_a = ::ttyname(a);
+  if (name_a == nullptr) return true;
+  const std::string first = name_a;  // ttyname's buffer is reused by the next call
+  const char* name_b = ::ttyname(b);
+  return name_b == nullptr || first == name_b;
+}
+
+int synchronise(const ConsoleArguments& args, const Settings& settings,
+                const std::filesystem::path& folder) {
+  ConnectionSettings connection;
+  connection.database = settings.database;
+  connection.user = settings.user;
+  connection.port = args.port.value_or(settings.port);
+  BackOffice banco(connection);
+
+  const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                               shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
+  ConsoleHost host(streams, args.empresa, args.usuario, folder);
+  try {
+    if (!banco.conecta(args.server.value_or(settings.server), password(settings))) {
+      host.report("Erro na conexao");
+      return kExitFailure;
+    }
+    const SyncOptions options{.input_file = args.file, .codepage = settings.codepage};
+    return exit_status(sincroniza(host, banco, options));
+  } catch (const std::exception& error) {
+    host.report(error_box_text(error));
+    return kExitFailure;
+  }
+}
+
+}  // namespace
+
+int run_console(const QStringList& arguments, const std::filesystem::path& executable_folder,
+                const std::function<Settings()>& load_settings) {
+  const ParsedArguments parsed = parse_arguments(arguments);
+  switch (parsed.action) {
+    case ParsedArguments::Action::help:
+      std::cout << parsed.text;
+      return kExitConcluded;
+    case ParsedArguments::Action::version:
+      std::cout << kProgram << ' ' << TARVELO_VERSION << '\n';
+      return kExitConcluded;
+    case ParsedArguments::Action::usage_error:
+      return usage_error(parsed.text);
+    case ParsedArguments::Action::run:
+      break;
+  }
+  return synchronise(parsed.arguments, load_settings(), executable_folder);
+}
+
+}  // namespace tarvelo

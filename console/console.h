@@ -1,0 +1,21 @@
+// tarvelo-sync as a function: parses the command line, connects, runs the synchronisation and
+// turns how it ended into the exit status. Writes to standard output and standard error.
+#pragma once
+
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+
+#include "sync/settings.h"
+
+namespace tarvelo {
+
+inline constexpr int kExitConcluded = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;  // also a missing company
+
+// load_settings is called only for a run, not for --help or --version or a usage error.
+int run_console(const QStringList& arguments, const std::filesystem::path& executable_folder,
+                const std::function<Settings()>& load_settings);
+
+}  // namespace tarvelo

@@ -1,0 +1,50 @@
+// The console's side of a run: the log lines go to standard output, one a line and nothing
+// else; the progress bar (on a terminal only), the dialogs' texts and the count go to standard
+// error. The streams must outlive the host.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "console/progress_bar.h"
+#include "sync/host.h"
+
+namespace tarvelo {
+
+struct ConsoleStreams {
+  std::ostream& out;
+  std::ostream& err;
+  bool err_is_terminal = false;      // draw the progress bar on err
+  bool out_shares_terminal = false;  // log lines land where the bar is drawn
+};
+
+class ConsoleHost : public SyncHost {
+ public:
+  ConsoleHost(ConsoleStreams streams, std::string empresa, std::string usuario,
+              std::filesystem::path folder);
+
+  void clear_log() override {}  // what is written stays written
+  void append_log(const std::string& line) override;
+  void set_progress_maximum(std::int64_t maximum) override;
+  void set_progress_position(std::int64_t position) override;
+  void set_count_text(const std::string& text) override;
+  std::string empresa_text() override { return empresa_; }
+  std::string usuario_text() override { return usuario_; }
+  void show_information(const std::string& text) override { report(text); }
+  void show_message(const std::string& text) override { report(text); }
+  void process_pending_messages() override {}  // nothing waits for attention
+  std::filesystem::path executable_folder() override { return folder_; }
+
+  // Writes a line to standard error, after the log lines written so far and below the bar.
+  void report(const std::string& text);
+
+ private:
+  ConsoleStreams streams_;
+  ProgressBar bar_;
+  std::string empresa_;
+  std::string usuario_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace tarvelo

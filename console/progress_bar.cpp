@@ -1,0 +1,84 @@
+#include "console/progress_bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tarvelo {
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr const char* kEraseLine = "\r\x1b[K";
+
+std::string clock_text(std::int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string progress_text(std::int64_t position, std::int64_t maximum,
+                          std::chrono::duration<double> elapsed) {
+  const double done = maximum > 0 ? std::min(1.0, static_cast<double>(position) / maximum) : 1.0;
+  const int filled = static_cast<int>(done * kBarWidth);
+  const double seconds = elapsed.count();
+  const double rate = seconds > 0 ? position / seconds : 0;
+  std::string left = "-:-- left";
+  if (position >= maximum) {
+    left = "0:00 left";
+  } else if (rate > 0) {
+    left = clock_text(static_cast<std::int64_t>(std::ceil((maximum - position) / rate))) + " left";
+  }
+  char figures[128];
+  std::snprintf(figures, sizeof figures, "] %lld/%lld lines  %.0f lines/s  ",
+                static_cast<long long>(position), static_cast<long long>(maximum), rate);
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + figures + left;
+}
+
+void ProgressBar::start(std::int64_t maximum) {
+  maximum_ = maximum;
+  position_ = 0;
+  started_ = Clock::now();
+  running_ = true;
+}
+
+void ProgressBar::update(std::int64_t position) {
+  position_ = position;
+  if (!running_) return;
+  // Also after an erase: the log lines on the same terminal must not speed the redraws up.
+  if (Clock::now() - drawn_at_ < kRedrawInterval) return;
+  draw();
+}
+
+void ProgressBar::erase() {
+  if (!on_screen_) return;
+  terminal_ << kEraseLine << std::flush;
+  on_screen_ = false;
+}
+
+void ProgressBar::settle() {
+  if (!running_) return;
+  if (position_ > 0) {
+    draw();
+    terminal_ << '\n' << std::flush;
+  }
+  on_screen_ = false;
+  running_ = false;
+}
+
+void ProgressBar::draw() {
+  const auto now = Clock::now();
+  terminal_ << kEraseLine << progress_text(position_, maximum_, now - started_) << std::flush;
+  drawn_at_ = now;
+  on_screen_ = true;
+}
+
+}  // namespace tarvelo
