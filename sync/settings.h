@@ -13,6 +13,8 @@ struct Settings {
   std::string database = "SYS_DADOS";
   std::string user = "postgres";
   std::string codepage = "WINDOWS-1252";
+
+  bool operator==(const Settings&) const = default;
 };
 
 }  // namespace tarvelo

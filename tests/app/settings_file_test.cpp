@@ -1,0 +1,96 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+namespace {
+
+Settings with(std::string password, int port = 5432) {
+  Settings s;
+  s.password = std::move(password);
+  s.port = port;
+  return s;
+}
+
+TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
+  const std::string full =
+      "[postgres]\nserver=10.0.0.7\npassword=segredo\nport=5433\ndatabase=OUTRA\n"
+      "user=vek\n[mfd]\ncodepage=CP850\n";
+  const Settings all{"10.0.0.7", "segredo", 5433, "OUTRA", "vek", "CP850"};
+  struct Case {
+    std::string name;
+    std::optional<std::string> content;  // none: no file
+    mode_t mode;
+    Settings expected;
+    std::string warning;  // a part of the only warning; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, 0600, with(""), ""},
+      {"every key", full, 0600, all, ""},
+      {"owner may only read", full, 0400, all, ""},
+      {"password only", "[postgres]\npassword=vorim82\n", 0600, with("vorim82"), ""},
+      {"comments and blank lines", "; a comment\n\n[postgres]\n; password=x\nport=6000\n", 0600,
+       with("", 6000), ""},
+      {"quoted ; and ,", "[postgres]\npassword=\"a;b,c \"\n", 0600, with("a;b,c "), ""},
+      {"unquoted commas", "[postgres]\npassword=a,b\n", 0600, with("a,b"), ""},
+      {"readable by others", full, 0644,
+       [&] {
+         Settings s = all;
+         s.password.clear();
+         return s;
+       }(),
+       "has group or world access; its password is ignored"},
+      {"readable by the group", "[postgres]\npassword=x\n", 0640, with(""),
+       "has group or world access"},
+      {"port out of range", "[postgres]\nport=70000\n", 0600, with(""), "is no port number"},
+      {"port not a number", "[postgres]\nport=abc\n", 0600, with(""), "is no port number"},
+  };
+  for (const Case& c : cases) {
+    const TempDir dir;
+    const auto path = dir.path() / kSettingsFileName;
+    if (c.content) {
+      dir.write(kSettingsFileName, *c.content);
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << c.name;
+    }
+    const SettingsFile file = read_settings_file(path);
+    EXPECT_EQ(file.settings, c.expected) << c.name;
+    if (c.warning.empty()) {
+      EXPECT_TRUE(file.warnings.empty()) << c.name;
+    } else {
+      ASSERT_EQ(file.warnings.size(), 1u) << c.name;
+      EXPECT_NE(file.warnings[0].find(c.warning), std::string::npos) << c.name;
+      EXPECT_NE(file.warnings[0].find(path.string()), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(SettingsFile, LoadWritesEachWarningOnALine) {
+  const TempDir dir;
+  dir.write(kSettingsFileName, "[postgres]\npassword=x\nport=0\n");
+  ::chmod((dir.path() / kSettingsFileName).c_str(), 0666);
+  std::ostringstream warnings;
+  EXPECT_EQ(load_settings(dir.path(), warnings), with(""));
+  const std::string text = warnings.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+TEST(SettingsFile, BuildWritesTheShippedFileForItsOwnerOnly) {
+  struct stat status;
+  ASSERT_EQ(::stat(TARVELO_BUILT_SETTINGS, &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  const SettingsFile file = read_settings_file(TARVELO_BUILT_SETTINGS);
+  EXPECT_EQ(file.settings, with("vorim82"));
+  EXPECT_TRUE(file.warnings.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
