@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "tests/backoffice/helpers.h"
@@ -25,18 +24,19 @@ TEST(BrokenLink, FailsWithTheSocketMessageAndReconnectsWhenTheServerIsBack) {
        },
        true},
   };
-  const std::regex link_lost(
-      R"(Socket error on (read|write)\. WSAGetLastError return 10054\(\$2746\))");
+  const std::string lost_on_read = "Socket error on read. WSAGetLastError return 10054($2746)";
+  const std::string lost_on_write = "Socket error on write. WSAGetLastError return 10054($2746)";
   for (const auto& c : cases) {
     PrivateServer server;
     TestDatabase db(server.address());
     BackOffice backoffice(db.settings());
     ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << c.how;
-    backoffice.consulta_ult_cupom_serv();
+    // Prepared on this session; the session after the break has to prepare it again.
+    EXPECT_EQ(backoffice.consulta_doc("1", "ECF-IF 000123"), 0) << c.how;
 
     c.take_down(server);
     const std::string lost = failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); });
-    EXPECT_TRUE(std::regex_match(lost, link_lost)) << c.how << ": " << lost;
+    EXPECT_TRUE(lost == lost_on_read || lost == lost_on_write) << c.how << ": " << lost;
     EXPECT_FALSE(backoffice.connected()) << c.how;
     if (!c.back_at_once) {
       EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); }),
