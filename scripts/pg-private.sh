@@ -58,7 +58,7 @@ launch() {
   local dir=$1 port=$2
   as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start -o \
     "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$dir' \
-     -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+     -c fsync=off -c full_page_writes=off -c max_connections=200" \
     >/dev/null 2>&1
 }
 
