@@ -1,0 +1,204 @@
+// Runs the real tarvelo-sync, copied into a folder of its own with its TarveloMFD.ini and
+// MFD.txt, against a test database.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mfd/decoder.h"
+#include "tests/support/mfd_lines.h"
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+namespace {
+
+std::string coupon(const std::string& coo, const std::string& data = "20240315") {
+  return e14_line({.coo = coo, .data = data});
+}
+
+std::string item(const std::string& coo, const std::string& num, const std::string& codigo) {
+  return e15_line({.coo = coo, .item = num, .codigo = codigo});
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int unused_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+class TarveloSyncTest : public ::testing::Test {
+ protected:
+  TarveloSyncTest() {
+    std::filesystem::copy_file(TARVELO_SYNC, dir.path() / "tarvelo-sync");
+    settings(db.server().password);
+  }
+
+  // The settings file beside the program, pointing at the test database.
+  void settings(const std::string& password, mode_t mode = 0600) const {
+    const auto path =
+        dir.write("TarveloMFD.ini", "[postgres]\nserver=127.0.0.1\npassword=\"" + password +
+                                        "\"\nport=" + std::to_string(db.server().port) +
+                                        "\ndatabase=" + db.name() + "\nuser=postgres\n");
+    ::chmod(path.c_str(), mode);
+  }
+
+  // Runs the program in its folder, which is also HOME and holds the only password file, with
+  // the libpq variables of the test run removed; environment adds assignments such as
+  // PGPASSWORD=x.
+  Outcome run(const std::vector<std::string>& arguments,
+              const std::string& environment = "PGPASSWORD=" +
+                                               shell_quoted(shared_server().password)) const {
+    std::string command = "cd " + shell_quoted(dir.path().string()) +
+                          " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
+                          "-u PGPASSFILE HOME=. PGPASSFILE=.pgpass " +
+                          environment + " ./tarvelo-sync";
+    for (const std::string& a : arguments) command += " " + shell_quoted(a);
+    command += " >out.txt 2>err.txt";
+    const int status = run_shell(command);
+    return {status, read_all(dir.path() / "out.txt"), read_all(dir.path() / "err.txt")};
+  }
+
+  TestDatabase db;
+  TempDir dir;
+};
+
+TEST_F(TarveloSyncTest, StandardOutputHoldsOnlyTheLogLines) {
+  const std::vector<std::string> lines = {RecordLine("E01").put(4, 20, kFabricacao).str(),
+                                          coupon("000101"), item("000101", "001", "00000000000111"),
+                                          item("000101", "002", "00000000000222"),
+                                          RecordLine("EAD").put(4, 8, "0A1B2C3D").str()};
+  dir.write("MFD.txt", crlf(lines));
+  const std::string logs = texto_log(decodifica_cupom(lines[1])) + "\n" +
+                           texto_log(decodifica_item(lines[2])) + "\n" +
+                           texto_log(decodifica_item(lines[3])) + "\n";
+  for (const std::string count : {"1", "0"}) {
+    const Outcome o = run({"--empresa", "5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, logs) << count;
+    EXPECT_EQ(o.err,
+              "Qt.Cupons Inseridos: " + std::string(count) + "\nSincronização concluída !\n");
+  }
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
+}
+
+TEST_F(TarveloSyncTest, ExitStatusTellsHowTheRunEnded) {
+  dir.write("MFD.txt", crlf({coupon("000101")}));
+  dir.write("bad.txt",
+            crlf({item("000101", "001", "00000000000333"), coupon("000102", "20241345")}));
+  const std::string missing = (dir.path() / "missing.txt").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // a part of standard error
+    bool empty_out;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "", false},
+      {{"--version"}, 0, "", false},
+      {{}, 2, "tarvelo-sync: --empresa is required\n", true},
+      {{"--empresa", "5", "--senha", "x"}, 2, "Unknown option 'senha'", true},
+      {{"--empresa", "5", "--port", "http"}, 2, "invalid port \"http\"", true},
+      {{"--empresa", "5", "a.txt", "b.txt"}, 2, "only one FILE", true},
+      {{"--empresa", "   "}, 2, "Empresa deve ser definida !\n", true},
+      {{"--empresa", "5", missing},
+       1,
+       "Cannot open file \"" + missing + "\". No such file or directory.\n",
+       true},
+      {{"--empresa", "5", "--port", std::to_string(unused_port())},
+       1,
+       "Socket error on connect",
+       true},
+      {{"--empresa", "5", "--server", "127.0.0.1", "bad.txt"},
+       1,
+       "\ncod. produto: 00000000000333\n",
+       false},
+      {{"-e", "5", "-u", " 7"}, 0, "Qt.Cupons Inseridos: 1\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.arguments) name += "[" + a + "]";
+    const Outcome o = run(c.arguments);
+    EXPECT_EQ(o.status, c.status) << name << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << name << "\n" << o.err;
+    EXPECT_EQ(o.out.empty(), c.empty_out) << name << "\n" << o.out;
+  }
+  EXPECT_EQ(run({"--version"}).out, "tarvelo-sync " TARVELO_VERSION "\n");
+  EXPECT_NE(run({"--help"}).out.find("--empresa <CODE>"), std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT dcf_usuario FROM sys_cupom_doc WHERE dcf_numero_cupom = 101"), "7");
+}
+
+TEST_F(TarveloSyncTest, PasswordFromTheEnvironmentElseTheFileElsePgpass) {
+  dir.write("MFD.txt", crlf({coupon("000101")}));
+  const std::string right = db.server().password;
+  struct Case {
+    std::string name;
+    std::string file_password;
+    mode_t mode;
+    std::string environment;
+    std::string pgpass;  // for ~/.pgpass; empty: none
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"environment wins over a wrong file", "errada", 0600, "PGPASSWORD=" + shell_quoted(right),
+       "", 0},
+      {"wrong environment wins over the file", right, 0600, "PGPASSWORD=errada", "", 1},
+      {"file without environment", right, 0600, "", "", 0},
+      {"file readable by others is ignored", right, 0644, "", "", 1},
+      {"both empty: ~/.pgpass", "", 0600, "", right, 0},
+  };
+  for (const Case& c : cases) {
+    settings(c.file_password, c.mode);
+    std::filesystem::remove(dir.path() / ".pgpass");
+    if (!c.pgpass.empty()) {
+      const auto pgpass = dir.write(".pgpass", "*:*:*:postgres:" + c.pgpass + "\n");
+      ::chmod(pgpass.c_str(), 0600);
+    }
+    const Outcome o = run({"--empresa", "5"}, c.environment);
+    EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.err;
+    if (c.mode != 0600) {
+      EXPECT_NE(o.err.find("its password is ignored"), std::string::npos) << c.name << "\n"
+                                                                          << o.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
