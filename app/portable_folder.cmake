@@ -12,7 +12,9 @@ function(tarvelo_install_programs)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tarvelo_install_programs)
 
-install(FILES ${CMAKE_BINARY_DIR}/bin/TarveloMFD.ini DESTINATION . OPTIONAL)
+# It holds the password: readable by its owner only, or the programs ignore the password.
+install(FILES ${CMAKE_BINARY_DIR}/bin/TarveloMFD.ini DESTINATION . OPTIONAL
+        PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES ${TARVELO_ICON_LARGE} DESTINATION . RENAME TarveloMFD.png)
 
 # A desktop entry can only name its icon by a full path: the one of this installation.

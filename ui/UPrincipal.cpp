@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -28,6 +29,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowCloseButtonHint;
 
 constexpr int kWindowFontPoints = 8;
+constexpr int kNarrowestStretch = 70;
 const QSize kClientArea(933, 534);
 
 QString window_font_family() {
@@ -41,6 +43,28 @@ QFont design_font(const QString& family, int points, bool bold) {
   font.setPointSize(points);
   font.setBold(bold);
   return font;
+}
+
+// The design's label widths are those of Tahoma; a wider fallback font is narrowed to them, so
+// that no label runs into the control beside it or past the window's edge. Where the font
+// engine cannot narrow a font, a smaller size does it.
+void narrow_to(QLabel* label, int width) {
+  QFont font = label->font();
+  if (label->width() > width) {
+    font.setStretch(std::max(kNarrowestStretch, width * 100 / label->width()));
+  }
+  for (;;) {
+    label->setFont(font);
+    label->adjustSize();
+    if (label->width() <= width) return;
+    if (font.stretch() > kNarrowestStretch) {
+      font.setStretch(font.stretch() - 1);
+    } else if (font.pointSizeF() > 1) {
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    } else {
+      return;
+    }
+  }
 }
 
 ConnectionSettings connection_settings(const Settings& settings) {
@@ -170,8 +194,10 @@ QLabel* TForm1::add_label(const char* name, const QRect& design, const QString& 
   label->setFocusPolicy(Qt::NoFocus);
   if (points != kWindowFontPoints || bold) label->setFont(design_font(font_family_, points, bold));
   // A label takes its design position and sizes itself to its text.
-  label->move(scaled(design, text_height_).topLeft());
+  const QRect geometry = scaled(design, text_height_);
+  label->move(geometry.topLeft());
   label->adjustSize();
+  if (label->width() > geometry.width()) narrow_to(label, geometry.width());
   return label;
 }
 
@@ -233,7 +259,9 @@ void TForm1::append_log(const std::string& line) {
 }
 
 void TForm1::set_progress_maximum(std::int64_t maximum) {
-  progress_maximum_ = maximum;
+  progress_maximum_ = std::max<std::int64_t>(maximum, 0);
+  // Like the platform's bar, a position beyond the new maximum becomes the maximum.
+  progress_position_ = std::clamp<std::int64_t>(progress_position_, 0, progress_maximum_);
   show_progress();
 }
 

@@ -14,7 +14,9 @@ Application::Application(int& argc, char** argv)
       title_(application_title(QFileInfo(applicationFilePath()).fileName())),
       message_boxes_(title_),
       dialogs_(&message_boxes_) {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/tarvelo.png")));
+  QIcon icon(QStringLiteral(":/icons/tarvelo.png"));
+  icon.addFile(QStringLiteral(":/icons/tarvelo-256.png"));
+  setWindowIcon(icon);
   setDesktopFileName(QStringLiteral("TarveloMFD"));
 }
 

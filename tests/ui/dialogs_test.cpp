@@ -1,0 +1,110 @@
+// The real message boxes of the window and of the application's failure handling, each closed
+// from a timer once it is open, with what it showed written down.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/ui/window_fixture.h"
+#include "ui/application.h"
+
+namespace tarvelo::testing {
+namespace {
+
+// Writes down every message box that opens while it lives, and presses its only button.
+class BoxCloser {
+ public:
+  explicit BoxCloser(std::function<QString()> window_state = {})
+      : window_state_(std::move(window_state)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { close_open_box(); });
+    timer_.start(20);
+  }
+
+  QStringList seen;
+
+ private:
+  void close_open_box() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove('&');
+    QString line = QString("%1 | %2 | icon %3 | %4")
+                       .arg(box->windowTitle(), box->text())
+                       .arg(int(box->icon()))
+                       .arg(buttons.join(','));
+    if (window_state_) line += " | " + window_state_();
+    seen << line;
+    box->buttons().first()->click();
+  }
+
+  std::function<QString()> window_state_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DialogsTest(Application& app) : app_(app) {}
+
+ private slots:
+  void title_from_the_executable();
+  void connect_and_company_missing();
+  void refused_password();
+
+ private:
+  Application& app_;
+};
+
+void DialogsTest::title_from_the_executable() {
+  QCOMPARE(app_.title(), QString("ui_dialogs_test"));
+}
+
+void DialogsTest::connect_and_company_missing() {
+  WindowFixture window(app_.dialogs());
+  auto* run = window.find<QPushButton>("Button3");
+  BoxCloser closer([&] { return QString("Button3 %1").arg(run->isEnabled()); });
+  window.write_mfd("E01\r\n");
+
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QVERIFY(run->isEnabled());
+  QTest::mouseClick(run, Qt::LeftButton);
+
+  const int no_icon = QMessageBox::NoIcon;
+  const int information = QMessageBox::Information;
+  QCOMPARE(
+      closer.seen,
+      (QStringList{QString("ui_dialogs_test | conectado com sucesso | icon %1 | OK | Button3 0")
+                       .arg(no_icon),
+                   QString("Vek-Moru | Empresa deve ser definida ! | icon %1 | OK | Button3 0")
+                       .arg(information)}));
+  QVERIFY(run->isEnabled());
+}
+
+void DialogsTest::refused_password() {
+  WindowFixture window(app_.dialogs());
+  BoxCloser closer;
+  auto* senha = window.find<QLineEdit>("edt_senha");
+  senha->setText("not-the-password");
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+
+  QCOMPARE(closer.seen,
+           QStringList{QString("ui_dialogs_test | password authentication failed for user "
+                               "\"postgres\" | icon %1 | OK")
+                           .arg(int(QMessageBox::Critical))});
+  QVERIFY(!window.find<QPushButton>("Button3")->isEnabled());
+}
+
+}  // namespace tarvelo::testing
+
+int main(int argc, char** argv) {
+  tarvelo::Application app(argc, argv);
+  tarvelo::testing::DialogsTest test(app);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialogs_test.moc"

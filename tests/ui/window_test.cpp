@@ -1,0 +1,432 @@
+// The main window driven through its controls, with dialogs that record what they show.
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "mfd/decoder.h"
+#include "tests/support/mfd_lines.h"
+#include "tests/ui/recording_dialogs.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/application.h"
+#include "ui/window_geometry.h"
+
+namespace tarvelo::testing {
+namespace {
+
+const QString kPasswordRefused = "password authentication failed for user \"postgres\"";
+
+QStringList described(const std::vector<ShownDialog>& shown) {
+  QStringList lines;
+  for (const ShownDialog& dialog : shown) lines << dialog.kind + ": " + dialog.text;
+  return lines;
+}
+
+QStringList memo_lines(QPlainTextEdit* memo) {
+  return memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::string coupon_line(const std::string& coo) {
+  CouponFields coupon;
+  coupon.coo = coo;
+  return e14_line(coupon);
+}
+
+std::string item_line(const std::string& coo, const std::string& item) {
+  ItemFields fields;
+  fields.coo = coo;
+  fields.item = item;
+  return e15_line(fields);
+}
+
+QString log_of_coupon(const std::string& line) {
+  return QString::fromStdString(texto_log(decodifica_cupom(line)));
+}
+
+QString log_of_item(const std::string& line) {
+  return QString::fromStdString(texto_log(decodifica_item(line)));
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WindowTest(Application& app) : app_(app) {}
+
+ private slots:
+  void cleanup() { app_.replace_dialogs(nullptr); }
+
+  void starts_not_connected();
+  void controls_at_their_design_places_data();
+  void controls_at_their_design_places();
+  void focus_order_data();
+  void focus_order();
+  void connect_shows_message_then_enables_run();
+  void refused_password_goes_to_error_box();
+  void run_through_clicks();
+  void run_whose_file_is_missing_goes_to_error_box();
+  void close_during_run_waits_for_its_end();
+  void progress_bar_takes_any_maximum();
+  void error_box_text_data();
+  void error_box_text();
+
+ private:
+  // Dialogs of both the window and the application's failure handling.
+  void record_dialogs(RecordingDialogs& dialogs) { app_.replace_dialogs(&dialogs); }
+
+  Application& app_;
+};
+
+void WindowTest::starts_not_connected() {
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  TForm1& form = window.form();
+
+  QCOMPARE(form.windowTitle(), QString("Tarvelo Cupons"));
+  QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+  QCOMPARE(form.minimumSize(), form.maximumSize());
+
+  QVERIFY(window.find<QPushButton>("Button1")->isEnabled());
+  QVERIFY(!window.find<QPushButton>("Button3")->isEnabled());
+  QCOMPARE(QApplication::focusWidget(), window.find<QPlainTextEdit>("Memo1"));
+
+  auto* senha = window.find<QLineEdit>("edt_senha");
+  const QString password = QString::fromStdString(window.database().server().password);
+  QVERIFY(!password.isEmpty());
+  QCOMPARE(senha->text(), password);
+  QCOMPARE(senha->displayText(), QString(password.size(), QLatin1Char('*')));
+  QCOMPARE(window.find<QLineEdit>("edt_ip")->text(),
+           QString::fromStdString(window.database().server().host));
+  QCOMPARE(window.find<QLineEdit>("edt_ip")->displayText(),
+           window.find<QLineEdit>("edt_ip")->text());
+  QCOMPARE(window.find<QLineEdit>("edt_usuario")->text(), QString());
+  QCOMPARE(window.find<QLineEdit>("edt_empresa")->text(), QString());
+
+  QCOMPARE(window.find<QLabel>("LCupons")->text(), QString(31, QLatin1Char(' ')));
+  auto* barra = window.find<QProgressBar>("barra");
+  QCOMPARE(barra->minimum(), 0);
+  QCOMPARE(barra->maximum(), 100);
+  QCOMPARE(barra->value(), 0);
+  QCOMPARE(window.find<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+  QVERIFY(dialogs.shown.empty());
+}
+
+void WindowTest::controls_at_their_design_places_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("design");
+  QTest::addColumn<int>("points");
+  QTest::addColumn<bool>("bold");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Label6") << "Label6" << QRect(207, 8, 678, 23) << 14 << true
+                          << "Tarvelo Cupons - ArquivoMFD gerado na ECF - MenuFiscal 'Arq.MFD'";
+  QTest::newRow("Label1") << "Label1" << QRect(16, 14, 55, 13) << 8 << false << "IP Postgres";
+  QTest::newRow("edt_ip") << "edt_ip" << QRect(16, 33, 169, 21) << 8 << false << "";
+  QTest::newRow("Label5") << "Label5" << QRect(207, 37, 657, 23) << 14 << true
+                          << "Copiar ArquivoMFD para mesma pasta desse Exe com nome: MFD.txt";
+  QTest::newRow("Label2") << "Label2" << QRect(16, 60, 30, 13) << 8 << false << "Senha";
+  QTest::newRow("edt_senha") << "edt_senha" << QRect(16, 79, 169, 21) << 8 << false << "";
+  QTest::newRow("Button1") << "Button1" << QRect(359, 119, 170, 67) << 8 << false
+                           << "conectar postgres";
+  QTest::newRow("Button3") << "Button3" << QRect(535, 119, 170, 67) << 8 << false << "Sincronizar";
+  QTest::newRow("Label4") << "Label4" << QRect(16, 124, 132, 19) << 12 << false
+                          << "Codigo do Usuario";
+  QTest::newRow("Label7") << "Label7" << QRect(178, 124, 138, 19) << 12 << false
+                          << "Codigo da Empresa";
+  QTest::newRow("edt_usuario") << "edt_usuario" << QRect(16, 142, 65, 21) << 8 << false << "";
+  QTest::newRow("edt_empresa") << "edt_empresa" << QRect(178, 142, 121, 21) << 8 << false << "";
+  QTest::newRow("Label3") << "Label3" << QRect(16, 184, 156, 19) << 12 << false
+                          << "Qt.Cupons Inseridos: ";
+  QTest::newRow("LCupons") << "LCupons" << QRect(178, 184, 155, 19) << 12 << false
+                           << QString(31, QLatin1Char(' '));
+  QTest::newRow("barra") << "barra" << QRect(8, 209, 915, 48) << 8 << false << "";
+  QTest::newRow("Memo1") << "Memo1" << QRect(8, 263, 915, 263) << 8 << false << "";
+}
+
+void WindowTest::controls_at_their_design_places() {
+  QFETCH(QString, name);
+  QFETCH(QRect, design);
+  QFETCH(int, points);
+  QFETCH(bool, bold);
+  QFETCH(QString, text);
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  const int text_height = QFontMetrics(window.form().font()).height();
+  QCOMPARE(window.form().size(), QSize(scaled(933, text_height), scaled(534, text_height)));
+
+  auto* control = window.find<QWidget>(name.toLatin1().constData());
+  const QRect expected = scaled(design, text_height);
+  QCOMPARE(control->font().pointSize(), points);
+  QCOMPARE(control->font().bold(), bold);
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(label->pos(), expected.topLeft());
+    // Sized to its text, and never wider than the design, so it runs into nothing.
+    QCOMPARE(label->size(), label->sizeHint());
+    QVERIFY2(label->width() <= expected.width(), qPrintable(QString::number(label->width())));
+  } else {
+    QCOMPARE(control->geometry(), expected);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      QCOMPARE(button->text(), text);
+      QVERIFY(!button->isDefault());
+      QVERIFY(!button->autoDefault());
+    }
+  }
+}
+
+void WindowTest::focus_order_data() {
+  QTest::addColumn<bool>("connected");
+  QTest::addColumn<QStringList>("order");
+  QTest::newRow("Button3 disabled")
+      << false << QStringList{"Memo1",       "Button1",     "edt_ip", "edt_senha",
+                              "edt_usuario", "edt_empresa", "Memo1"};
+  QTest::newRow("Button3 enabled")
+      << true << QStringList{"Memo1",   "Button1",     "edt_ip",      "edt_senha",
+                             "Button3", "edt_usuario", "edt_empresa", "Memo1"};
+}
+
+void WindowTest::focus_order() {
+  QFETCH(bool, connected);
+  QFETCH(QStringList, order);
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  if (connected) {
+    QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+    QVERIFY(window.find<QPushButton>("Button3")->isEnabled());
+    window.find<QPlainTextEdit>("Memo1")->setFocus();
+  }
+  QStringList seen{QApplication::focusWidget()->objectName()};
+  for (int i = 1; i < order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(seen, order);
+}
+
+void WindowTest::connect_shows_message_then_enables_run() {
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  auto* run = window.find<QPushButton>("Button3");
+  bool enabled_while_open = true;
+  dialogs.while_open = [&](const ShownDialog&) { enabled_while_open = run->isEnabled(); };
+
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown), QStringList{"message: conectado com sucesso"});
+  QVERIFY(!enabled_while_open);
+  QVERIFY(run->isEnabled());
+
+  // Again, by the keyboard: conecta once more with the texts as they stand.
+  dialogs.shown.clear();
+  window.find<QPushButton>("Button1")->setFocus();
+  QTest::keyClick(window.find<QPushButton>("Button1"), Qt::Key_Space);
+  QCOMPARE(described(dialogs.shown), QStringList{"message: conectado com sucesso"});
+}
+
+void WindowTest::refused_password_goes_to_error_box() {
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs);
+  auto* senha = window.find<QLineEdit>("edt_senha");
+  senha->clear();
+  QTest::keyClicks(senha, "not-the-password");
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+
+  // The message ends in a double quote, whose code is below that of the full stop.
+  QCOMPARE(described(dialogs.shown), QStringList{"error: " + kPasswordRefused});
+  QVERIFY(!window.find<QPushButton>("Button3")->isEnabled());
+
+  // The window carries on: the right password connects.
+  dialogs.shown.clear();
+  senha->setText(QString::fromStdString(window.database().server().password));
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown), QStringList{"message: conectado com sucesso"});
+  QVERIFY(window.find<QPushButton>("Button3")->isEnabled());
+}
+
+void WindowTest::run_through_clicks() {
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs);
+  const std::string lines[] = {coupon_line("000101"),      item_line("000101", "001"),
+                               "E01 something else",       coupon_line("000102"),
+                               item_line("000102", "001"), item_line("000102", "002")};
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  window.write_mfd(file);
+
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
+  auto* connect = window.find<QPushButton>("Button1");
+  auto* run = window.find<QPushButton>("Button3");
+  QStringList states;
+  dialogs.while_open = [&](const ShownDialog& dialog) {
+    states << QString("%1 %2 %3").arg(dialog.text).arg(connect->isEnabled()).arg(run->isEnabled());
+  };
+  dialogs.shown.clear();
+  QTest::mouseClick(run, Qt::LeftButton);
+
+  QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
+  QCOMPARE(states, QStringList{"Sincronização concluída ! 0 0"});
+  QVERIFY(connect->isEnabled());
+  QVERIFY(run->isEnabled());
+  QCOMPARE(memo_lines(window.find<QPlainTextEdit>("Memo1")),
+           (QStringList{log_of_coupon(lines[0]), log_of_item(lines[1]), log_of_coupon(lines[3]),
+                        log_of_item(lines[4]), log_of_item(lines[5])}));
+  auto* barra = window.find<QProgressBar>("barra");
+  QCOMPARE(barra->maximum(), 6);
+  QCOMPARE(barra->value(), 6);
+  QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("2"));
+  QCOMPARE(window.database().scalar("SELECT count(*) FROM sys_cupom_doc"), std::string("2"));
+  QCOMPARE(window.database().scalar("SELECT count(*) FROM sys_cupom_pro"), std::string("3"));
+
+  // A second run over the same file inserts nothing.
+  dialogs.shown.clear();
+  QTest::mouseClick(run, Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
+  QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("0"));
+  QCOMPARE(window.database().scalar("SELECT count(*) FROM sys_cupom_pro"), std::string("3"));
+}
+
+void WindowTest::run_whose_file_is_missing_goes_to_error_box() {
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs);
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  auto* memo = window.find<QPlainTextEdit>("Memo1");
+  memo->setPlainText("typed by the operator");
+  dialogs.shown.clear();
+
+  QTest::mouseClick(window.find<QPushButton>("Button3"), Qt::LeftButton);
+  QCOMPARE(dialogs.shown.size(), std::size_t{1});
+  QCOMPARE(dialogs.shown[0].kind, QString("error"));
+  const QString path = QString::fromStdString((window.folder().path() / "MFD.txt").string());
+  QVERIFY2(dialogs.shown[0].text.startsWith("Cannot open file \"" + path + "\". "),
+           qPrintable(dialogs.shown[0].text));
+  QCOMPARE(memo->toPlainText(), QString());
+  QVERIFY(window.find<QPushButton>("Button1")->isEnabled());
+  QVERIFY(window.find<QPushButton>("Button3")->isEnabled());
+}
+
+void WindowTest::close_during_run_waits_for_its_end() {
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs);
+  std::string file = coupon_line("000101") + "\r\n";
+  for (int i = 0; i < 30; ++i) file += "E02 not read\r\n";
+  window.write_mfd(file);
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "7");
+
+  TForm1& form = window.form();
+  bool close_asked = false;
+  QStringList while_open;
+  dialogs.while_open = [&](const ShownDialog& dialog) {
+    while_open << QString("%1 asked %2 visible %3")
+                      .arg(dialog.text)
+                      .arg(close_asked)
+                      .arg(form.isVisible());
+  };
+  dialogs.shown.clear();
+  // Armed as the button goes down, delivered by the run's first round of pending messages.
+  auto* run = window.find<QPushButton>("Button3");
+  QObject::connect(run, &QPushButton::pressed, &form, [&] {
+    QTimer::singleShot(0, &form, [&] {
+      close_asked = true;
+      form.close();
+    });
+  });
+  QTest::mouseClick(run, Qt::LeftButton);
+
+  QCOMPARE(while_open, QStringList{"Sincronização concluída ! asked 1 visible 1"});
+  QCOMPARE(window.find<QProgressBar>("barra")->value(), 31);
+  QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("1"));
+  QTRY_VERIFY(!form.isVisible());
+}
+
+void WindowTest::progress_bar_takes_any_maximum() {
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  TForm1& form = window.form();
+  auto* barra = window.find<QProgressBar>("barra");
+  form.set_progress_position(7);
+  form.set_progress_maximum(0);
+  // Not the busy indicator of a 0 to 0 range: an empty bar.
+  QCOMPARE(barra->maximum(), 1);
+  QCOMPARE(barra->value(), 0);
+  form.set_progress_maximum(10);
+  form.set_progress_position(7);
+  form.set_progress_maximum(5);
+  QCOMPARE(barra->maximum(), 5);
+  QCOMPARE(barra->value(), 5);
+  form.set_progress_position(9);
+  QCOMPARE(barra->value(), 5);
+}
+
+void WindowTest::error_box_text_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("inner");  // null: no nested failure
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("letter") << "ends in a letter" << QString() << "ends in a letter.";
+  QTest::newRow("digit") << "code 42" << QString() << "code 42.";
+  QTest::newRow("colon") << "cause:" << QString() << "cause:.";
+  QTest::newRow("question mark") << "why?" << QString() << "why?.";
+  QTest::newRow("full stop") << "done." << QString() << "done.";
+  QTest::newRow("exclamation mark") << "stop!" << QString() << "stop!";
+  QTest::newRow("comma") << "a," << QString() << "a,";
+  QTest::newRow("parenthesis") << "(x)" << QString() << "(x)";
+  QTest::newRow("blank") << "trailing " << QString() << "trailing ";
+  QTest::newRow("empty") << "" << QString() << "";
+  QTest::newRow("accented") << "conexão" << QString() << "conexão.";
+  QTest::newRow("innermost") << "outer"
+                             << "inner"
+                             << "inner.";
+  QTest::newRow("empty innermost") << "outer"
+                                   << ""
+                                   << "outer.";
+}
+
+void WindowTest::error_box_text() {
+  QFETCH(QString, message);
+  QFETCH(QString, inner);
+  QFETCH(QString, shown);
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  QPushButton button("throws");
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    if (inner.isNull()) throw std::runtime_error(message.toStdString());
+    try {
+      throw std::runtime_error(inner.toStdString());
+    } catch (const std::exception&) {
+      std::throw_with_nested(std::runtime_error(message.toStdString()));
+    }
+  });
+  button.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown), QStringList{"error: " + shown});
+  // The loop goes on: the same handler fails and is shown again.
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QCOMPARE(dialogs.shown.size(), std::size_t{2});
+}
+
+}  // namespace tarvelo::testing
+
+int main(int argc, char** argv) {
+  tarvelo::Application app(argc, argv);
+  tarvelo::testing::WindowTest test(app);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
