@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "sync/sincroniza.h"
+#include "ui/application.h"
 #include "ui/progress_range.h"
 
 namespace tarvelo {
@@ -75,10 +75,6 @@ ConnectionSettings connection_settings(const Settings& settings) {
   return connection;
 }
 
-std::filesystem::path running_executable_folder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
-
 QRect desktop_rectangle() {
   QRect desktop;
   for (const QScreen* screen : QGuiApplication::screens()) desktop |= screen->geometry();
@@ -88,7 +84,7 @@ QRect desktop_rectangle() {
 }  // namespace
 
 TForm1::TForm1(const Settings& settings, Dialogs& dialogs, QWidget* parent)
-    : TForm1(settings, connection_settings(settings), dialogs, running_executable_folder(),
+    : TForm1(settings, connection_settings(settings), dialogs, Application::executable_folder(),
              parent) {}
 
 TForm1::TForm1(const Settings& settings, const ConnectionSettings& connection, Dialogs& dialogs,
