@@ -1,0 +1,227 @@
+// tarvelo-sync in a folder of its own, with its settings file and the password in PGPASSWORD,
+// given bad files and failing servers: it ends with status 0, or 1 and the message on standard
+// error; standard output holds log lines only; neither output nor any file of its folder shows
+// the password.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "tests/faults/bad_files.h"
+#include "tests/faults/fault_support.h"
+#include "tests/faults/tcp_relay.h"
+
+namespace tarvelo::testing {
+namespace {
+
+struct ConsoleRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  long max_rss_kb = 0;
+};
+
+// A copy of tarvelo-sync with a settings file that reaches one database, MFD.txt beside it.
+class ConsoleFolder {
+ public:
+  ConsoleFolder(const std::string& database, int port) {
+    const auto program = folder_.path() / "tarvelo-sync";
+    std::filesystem::copy_file(TARVELO_SYNC_PATH, program);
+    std::ofstream(folder_.path() / "TarveloMFD.ini")
+        << "[postgres]\nserver=127.0.0.1\nport=" << port << "\ndatabase=" << database
+        << "\nuser=postgres\n";
+    std::filesystem::permissions(
+        folder_.path() / "TarveloMFD.ini",
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path input() const { return folder_.path() / "MFD.txt"; }
+
+  // Lets the user nobody into the folder and makes the settings file theirs.
+  void open_to_nobody() const {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_exec);
+    ASSERT_EQ(chown((folder_.path() / "TarveloMFD.ini").c_str(), nobody->pw_uid, nobody->pw_gid),
+              0);
+  }
+
+  // Starts tarvelo-sync --empresa 1 with PGPASSWORD set; while_running is called until it ends
+  // with what it wrote to standard output so far.
+  ConsoleRun run(const std::string& password, bool as_nobody = false,
+                 const std::function<void(const std::string& out)>& while_running = {}) const {
+    const auto out_path = output_.path() / "out";
+    const auto err_path = output_.path() / "err";
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      const passwd* nobody = getpwnam("nobody");
+      if (as_nobody &&
+          (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
+        _exit(126);
+      }
+      setenv("PGPASSWORD", password.c_str(), 1);
+      const std::string program = (folder_.path() / "tarvelo-sync").string();
+      execl(program.c_str(), program.c_str(), "--empresa", "1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ConsoleRun run;
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, while_running ? WNOHANG : 0, &usage) == 0) {
+      while_running(read_bytes(out_path));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.max_rss_kb = usage.ru_maxrss;
+    run.out = read_bytes(out_path);
+    run.err = read_bytes(err_path);
+    return run;
+  }
+
+ private:
+  TempDir folder_;
+  TempDir output_;
+};
+
+std::int64_t count_lines_of(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+// What every run must show: an ending the operator can read, log lines alone on standard
+// output, and the password nowhere.
+void expect_clean_ending(const ConsoleRun& run, const ConsoleFolder& folder,
+                         const std::string& name) {
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << name << ": status " << run.status;
+  if (run.status == 1) {
+    EXPECT_NE(run.err, "") << name;
+  }
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) {
+    ASSERT_EQ(line.rfind("serie: ", 0), 0u) << name << ": " << line;
+  }
+  EXPECT_FALSE(shows_secret(run.out)) << name;
+  EXPECT_FALSE(shows_secret(run.err)) << name;
+  EXPECT_FALSE(shows_secret(every_file_in(folder.path()))) << name;
+  std::cout << name << ": status " << run.status << ", " << count_lines_of(run.out)
+            << " log lines, " << run.max_rss_kb / 1024 << " MB at most; " << run.err;
+}
+
+struct BadInput {
+  const char* name;
+  std::function<std::string()> bytes;
+};
+
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
+
+class ConsoleBadFile : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ConsoleBadFile, EndsWithStatusAndMessageAndShowsNoPassword) {
+  PrivateServer server;
+  server.set_password(std::string(kSecret));
+  TestDatabase db(server.address());
+  ConsoleFolder folder(db.name(), server.address().port);
+  std::ofstream(folder.input(), std::ios::binary) << GetParam().bytes();
+  const ConsoleRun run = folder.run(std::string(kSecret));
+  expect_clean_ending(run, folder, GetParam().name);
+  EXPECT_LT(run.max_rss_kb, 400 * 1024) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConsoleBadFile,
+    ::testing::Values(
+        BadInput{"random_bytes", [] { return random_bytes(1 << 20); }},
+        BadInput{"nul_bytes_only", [] { return std::string(1 << 16, '\0'); }},
+        BadInput{"nul_bytes_inside_records", [] { return with_nul_every(generated(), 997); }},
+        BadInput{"line_of_50_megabytes", [] { return "E14" + std::string(50 << 20, '1'); }},
+        BadInput{"utf16_with_mark", [] { return utf16le_of(utf8_of(generated())); }},
+        BadInput{"utf8_with_mark",
+                 [] { return "\xEF\xBB\xBF" + first_coupon() + "\r\n" + utf8_of(generated()); }},
+        BadInput{"cut_inside_a_coupon_date",
+                 [] { return cut_inside(generated(), "E14", 100, 62); }},
+        BadInput{"cut_inside_an_item", [] { return cut_inside(generated(), "E15", 900, 100); }},
+        BadInput{"cr_only_line_ends",
+                 [] { return replaced(first_coupon() + "\r\n" + generated(), "\r\n", "\r"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleFault, FolderNamedMfdTxt) {
+  TestDatabase db;
+  ConsoleFolder folder(db.name(), db.server().port);
+  std::filesystem::create_directory(folder.input());
+  const ConsoleRun run = folder.run(db.server().password);
+  expect_clean_ending(run, folder, "folder");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot open file \"" + folder.input().string() + "\". Is a directory.\n");
+}
+
+TEST(ConsoleFault, FileWithoutReadPermissionAsNobody) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+  TestDatabase db;
+  ConsoleFolder folder(db.name(), db.server().port);
+  std::ofstream(folder.input()) << generated();
+  std::filesystem::permissions(folder.input(), std::filesystem::perms::none);
+  folder.open_to_nobody();
+  const ConsoleRun run = folder.run(db.server().password, true);
+  expect_clean_ending(run, folder, "unreadable");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot open file \"" + folder.input().string() + "\". Permission denied.\n");
+}
+
+TEST(ConsoleFault, WrongPassword) {
+  PrivateServer server;
+  TestDatabase db(server.address());
+  ConsoleFolder folder(db.name(), server.address().port);
+  std::ofstream(folder.input(), std::ios::binary) << generated();
+  const ConsoleRun run = folder.run(std::string(kSecret));
+  expect_clean_ending(run, folder, "wrong password");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "password authentication failed for user \"postgres\"\n");
+}
+
+TEST(ConsoleFault, ServerThatNeverAnswers) {
+  SilentListener silent;
+  ConsoleFolder folder("SYS_DADOS", silent.port());
+  std::ofstream(folder.input(), std::ios::binary) << generated();
+  const ConsoleRun run = folder.run(std::string(kSecret));
+  expect_clean_ending(run, folder, "silent server");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Socket error on read. WSAGetLastError return 10060($274C)\n");
+}
+
+TEST(ConsoleFault, ServerKilledMidRun) {
+  PrivateServer server;
+  server.set_password(std::string(kSecret));
+  TestDatabase db(server.address());
+  ConsoleFolder folder(db.name(), server.address().port);
+  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(21, 6000);
+  bool killed = false;
+  const ConsoleRun run = folder.run(std::string(kSecret), false, [&](const std::string& out) {
+    if (!killed && count_lines_of(out) >= 300) {
+      server.kill();
+      killed = true;
+    }
+  });
+  expect_clean_ending(run, folder, "server killed");
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("Socket error on ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\ncod. produto: "), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
