@@ -17,12 +17,10 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/TarveloMFD.ini DESTINATION . OPTIONAL
         PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES ${TARVELO_ICON_LARGE} DESTINATION . RENAME TarveloMFD.png)
 
-# A desktop entry can only name its icon by a full path: the one of this installation.
-set(TARVELO_DESKTOP_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/TarveloMFD.desktop.in)
+set(TARVELO_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop)
 install(CODE "
-  get_filename_component(folder \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
-  file(READ \"${TARVELO_DESKTOP_TEMPLATE}\" entry)
-  string(REPLACE \"@ICON@\" \"\${folder}/TarveloMFD.png\" entry \"\${entry}\")
-  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop\" \"\${entry}\")
+  set(TARVELO_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_SOURCE_DIR}/TarveloMFD.desktop.in\")
+  set(TARVELO_DESKTOP_ENTRY \"${TARVELO_DESKTOP_ENTRY}\")
 ")
-install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop DESTINATION .)
+install(SCRIPT desktop_entry.cmake)
+install(PROGRAMS ${TARVELO_DESKTOP_ENTRY} DESTINATION .)
