@@ -119,7 +119,15 @@ void WindowTest::starts_not_connected() {
   QCOMPARE(barra->maximum(), 100);
   QCOMPARE(barra->value(), 0);
   QCOMPARE(window.find<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+
+  // No default or cancel button: Enter and Esc in a box press nothing.
+  auto* ip = window.find<QLineEdit>("edt_ip");
+  ip->setFocus();
+  QTest::keyClick(ip, Qt::Key_Return);
+  QTest::keyClick(ip, Qt::Key_Escape);
   QVERIFY(dialogs.shown.empty());
+  QVERIFY(!window.find<QPushButton>("Button3")->isEnabled());
+  QVERIFY(form.isVisible());
 }
 
 void WindowTest::controls_at_their_design_places_data() {
@@ -210,6 +218,10 @@ void WindowTest::focus_order() {
   for (int i = 1; i < order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen << QApplication::focusWidget()->objectName();
+    // A box reached by Tab has its whole text selected.
+    if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+      QCOMPARE(box->selectedText(), box->text());
+    }
   }
   QCOMPARE(seen, order);
 }
