@@ -219,7 +219,7 @@ TEST(ConsoleFault, ServerKilledMidRun) {
   expect_clean_ending(run, folder, "server killed");
   EXPECT_TRUE(killed);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("Socket error on ", 0), 0u) << run.err;
+  EXPECT_TRUE(ends_as_a_lost_server(run.err.substr(0, run.err.find('\n')))) << run.err;
   EXPECT_NE(run.err.find("\ncod. produto: "), std::string::npos) << run.err;
 }
 

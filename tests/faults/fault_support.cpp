@@ -107,6 +107,11 @@ StoredRows rows_of_clean_run(const std::string& bytes) {
   return stored_rows(db);
 }
 
+bool ends_as_a_lost_server(const std::string& message) {
+  return message.rfind("Socket error on ", 0) == 0 ||
+         message == "the database system is shutting down";
+}
+
 std::string last_product_code(const std::vector<std::string>& log) {
   constexpr std::string_view kLabel = " cod_produto: ";
   for (auto line = log.rbegin(); line != log.rend(); ++line) {

@@ -51,6 +51,11 @@ SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, Recordin
 // The rows that one clean run over bytes leaves in a fresh database.
 StoredRows rows_of_clean_run(const std::string& bytes);
 
+// Whether a failure message is one of a server lost during a run: the link broke in a
+// statement, or it broke between two and the next statement's log-in found no server or one
+// going down.
+bool ends_as_a_lost_server(const std::string& message);
+
 // The coupon product code of the last item line in a run's log ("" when there was none), as
 // the closing "cod. produto: " message must show it.
 std::string last_product_code(const std::vector<std::string>& log);

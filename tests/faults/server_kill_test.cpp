@@ -63,7 +63,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
 
   ASSERT_EQ(outcome, SyncOutcome::failed) << "the kill after line " << kill_line << " came late";
   ASSERT_EQ(host.informations.size(), 1u);
-  EXPECT_EQ(host.informations[0].rfind("Socket error on ", 0), 0u) << host.informations[0];
+  EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
   EXPECT_EQ(host.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
   EXPECT_LT(host.position, host.maximum);
