@@ -81,8 +81,8 @@ xdotool key --clearmodifiers Return
 sleep 1
 xdotool key --clearmodifiers Tab Tab Tab Tab Tab
 xdotool type --delay 50 1
-# Click "Sincronizar" (its middle at the design scale) and wait for the closing message.
-xdotool mousemove --window "$window" 620 152 click 1
+# Back twice to "Sincronizar", press it, and wait for the run's closing message.
+xdotool key --clearmodifiers shift+Tab shift+Tab space
 wait_for_dialog
 shot run
 echo "screenshot: $build/screenshot-window.png $build/screenshot-dialog.png $build/screenshot-run.png"
