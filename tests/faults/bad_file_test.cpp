@@ -208,6 +208,7 @@ TEST(BadFile, SingleLineOf50MegabytesIsReadInBoundedMemory) {
   std::cout << "largest resident set of a run over a line of 50 MB: " << run.max_rss_kb / 1024
             << " MB\n";
   EXPECT_EQ(run.ending, "concluded");
+  EXPECT_FALSE(shows_secret(run.ending));
   EXPECT_LT(run.max_rss_kb, 400 * 1024);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }

@@ -26,9 +26,11 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 bool shows_secret(std::string_view text) {
-  return std::any_of(kSecretPieces.begin(), kSecretPieces.end(), [&](const std::string& piece) {
-    return text.find(piece) != std::string_view::npos;
-  });
+  const std::string shared_password = shared_server().password;
+  return text.find(shared_password) != std::string_view::npos ||
+         std::any_of(kSecretPieces.begin(), kSecretPieces.end(), [&](const std::string& piece) {
+           return text.find(piece) != std::string_view::npos;
+         });
 }
 
 std::string every_file_in(const std::filesystem::path& folder) {

@@ -21,7 +21,7 @@ inline constexpr std::string_view kSecret = "Zq7 p@ss'w0rd\"; =\\sigilo";
 inline const std::vector<std::string> kSecretPieces = {std::string(kSecret), "Zq7", "p@ss", "w0rd",
                                                        "sigilo"};
 
-// Whether text holds the password or a piece of it.
+// Whether text holds that password or a piece of it, or the shared server's password.
 bool shows_secret(std::string_view text);
 
 // The files of a folder and below, with their bytes, for the leak search.

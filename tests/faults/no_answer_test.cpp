@@ -37,6 +37,7 @@ TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
     ADD_FAILURE() << "conecta returned";
   } catch (const DatabaseError& error) {
     EXPECT_EQ(error.what(), timed_out);
+    EXPECT_FALSE(shows_secret(error.what()));
   }
   EXPECT_FALSE(banco.connected());
 
@@ -47,6 +48,7 @@ TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
     ADD_FAILURE() << "the run went past its first statement";
   } catch (const DatabaseError& error) {
     EXPECT_EQ(error.what(), timed_out);
+    EXPECT_FALSE(shows_secret(error.what()));
   }
   EXPECT_TRUE(host.log.empty());
   EXPECT_EQ(host.maximum, 50);
@@ -125,6 +127,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
             std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
   EXPECT_EQ(failing_record_stored(db, host.log), cut.record_stored);
   EXPECT_FALSE(banco.connected());
+  EXPECT_FALSE(shows_secret(host.everything_shown()));
 
   RecordingHost after;
   EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::concluded);
