@@ -13,6 +13,24 @@ bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
 }
 
+// The value as a message can carry it: a control byte (a NUL would end the message for every
+// caller that reads it as a C string) is written as \xNN.
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
@@ -49,7 +67,7 @@ std::optional<std::string> canonical_number(std::string_view text) {
 std::string number_parameter(std::string_view text, std::string_view column) {
   auto canonical = canonical_number(text);
   if (!canonical) {
-    throw DatabaseError("\"" + std::string(text) + "\" is not a valid number for " +
+    throw DatabaseError("\"" + printable(text) + "\" is not a valid number for " +
                         std::string(column));
   }
   return *std::move(canonical);
