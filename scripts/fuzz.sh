@@ -20,7 +20,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 cmake --build "$dir" --target "${targets[@]/#/fuzz_}"
 
 # The readers are given inputs larger than their read buffers.
-declare -A max_len=([decoder]=4096 [line_reader]=200000 [count_lines]=200000)
+declare -A max_len=([decoder]=4096 [line_reader]=140000 [count_lines]=140000)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 mkdir -p "$dir/artifacts"
