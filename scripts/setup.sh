@@ -9,7 +9,7 @@ packages=(
   libpq-dev postgresql postgresql-client   # client library and a private server for tests
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth imagemagick fonts-dejavu-core  # window screenshots
+  xvfb xauth openbox xdotool imagemagick fonts-dejavu-core  # the window under a virtual screen
   procps iproute2 util-linux
 )
 
