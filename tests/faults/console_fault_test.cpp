@@ -111,6 +111,9 @@ void expect_clean_ending(const ConsoleRun& run, const ConsoleFolder& folder,
   if (run.status == 1) {
     EXPECT_NE(run.err, "") << name;
   }
+  // a sanitizer's report also ends in status 1
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << name << ": " << run.err;
+  EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << name << ": " << run.err;
   std::istringstream out(run.out);
   for (std::string line; std::getline(out, line);) {
     ASSERT_EQ(line.rfind("serie: ", 0), 0u) << name << ": " << line;
