@@ -26,6 +26,33 @@ void PrintTo(const KillCase& kill, std::ostream* out) {
   *out << "seed " << kill.seed << (kill.from_other_thread ? " (thread)" : " (between lines)");
 }
 
+constexpr int kKillsPerSeed = 2;
+
+// One run over options' file, the server killed after kill_line lines: from another thread,
+// which lets the run go on while the server goes down, or between two lines.
+SyncOutcome run_killed_at(std::int64_t kill_line, bool from_other_thread, PrivateServer& server,
+                          BackOffice& banco, const SyncOptions& options, RecordingHost& host) {
+  std::atomic<std::int64_t> lines_handled{0};
+  std::atomic<bool> run_over{false};
+  host.after_line = [&](std::int64_t lines) {
+    lines_handled = lines;
+    if (!from_other_thread && lines == kill_line) server.kill();
+  };
+  std::thread killer;
+  if (from_other_thread) {
+    killer = std::thread([&] {
+      while (lines_handled < kill_line && !run_over) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      if (!run_over) server.kill();
+    });
+  }
+  const SyncOutcome outcome = sincroniza(host, banco, options);
+  run_over = true;
+  if (killer.joinable()) killer.join();
+  return outcome;
+}
+
 class ServerKill : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
@@ -42,39 +69,30 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   SyncOptions options;
   options.input_file = folder.write("MFD.txt", bytes);
 
-  // Early enough that the run cannot end before an asynchronous kill has landed.
+  // Two runs killed, each at a random line early enough that it cannot end before an
+  // asynchronous kill has landed, the server restarted after each.
   std::mt19937 random(kill.seed);
-  const std::int64_t kill_line = std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
-  std::atomic<std::int64_t> lines_handled{0};
-  RecordingHost host;
-  host.after_line = [&](std::int64_t lines) {
-    lines_handled = lines;
-    if (!kill.from_other_thread && lines == kill_line) server.kill();
-  };
-  std::thread killer;
-  if (kill.from_other_thread) {
-    killer = std::thread([&] {
-      while (lines_handled < kill_line) std::this_thread::sleep_for(std::chrono::microseconds(100));
-      server.kill();
-    });
+  for (int round = 0; round < kKillsPerSeed; ++round) {
+    const std::int64_t kill_line =
+        std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
+    RecordingHost host;
+    const SyncOutcome outcome =
+        run_killed_at(kill_line, kill.from_other_thread, server, banco, options, host);
+    ASSERT_EQ(outcome, SyncOutcome::failed) << "the kill after line " << kill_line << " came late";
+    ASSERT_EQ(host.informations.size(), 1u);
+    EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
+    EXPECT_LT(host.position, host.maximum);
+    EXPECT_EQ(host.count_text, "");
+    EXPECT_FALSE(shows_secret(host.everything_shown()));
+    server.start();
+    std::cout << "killed after line " << kill_line << ", run ended at line " << host.position + 1
+              << ": " << host.informations[0] << '\n';
+    // in a table still empty when the run began, a stored failing record lost only its answer
+    if (round == 0 && failing_record_stored(db, host.log)) std::cout << "answer lost\n";
   }
-  const SyncOutcome outcome = sincroniza(host, banco, options);
-  if (killer.joinable()) killer.join();
 
-  ASSERT_EQ(outcome, SyncOutcome::failed) << "the kill after line " << kill_line << " came late";
-  ASSERT_EQ(host.informations.size(), 1u);
-  EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
-  EXPECT_LT(host.position, host.maximum);
-  EXPECT_EQ(host.count_text, "");
-  EXPECT_FALSE(shows_secret(host.everything_shown()));
-  std::cout << "killed after line " << kill_line << ", run ended at line " << host.position + 1
-            << ": " << host.informations[0] << '\n';
-
-  server.start();
-  std::cout << "the failing record was " << (failing_record_stored(db, host.log) ? "" : "not ")
-            << "stored before the kill\n";
   RecordingHost after;
   EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::concluded);
   EXPECT_EQ(after.informations, std::vector<std::string>{"Sincronização concluída !"});
