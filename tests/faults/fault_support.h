@@ -56,7 +56,7 @@ StoredRows rows_of_clean_run(const std::string& bytes);
 // going down.
 bool ends_as_a_lost_server(const std::string& message);
 
-// The coupon product code of the last item line in a run's log ("" when there was none), as
+// The product code of the last item line in a run's log ("" when there was none), as
 // the closing "cod. produto: " message must show it.
 std::string last_product_code(const std::vector<std::string>& log);
 

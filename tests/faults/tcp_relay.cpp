@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -108,6 +110,9 @@ struct LinkProxy::Link {
   std::size_t body_left = 0;
   bool cut_at_answer = false;
 
+  Link() = default;
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
   ~Link() {
     close_fd(client);
     close_fd(server);
@@ -192,7 +197,7 @@ bool LinkProxy::relay_from_client(Link& link) {
 
 void LinkProxy::end_of_message(Link& link) {
   if (!link.started) {
-    // encryption requests come before the start-up packet proper; the server refuses them
+    // requests for encryption come before the start-up packet proper
     const std::uint32_t code = big_endian(link.header, 4);
     link.started = code != kSslRequest && code != kGssRequest;
   } else if ((link.header[0] == 'S' || link.header[0] == 'Q') && statements_left_ > 0) {

@@ -10,7 +10,7 @@
 
 namespace tarvelo::testing {
 
-// A socket listening on 127.0.0.1 at a port the system picks. Move-free, closes on destruction.
+// A socket listening on 127.0.0.1 at a port the system picks, closed on destruction.
 class ListeningSocket {
  public:
   ListeningSocket();
