@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds, and runs ctest against a private PostgreSQL.
-#   scripts/test.sh            the normal build (build/)
-#   SANITIZE=ON scripts/test.sh  the AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+# Every test: installs what is missing, builds, and runs
+#   1. the whole suite against a private PostgreSQL (build/),
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+#   3. each fuzzer for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS, default 60).
+# QUICK=1 runs the first part only. Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/setup.sh
-if [ "${SANITIZE:-OFF}" = ON ]; then dir=build-asan; else dir=build; fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="${SANITIZE:-OFF}" >/dev/null
-cmake --build "$dir"
 export QT_QPA_PLATFORM=offscreen
-bash scripts/with-private-pg.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
+
+suite() {
+  local dir=$1 sanitize=$2
+  shift 2
+  echo "== tests in $dir/ (sanitizers: $sanitize)" >&2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" >/dev/null
+  cmake --build "$dir"
+  bash scripts/with-private-pg.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
+}
+
+suite build OFF "$@"
+[ "${QUICK:-0}" = 1 ] && exit 0
+
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  suite build-asan ON "$@"
+echo "== fuzzers" >&2
+bash scripts/fuzz.sh
