@@ -95,7 +95,7 @@ void BM_linha_completa(benchmark::State& state) {
 }
 BENCHMARK(BM_linha_completa);
 
-// A file of about 40 MB in the temporary folder, written once and removed at exit: 100k
+// A file of about 40 MB in the temporary folder, written once and removed at exit: 20k
 // coupons with 5 items and 4 lines of other types each, CR LF terminated.
 class SampleFile {
  public:
@@ -104,7 +104,7 @@ class SampleFile {
     path_ = std::filesystem::path(tmp ? tmp : "/tmp") /
             ("tarvelo-bench-" + std::to_string(::getpid()) + ".txt");
     std::ofstream out(path_, std::ios::binary);
-    for (const auto& line : tarvelo::bench::sample_file_lines(100000, 5, 4)) {
+    for (const auto& line : tarvelo::bench::sample_file_lines(20000, 5, 4)) {
       out << line << "\r\n";
       ++lines_;
     }
@@ -132,24 +132,29 @@ const SampleFile& sample_file() {
 void BM_line_pass(benchmark::State& state) {
   const SampleFile& file = sample_file();
   const tarvelo::CodepageDecoder decoder("WINDOWS-1252");
-  std::int64_t lines = 0;
   for (auto _ : state) {
     tarvelo::LineReader reader(file.path(), decoder);
     std::string line;
+    std::int64_t lines = 0;
     while (reader.next(line)) ++lines;
-    benchmark::DoNotOptimize(line);
+    if (lines != file.lines()) {
+      state.SkipWithError("the line pass saw another number of lines");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * file.bytes());
-  state.counters["lines"] = static_cast<double>(lines / state.iterations());
 }
 BENCHMARK(BM_line_pass)->Unit(benchmark::kMillisecond);
 
 void BM_count_lines(benchmark::State& state) {
   const SampleFile& file = sample_file();
-  std::int64_t lines = 0;
-  for (auto _ : state) lines = tarvelo::count_lines(file.path());
+  for (auto _ : state) {
+    if (tarvelo::count_lines(file.path()) != file.lines()) {
+      state.SkipWithError("the count found another number of lines");
+      break;
+    }
+  }
   state.SetBytesProcessed(state.iterations() * file.bytes());
-  state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_count_lines)->Unit(benchmark::kMillisecond);
 

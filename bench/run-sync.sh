@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# Benchmarks of a synchronisation run, in one sitting on a private PostgreSQL server that is
+# always stopped at the end. Each figure is the median of several rounds; programs compared in a
+# ratio run alternately, in the same rounds, and the ratio is the median of the rounds' ratios.
+#
+#   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [PART...]
+#
+# Parts (all by default, in this order):
+#   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
+#   sync    console and bench_baseline over generated files of 2k, 20k and 200k lines: the run
+#           that inserts everything and the second run that finds everything
+#   window  the 20k-line runs through the real window (offscreen) against the console
+#   memory  peak RSS of the console over files of 10k, 100k and 1M lines
+#   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
+#
+# --pin: where the server and the programs run. split (the default): the server on the last
+# CPU, the program on the one before, so every statement pays a cross-CPU wake-up, as it pays a
+# network round trip in an office. same: both on the last CPU, so that the time is the CPU work
+# of both sides and every microsecond the program spends shows. none: where the system puts them.
+#
+# Statements are counted by the server: the rise of pg_stat_database.xact_commit of the run's
+# own database, in which nothing else runs. In autocommit each statement is one transaction;
+# the count also holds the PREPAREs (one per statement kind, at most seven).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/.." && pwd)
+build=$repo/build-bench
+rounds=5
+pin=split
+parts=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --pin) pin=$2; shift 2 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
+    *) parts+=("$1"); shift ;;
+  esac
+done
+[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale)
+last_cpu=$(($(nproc) - 1))
+case "$pin" in
+  split) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c $((last_cpu > 0 ? last_cpu - 1 : 0))) ;;
+  same) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c "$last_cpu") ;;
+  none) server_cpu=() client_cpu=() ;;
+  *) echo "run-sync: --pin takes split, same or none" >&2; exit 2 ;;
+esac
+bin=$build/bin
+for program in bench_decode bench_baseline bench_window tarvelo-sync mfd-gen; do
+  [ -x "$bin/$program" ] || { echo "run-sync: $bin/$program is missing (build it first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-bench.XXXXXX")
+chmod 711 "$work"
+cleanup() {
+  "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null 2>&1 ||
+    "$repo/scripts/pg-private.sh" kill "$work/pg" >/dev/null 2>&1 || true
+  local pidfile="$work/pg/data/postmaster.pid"
+  [ -f "$pidfile" ] && kill -9 "$(head -1 "$pidfile")" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The server's processes, and every session it forks later, keep the CPU it starts on.
+"${server_cpu[@]}" "$repo/scripts/pg-private.sh" start "$work/pg" >/dev/null
+set -a
+eval "$("$repo/scripts/pg-private.sh" env "$work/pg")"
+set +a
+mkdir -p "$work/files" "$work/console" "$work/window"
+cp "$bin/tarvelo-sync" "$work/console/"
+
+admin() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d postgres "$@"; }
+
+# fresh_db NAME [TEMPLATE]: NAME as a new copy of TEMPLATE (the empty back-office tables).
+fresh_db() {
+  admin -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS \"$1\" WITH (FORCE)" \
+    -c "CREATE DATABASE \"$1\" TEMPLATE \"${2:-tarvelo_template}\" STRATEGY FILE_COPY" >/dev/null
+}
+
+# commits DB: transactions committed in DB so far, once its last session has gone.
+commits() {
+  local tries=0
+  while [ "$(admin -c "SELECT count(*) FROM pg_stat_activity WHERE datname = '$1'")" != 0 ]; do
+    tries=$((tries + 1)); [ $tries -lt 500 ] || break; sleep 0.01
+  done
+  admin -c "SELECT xact_commit FROM pg_stat_database WHERE datname = '$1'"
+}
+
+# generate LINES: a realistic file of that many lines (mfd-gen, seed 1); prints its path.
+generate() {
+  local file="$work/files/mfd-$1.txt"
+  [ -f "$file" ] || "$bin/mfd-gen" --seed 1 --lines "$1" --output "$file" 2>/dev/null
+  echo "$file"
+}
+
+# sparse LINES: LINES lines of which about one in ten is a coupon or an item; the others are
+# copies of a payment line (E21), which the run only counts.
+sparse() {
+  local file="$work/files/sparse-$1.txt" real
+  if [ ! -f "$file" ]; then
+    real=$(generate $(($1 / 10)))
+    awk 'NR == FNR { if (filler == "" && /^E21/) filler = $0; next }
+         { print; if (!/^EAD/) for (i = 0; i < 9; i++) print filler }' "$real" "$real" >"$file"
+  fi
+  echo "$file"
+}
+
+now() { echo "$EPOCHREALTIME"; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
+  if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];
+  else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "nan"; else printf "%.3f", a / b }'; }
+line_count() { grep -c '' "$1"; }
+
+# Each run below leaves "seconds statements" in $result.
+result=
+
+# console FILE DB [RSS-FILE]: one run of tarvelo-sync, as an operator would script it; its
+# whole life by the wall clock (start, line count, log-in, the statements, the log on a file).
+console() {
+  local file=$1 db=$2 before start end
+  printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$PGPORT" "$db" \
+    >"$work/console/TarveloMFD.ini"
+  chmod 600 "$work/console/TarveloMFD.ini"
+  local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 "$file")
+  [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
+  before=$(commits "$db")
+  start=$(now)
+  "${run[@]}" >"$work/console/out.log" 2>"$work/console/err.log" || true
+  end=$(now)
+  grep -q 'Sincronização concluída !' "$work/console/err.log" ||
+    { echo "run-sync: the console run failed:" >&2; cat "$work/console/err.log" >&2; exit 1; }
+  result="$(elapsed "$start" "$end") $(($(commits "$db") - before))"
+}
+
+# baseline FILE DB: the same statements straight through libpq, by its own clock around them.
+baseline() {
+  local before out
+  before=$(commits "$2")
+  out=$("${client_cpu[@]}" "$bin/bench_baseline" --database "$2" --empresa 1 "$1")
+  result="$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out") $(($(commits "$2") - before))"
+}
+
+# window FILE DB: the run through Form1: the connect action and the run, by its own clock.
+window() {
+  local before out
+  ln -sf "$1" "$work/window/MFD.txt"
+  before=$(commits "$2")
+  out=$(QT_QPA_PLATFORM=offscreen "${client_cpu[@]}" "$bin/bench_window" --folder "$work/window" \
+    --server 127.0.0.1 --password "$PGPASSWORD" --port "$PGPORT" --database "$2" --empresa 1 \
+    2>/dev/null) || { echo "run-sync: the window run failed: $out" >&2; exit 1; }
+  result="$(awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+    END { printf "%.4f", v["connect_seconds"] + v["run_seconds"] }' <<<"$out") \
+$(($(commits "$2") - before))"
+}
+
+# pair KEY PROGRAM FILE TEMPLATE: an inserting run of PROGRAM into a fresh copy of TEMPLATE,
+# then the finding run. Appends the seconds to ${KEY}_ins and ${KEY}_find and keeps the
+# statements in ${KEY}_nins and ${KEY}_nfind.
+pair() {
+  local key=$1 db="bench_$1"
+  fresh_db "$db" "$4"
+  "$2" "$3" "$db"
+  eval "${key}_ins+=(${result% *}) ${key}_nins=${result#* }"
+  "$2" "$3" "$db"
+  eval "${key}_find+=(${result% *}) ${key}_nfind=${result#* }"
+}
+
+# compare A PROGRAM-A B PROGRAM-B FILE TEMPLATE-A [TEMPLATE-B]: rounds of pair A and pair B,
+# taking turns at going first.
+compare() {
+  local r
+  reset "$1" "$3"
+  for ((r = 1; r <= rounds; r++)); do
+    if ((r % 2)); then
+      pair "$1" "$2" "$5" "$6"; pair "$3" "$4" "$5" "${7:-$6}"
+    else
+      pair "$3" "$4" "$5" "${7:-$6}"; pair "$1" "$2" "$5" "$6"
+    fi
+  done
+}
+
+reset() {
+  local key
+  for key in "$@"; do eval "${key}_ins=() ${key}_find=() ${key}_nins=0 ${key}_nfind=0"; done
+}
+
+# med KEY RUN: the median seconds of ${KEY}_${RUN}.
+med() { eval "echo \${${1}_$2[*]}" | median; }
+
+# ratio A B RUN: the median over the rounds of B's seconds over A's.
+ratio() {
+  local a b i out=()
+  eval "a=(\${${1}_$3[*]}) b=(\${${2}_$3[*]})"
+  for i in "${!a[@]}"; do out+=("$(div "${b[$i]}" "${a[$i]}")"); done
+  echo "${out[*]}" | median
+}
+
+run_name() { [ "$1" = ins ] && echo insert || echo find; }
+
+section() { printf '\n== %s\n' "$*"; }
+
+part_decode() {
+  local repetitions=$((rounds < 3 ? 3 : rounds))
+  section "Decoding and reading (bench_decode, median of $repetitions repetitions)"
+  "${client_cpu[@]}" "$bin/bench_decode" --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | awk -F, '
+    $1 ~ /_median"?$/ {
+      gsub(/"/, "", $1); sub(/_median$/, "", $1)
+      if ($7 != "") printf "%-22s %10.2f M lines/s\n", $1, $7 / 1e6
+      else printf "%-22s %10.1f MB/s\n", $1, $6 / 1e6
+    }'
+}
+
+part_sync() {
+  section "End to end: console against the baseline (median of $rounds rounds)"
+  local empty fixed=()
+  empty="$work/files/empty.txt"
+  : >"$empty"
+  fresh_db bench_fixed
+  for ((r = 1; r <= rounds; r++)); do console "$empty" bench_fixed; fixed+=("${result% *}"); done
+  printf 'console on an empty file (start, count, log-in, first statement): %.1f ms\n' \
+    "$(div "$(echo "${fixed[*]}" | median)" 0.001)"
+  printf '%-7s %-6s %9s %9s %9s %9s %9s %7s %9s\n' lines run "console s" "base s" \
+    "lines/s" "stmts/s" "base st/s" ratio statements
+  local n file lines run saved=$rounds cs bs cn bn
+  for n in 2000 20000 200000; do
+    file=$(generate $n)
+    lines=$(line_count "$file")
+    [ $n -lt 200000 ] || rounds=$(((rounds + 1) / 2))
+    compare console console baseline baseline "$file" tarvelo_template
+    rounds=$saved
+    for run in ins find; do
+      cs=$(med console $run) bs=$(med baseline $run)
+      eval "cn=\$console_n$run bn=\$baseline_n$run"
+      printf '%-7s %-6s %9s %9s %9.0f %9.0f %9.0f %7s %9s%s\n' "$lines" "$(run_name $run)" \
+        "$cs" "$bs" "$(div "$lines" "$cs")" "$(div "$cn" "$cs")" "$(div "$bn" "$bs")" \
+        "$(ratio console baseline $run)" "$cn" "$([ "$cn" = "$bn" ] || echo " (baseline $bn)")"
+    done
+  done
+  echo "ratio: console statements/s over the baseline's (target >= 0.9)"
+}
+
+part_window() {
+  section "The window against the console, 20k lines (median of $rounds rounds)"
+  local file run
+  file=$(generate 20000)
+  compare console console window window "$file" tarvelo_template
+  printf '%-7s %10s %10s %7s\n' run "console s" "window s" ratio
+  for run in ins find; do
+    printf '%-7s %10s %10s %7s\n' "$(run_name $run)" "$(med console $run)" "$(med window $run)" \
+      "$(ratio console window $run)"
+  done
+  echo "ratio: the window's time over the console's (target <= 1.25)"
+}
+
+part_memory() {
+  local r n file rss peak first= secs rss_rounds=$((rounds < 3 ? rounds : 3))
+  section "Peak RSS of the console, inserting run (largest of $rss_rounds rounds)"
+  printf '%-9s %9s %9s\n' lines "RSS MB" seconds
+  for n in 10000 100000 1000000; do
+    file=$(sparse $n)
+    peak=0 secs=()
+    for ((r = 1; r <= rss_rounds; r++)); do
+      fresh_db bench_memory
+      console "$file" bench_memory "$work/rss"
+      rss=$(tail -1 "$work/rss")
+      [ "$rss" -le "$peak" ] || peak=$rss
+      secs+=("${result% *}")
+    done
+    [ -n "$first" ] || first=$peak
+    printf '%-9s %9.1f %9s\n' "$(line_count "$file")" "$(div "$peak" 1024)" \
+      "$(echo "${secs[*]}" | median)"
+  done
+  printf 'growth from the first file to the last: %.1f MB (target <= 10)\n' \
+    "$(div $((peak - first)) 1024)"
+}
+
+part_scale() {
+  section "Scale: 20k lines into full tables against empty ones (median of $rounds rounds)"
+  local file lines run start
+  file=$(generate 20000)
+  lines=$(line_count "$file")
+  start=$(now)
+  fresh_db bench_full_template
+  psql -X -q -v ON_ERROR_STOP=1 -d bench_full_template -f "$here/fill-tables.sql" >/dev/null
+  printf 'tables filled in %.0f s: %s coupons, %s items\n' "$(elapsed "$start" "$(now)")" \
+    "$(psql -XAtqd bench_full_template -c 'SELECT count(*) FROM sys_cupom_doc')" \
+    "$(psql -XAtqd bench_full_template -c 'SELECT count(*) FROM sys_cupom_pro')"
+  compare empty console full console "$file" tarvelo_template bench_full_template
+  compare bempty baseline bfull baseline "$file" tarvelo_template bench_full_template
+  printf '%-7s %11s %11s %7s %15s\n' run "empty µs/l" "full µs/l" ratio "baseline ratio"
+  for run in ins find; do
+    printf '%-7s %11.1f %11.1f %7s %15s\n' "$(run_name $run)" \
+      "$(div "$(med empty $run)" "$(div "$lines" 1000000)")" \
+      "$(div "$(med full $run)" "$(div "$lines" 1000000)")" \
+      "$(ratio empty full $run)" "$(ratio bempty bfull $run)"
+  done
+  echo "ratio: the console's time per line with full tables over empty ones (target <= 1.2)"
+  admin -c 'DROP DATABASE bench_full_template' >/dev/null
+}
+
+echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --pin $pin," \
+  "PostgreSQL $(admin -c 'SHOW server_version')"
+for part in "${parts[@]}"; do
+  case "$part" in
+    decode | sync | window | memory | scale) "part_$part" ;;
+    *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
+  esac
+done

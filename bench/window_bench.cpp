@@ -1,0 +1,186 @@
+// One synchronisation run through the real window: Form1 shown (on whatever platform Qt is
+// given, offscreen for benchmarks), the server, password and company typed into its boxes, the
+// connect action, then the run action over MFD.txt in the given folder. Every dialog is closed
+// at once. Prints how long the connect action and the run took.
+//
+//   bench_window --folder DIR --server HOST --password PW --port N --database NAME
+//                [--empresa E] [--hide NAME,...] [--unshown] [--no-undo] [--paint-ms N [--batch]]
+// To find out where the window's time goes: --hide hides controls (by object name), --unshown
+// leaves the whole window unshown, --no-undo turns off the memo's undo history, and
+// --paint-ms N lets the memo repaint at most every N ms while messages are still processed
+// after every line, and --batch with it hands the log lines to the memo in one piece at
+// those moments (and before every dialog).
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sync/settings.h"
+#include "ui/UPrincipal.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+// Closes every dialog as soon as it opens, remembering the last text of each kind.
+class ClosingDialogs : public tarvelo::Dialogs {
+ public:
+  void message(const QString& text) override { last_message = text; }
+  void information(const QString& text) override { last_information = text; }
+  void error(const QString& text) override { last_error = text; }
+
+  QString last_message, last_information, last_error;
+};
+
+struct Arguments {
+  std::string folder, server = "127.0.0.1", password, database = "SYS_DADOS", empresa = "1";
+  int port = 5432;
+  QStringList hidden;
+  bool shown = true;
+  bool undo = true;
+  bool batch = false;
+  int paint_ms = 0;
+};
+
+// Form1 whose memo paints at most once every paint_ms while a run processes its messages.
+class FrameForm : public tarvelo::TForm1 {
+ public:
+  FrameForm(const tarvelo::Settings& settings, const tarvelo::ConnectionSettings& connection,
+            tarvelo::Dialogs& dialogs, const std::string& folder, int paint_ms, bool batch)
+      : TForm1(settings, connection, dialogs, folder), paint_ms_(paint_ms), batch_(batch) {}
+
+  void run() {
+    auto* memo = findChild<QPlainTextEdit*>("Memo1");
+    if (paint_ms_ > 0) memo->setUpdatesEnabled(false);
+    Button3Click();
+    flush();
+    memo->setUpdatesEnabled(true);
+  }
+
+  void append_log(const std::string& line) override {
+    if (!batch_) return TForm1::append_log(line);
+    if (!pending_.empty()) pending_ += '\n';
+    pending_ += line;
+  }
+  void show_information(const std::string& text) override {
+    flush();
+    TForm1::show_information(text);
+  }
+  void show_message(const std::string& text) override {
+    flush();
+    TForm1::show_message(text);
+  }
+
+  void process_pending_messages() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (paint_ms_ == 0 || now - last_paint_ < std::chrono::milliseconds(paint_ms_)) {
+      TForm1::process_pending_messages();
+      return;
+    }
+    last_paint_ = now;
+    flush();
+    auto* memo = findChild<QPlainTextEdit*>("Memo1");
+    memo->setUpdatesEnabled(true);
+    TForm1::process_pending_messages();
+    memo->setUpdatesEnabled(false);
+  }
+
+ private:
+  void flush() {
+    if (pending_.empty()) return;
+    TForm1::append_log(pending_);
+    pending_.clear();
+  }
+
+  int paint_ms_;
+  bool batch_;
+  std::string pending_;
+  std::chrono::steady_clock::time_point last_paint_{};
+};
+
+Arguments parse(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view name = argv[i];
+    if (name == "--unshown" || name == "--no-undo" || name == "--batch") {
+      if (name == "--batch")
+        args.batch = true;
+      else
+        (name == "--unshown" ? args.shown : args.undo) = false;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(name));
+    const std::string value = argv[i + 1];
+    if (name == "--folder")
+      args.folder = value;
+    else if (name == "--server")
+      args.server = value;
+    else if (name == "--password")
+      args.password = value;
+    else if (name == "--port")
+      args.port = std::stoi(value);
+    else if (name == "--database")
+      args.database = value;
+    else if (name == "--empresa")
+      args.empresa = value;
+    else if (name == "--paint-ms")
+      args.paint_ms = std::stoi(value);
+    else if (name == "--hide")
+      args.hidden = QString::fromStdString(value).split(',');
+    else
+      throw std::invalid_argument("unknown option " + std::string(name));
+  }
+  if (args.folder.empty()) throw std::invalid_argument("--folder is needed");
+  return args;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  try {
+    const Arguments args = parse(argc, argv);
+    tarvelo::Settings settings;
+    settings.server = args.server;
+    settings.password = args.password;
+    tarvelo::ConnectionSettings connection;
+    connection.database = args.database;
+    connection.port = args.port;
+    ClosingDialogs dialogs;
+    FrameForm form(settings, connection, dialogs, args.folder, args.paint_ms, args.batch);
+    form.findChild<QPlainTextEdit*>("Memo1")->setUndoRedoEnabled(args.undo);
+    for (const QString& name : args.hidden) {
+      if (auto* control = form.findChild<QWidget*>(name)) control->hide();
+    }
+    if (args.shown) form.show();
+    QApplication::processEvents();
+    form.findChild<QLineEdit*>("edt_empresa")->setText(QString::fromStdString(args.empresa));
+
+    const auto connecting = std::chrono::steady_clock::now();
+    form.Button1Click();
+    const double connect_seconds = seconds_since(connecting);
+    const auto running = std::chrono::steady_clock::now();
+    form.run();
+    const double run_seconds = seconds_since(running);
+
+    const QString count = form.findChild<QLabel*>("LCupons")->text().trimmed();
+    const int memo_lines = form.findChild<QPlainTextEdit*>("Memo1")->blockCount();
+    std::printf("connect_seconds=%.4f run_seconds=%.4f inserted=%s memo_lines=%d outcome=\"%s\"\n",
+                connect_seconds, run_seconds, qPrintable(count), memo_lines,
+                qPrintable(dialogs.last_information));
+    return dialogs.last_information == QStringLiteral("Sincronização concluída !") ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_window: %s\n", error.what());
+    return 1;
+  }
+}
