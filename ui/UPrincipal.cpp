@@ -16,6 +16,7 @@
 #include <limits>
 #include <utility>
 
+#include "sync/error_text.h"
 #include "sync/sincroniza.h"
 #include "ui/application.h"
 #include "ui/progress_range.h"
@@ -202,8 +203,13 @@ void TForm1::place(QWidget* control, const QRect& design) {
 }
 
 void TForm1::Button1Click() {
-  // A failure of conecta leaves this handler for the application's error box.
-  POSTGRES.conecta(edt_ip->text().toStdString(), edt_senha->text().toStdString());
+  try {
+    // A failure of conecta ends the action before its message, leaving Button3 as it was.
+    POSTGRES.conecta(edt_ip->text().toStdString(), edt_senha->text().toStdString());
+  } catch (const std::exception& failure) {
+    show_failure(failure);
+    return;
+  }
   dialogs_.message(POSTGRES.connected() ? QStringLiteral("conectado com sucesso")
                                         : QStringLiteral("Erro na conexao"));
   Button3->setEnabled(true);
@@ -218,7 +224,19 @@ void TForm1::Button3Click() {
   } end_run_on_return{this};
   SyncOptions options;
   options.codepage = codepage_;
-  sincroniza(*this, POSTGRES, options);
+  try {
+    sincroniza(*this, POSTGRES, options);
+  } catch (const std::exception& failure) {
+    // What the run leaves to the caller: the file cannot be counted, the server not reached.
+    show_failure(failure);
+  }
+}
+
+// Shown here rather than thrown on: Qt's event dispatch is not built for exceptions, and the
+// frames an exception skipped there would keep what they allocated. The application's notify()
+// still shows whatever else escapes a handler, the same way.
+void TForm1::show_failure(const std::exception& failure) {
+  dialogs_.error(QString::fromStdString(error_box_text(failure)));
 }
 
 void TForm1::begin_run() {

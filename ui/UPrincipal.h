@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +65,7 @@ class TForm1 : public QWidget, public SyncHost {
   void show_progress();
   void begin_run();
   void end_run();
+  void show_failure(const std::exception& failure);
 
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

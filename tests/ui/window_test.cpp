@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,19 @@ QString log_of_coupon(const std::string& line) {
 QString log_of_item(const std::string& line) {
   return QString::fromStdString(texto_log(decodifica_item(line)));
 }
+
+// Fails in its event handler with whatever `fail` throws.
+class FailingObject : public QObject {
+ public:
+  explicit FailingObject(std::function<void()> fail) : fail_(std::move(fail)) {}
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) fail_();
+    return QObject::event(event);
+  }
+
+ private:
+  std::function<void()> fail_;
+};
 
 }  // namespace
 
@@ -414,8 +428,8 @@ void WindowTest::error_box_text() {
   QFETCH(QString, shown);
   RecordingDialogs dialogs;
   record_dialogs(dialogs);
-  QPushButton button("throws");
-  QObject::connect(&button, &QPushButton::clicked, [&] {
+  // An object whose event handler fails, reached through the application's notify().
+  FailingObject failing([&] {
     if (inner.isNull()) throw std::runtime_error(message.toStdString());
     try {
       throw std::runtime_error(inner.toStdString());
@@ -423,13 +437,12 @@ void WindowTest::error_box_text() {
       std::throw_with_nested(std::runtime_error(message.toStdString()));
     }
   });
-  button.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&button));
 
-  QTest::mouseClick(&button, Qt::LeftButton);
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&failing, &event);
   QCOMPARE(described(dialogs.shown), QStringList{"error: " + shown});
   // The loop goes on: the same handler fails and is shown again.
-  QTest::mouseClick(&button, Qt::LeftButton);
+  QCoreApplication::sendEvent(&failing, &event);
   QCOMPARE(dialogs.shown.size(), std::size_t{2});
 }
 
