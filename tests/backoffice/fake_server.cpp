@@ -125,10 +125,4 @@ bool FakeServer::read_exactly(int client, char* buffer, int size) {
   return true;
 }
 
-int unused_port() {
-  int port = 0;
-  ::close(listen_on_loopback(&port));
-  return port;
-}
-
 }  // namespace tarvelo::testing

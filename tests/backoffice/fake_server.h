@@ -34,7 +34,5 @@ class FakeServer {
   std::thread thread_;
 };
 
-// A port of 127.0.0.1 on which nothing listens.
-int unused_port();
 
 }  // namespace tarvelo::testing

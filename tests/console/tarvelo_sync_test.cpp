@@ -40,25 +40,6 @@ std::string shell_quoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 struct Outcome {
   int status;
   std::string out, err;
@@ -93,7 +74,7 @@ class TarveloSyncTest : public ::testing::Test {
     for (const std::string& a : arguments) command += " " + shell_quoted(a);
     command += " >out.txt 2>err.txt";
     const int status = run_shell(command);
-    return {status, read_all(dir.path() / "out.txt"), read_all(dir.path() / "err.txt")};
+    return {status, read_bytes(dir.path() / "out.txt"), read_bytes(dir.path() / "err.txt")};
   }
 
   TestDatabase db;

@@ -41,11 +41,6 @@ std::string every_file_in(const std::filesystem::path& folder) {
   return text;
 }
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string first_lines(std::string_view bytes, std::int64_t n) {
   std::size_t end = 0;
   for (std::int64_t line = 0; line < n && end < bytes.size(); ++line) {

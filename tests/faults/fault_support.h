@@ -27,7 +27,6 @@ bool shows_secret(std::string_view text);
 // The files of a folder and below, with their bytes, for the leak search.
 std::string every_file_in(const std::filesystem::path& folder);
 
-std::string read_bytes(const std::filesystem::path& path);
 // The first n lines of bytes, each with its LF (all of it when it has fewer lines).
 std::string first_lines(std::string_view bytes, std::int64_t n);
 // A generated MFD file as bytes.

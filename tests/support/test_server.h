@@ -88,4 +88,10 @@ class TempDir {
 // Runs a command through the shell; returns its exit status (-1 when it did not run).
 int run_shell(const std::string& command);
 
+// A loopback port on which nothing listens (for a moment, which is enough for a test).
+int unused_port();
+
+// The whole content of a file, as bytes.
+std::string read_bytes(const std::filesystem::path& path);
+
 }  // namespace tarvelo::testing

@@ -45,19 +45,6 @@ std::string log_of(const std::string& line) {
                                            : texto_log(decodifica_item(line)));
 }
 
-// A port of this machine on which nothing listens (for a moment, which is enough here).
-int unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 class SincronizaTest : public ::testing::Test {
  protected:
   SincronizaTest() { banco.conecta("127.0.0.1", db.server().password); }
