@@ -1,10 +1,12 @@
 #include "tests/ui/window_fixture.h"
 
 #include <QTest>
+#include <utility>
 
 namespace tarvelo::testing {
 
-WindowFixture::WindowFixture(Dialogs& dialogs) {
+WindowFixture::WindowFixture(Dialogs& dialogs, ServerAddress server)
+    : database_(std::move(server)) {
   Settings settings;
   settings.server = database_.server().host;
   settings.password = database_.server().password;

@@ -1,4 +1,5 @@
-// A window under test: Form1 on a fresh test database of the shared private server, with an
+// A window under test: Form1 on a fresh test database (of the shared private server unless told
+// otherwise), with an
 // empty folder of its own as the executable's folder, shown and active.
 #pragma once
 
@@ -17,7 +18,7 @@ namespace tarvelo::testing {
 class WindowFixture {
  public:
   // The window starts with the test server's address and password in its boxes.
-  explicit WindowFixture(Dialogs& dialogs);
+  explicit WindowFixture(Dialogs& dialogs, ServerAddress server = shared_server());
 
   TForm1& form() { return *form_; }
   TestDatabase& database() { return database_; }

@@ -89,6 +89,7 @@ class WindowTest : public QObject {
   void run_through_clicks();
   void run_whose_file_is_missing_goes_to_error_box();
   void close_during_run_waits_for_its_end();
+  void server_lost_during_run_leaves_window_usable();
   void progress_bar_takes_any_maximum();
   void error_box_text_data();
   void error_box_text();
@@ -378,6 +379,50 @@ void WindowTest::close_during_run_waits_for_its_end() {
   QCOMPARE(window.find<QProgressBar>("barra")->value(), 31);
   QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("1"));
   QTRY_VERIFY(!form.isVisible());
+}
+
+void WindowTest::server_lost_during_run_leaves_window_usable() {
+  PrivateServer server;
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs, server.address());
+  std::string file;
+  for (int coupon = 1; coupon <= 40; ++coupon) {
+    const std::string coo = QString("%1").arg(coupon, 6, 10, QChar('0')).toStdString();
+    file += coupon_line(coo) + "\r\n" + item_line(coo, "001") + "\r\n";
+  }
+  window.write_mfd(file);
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
+  auto* barra = window.find<QProgressBar>("barra");
+  const auto killer = QObject::connect(barra, &QProgressBar::valueChanged, [&](int value) {
+    if (value == 21) server.kill();
+  });
+  dialogs.shown.clear();
+
+  auto* run = window.find<QPushButton>("Button3");
+  QTest::mouseClick(run, Qt::LeftButton);
+  QObject::disconnect(killer);
+  QCOMPARE(dialogs.shown.size(), std::size_t{2});
+  QCOMPARE(dialogs.shown[0].kind, QString("information"));
+  QVERIFY2(!dialogs.shown[0].text.isEmpty(), "the failure has a message");
+  // The item line just before the failing coupon line set the last product code.
+  QCOMPARE(dialogs.shown[1], (ShownDialog{"message", "cod. produto: 07891000100103"}));
+  QCOMPARE(barra->value(), 21);
+  QVERIFY(window.find<QPushButton>("Button1")->isEnabled());
+  QVERIFY(run->isEnabled());
+
+  // Once the server is back, the next run brings in the rest, nothing twice.
+  server.start();
+  dialogs.shown.clear();
+  QTest::mouseClick(run, Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
+  QCOMPARE(window.database().scalar("SELECT count(DISTINCT dcf_numero_cupom) || '/' || count(*) "
+                                    "FROM sys_cupom_doc"),
+           std::string("40/40"));
+  QCOMPARE(window.database().scalar("SELECT count(DISTINCT pcf_numero) || '/' || count(*) "
+                                    "FROM sys_cupom_pro"),
+           std::string("40/40"));
 }
 
 void WindowTest::progress_bar_takes_any_maximum() {
