@@ -95,6 +95,20 @@ void BM_linha_completa(benchmark::State& state) {
 }
 BENCHMARK(BM_linha_completa);
 
+// The Windows-1252 bytes of a UTF-8 text whose letters are all below U+0100.
+std::string windows_1252(const std::string& utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((byte & 0x1F) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      bytes += utf8[i];
+    }
+  }
+  return bytes;
+}
+
 // A file of about 40 MB in the temporary folder, written once and removed at exit: 20k
 // coupons with 5 items and 4 lines of other types each, CR LF terminated.
 class SampleFile {
@@ -105,7 +119,7 @@ class SampleFile {
             ("tarvelo-bench-" + std::to_string(::getpid()) + ".txt");
     std::ofstream out(path_, std::ios::binary);
     for (const auto& line : tarvelo::bench::sample_file_lines(20000, 5, 4)) {
-      out << line << "\r\n";
+      out << windows_1252(line) << "\r\n";
       ++lines_;
     }
   }

@@ -3,12 +3,14 @@
 # always stopped at the end. Each figure is the median of several rounds; programs compared in a
 # ratio run alternately, in the same rounds, and the ratio is the median of the rounds' ratios.
 #
-#   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [PART...]
+#   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
+#                     [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
-#   sync    console and bench_baseline over generated files of 2k, 20k and 200k lines: the run
-#           that inserts everything and the second run that finds everything
+#   sync    console and bench_baseline over generated files of 2k, 20k and 200k lines (--sizes;
+#           files of 200k lines and more get half the rounds): the run that inserts everything
+#           and the second run that finds everything
 #   window  the 20k-line runs through the real window (offscreen) against the console
 #   memory  peak RSS of the console over files of 10k, 100k and 1M lines
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
@@ -28,13 +30,15 @@ repo=$(cd "$here/.." && pwd)
 build=$repo/build-bench
 rounds=5
 pin=split
+sizes="2000 20000 200000"
 parts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --pin) pin=$2; shift 2 ;;
-    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -76,9 +80,12 @@ cp "$bin/tarvelo-sync" "$work/console/"
 admin() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d postgres "$@"; }
 
 # fresh_db NAME [TEMPLATE]: NAME as a new copy of TEMPLATE (the empty back-office tables).
+# A first session builds its catalogue cache file, as a database in use has one, so that no
+# measured run pays for that.
 fresh_db() {
   admin -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS \"$1\" WITH (FORCE)" \
     -c "CREATE DATABASE \"$1\" TEMPLATE \"${2:-tarvelo_template}\" STRATEGY FILE_COPY" >/dev/null
+  psql -X -q -d "$1" -c 'SELECT count(*) FROM sys_cupom_doc, sys_cupom_pro' >/dev/null
 }
 
 # commits DB: transactions committed in DB so far, once its last session has gone.
@@ -193,12 +200,20 @@ reset() {
 # med KEY RUN: the median seconds of ${KEY}_${RUN}.
 med() { eval "echo \${${1}_$2[*]}" | median; }
 
-# ratio A B RUN: the median over the rounds of B's seconds over A's.
-ratio() {
-  local a b i out=()
+# ratios A B RUN [OFFSET]: each round's seconds of B over A's (less OFFSET seconds).
+ratios() {
+  local a b i
   eval "a=(\${${1}_$3[*]}) b=(\${${2}_$3[*]})"
-  for i in "${!a[@]}"; do out+=("$(div "${b[$i]}" "${a[$i]}")"); done
-  echo "${out[*]}" | median
+  for i in "${!a[@]}"; do
+    div "${b[$i]}" "$(awk -v x="${a[$i]}" -v y="${4:-0}" 'BEGIN { print x - y }')"
+    echo
+  done
+}
+# ratio A B RUN [OFFSET]: their median, and the lowest and highest in brackets.
+ratio() {
+  ratios "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f [%.2f-%.2f]", m, v[1], v[NR] }'
 }
 
 run_name() { [ "$1" = ins ] && echo insert || echo find; }
@@ -224,12 +239,13 @@ part_sync() {
   : >"$empty"
   fresh_db bench_fixed
   for ((r = 1; r <= rounds; r++)); do console "$empty" bench_fixed; fixed+=("${result% *}"); done
+  fixed=$(echo "${fixed[*]}" | median)
   printf 'console on an empty file (start, count, log-in, first statement): %.1f ms\n' \
-    "$(div "$(echo "${fixed[*]}" | median)" 0.001)"
-  printf '%-7s %-6s %9s %9s %9s %9s %9s %7s %9s\n' lines run "console s" "base s" \
-    "lines/s" "stmts/s" "base st/s" ratio statements
+    "$(div "$fixed" 0.001)"
+  printf '%-7s %-6s %9s %9s %8s %8s %9s %-19s %-19s %s\n' lines run "console s" "base s" \
+    "lines/s" "stmts/s" "base st/s" "ratio [range]" "net of start-up" statements
   local n file lines run saved=$rounds cs bs cn bn
-  for n in 2000 20000 200000; do
+  for n in $sizes; do
     file=$(generate $n)
     lines=$(line_count "$file")
     [ $n -lt 200000 ] || rounds=$(((rounds + 1) / 2))
@@ -238,12 +254,14 @@ part_sync() {
     for run in ins find; do
       cs=$(med console $run) bs=$(med baseline $run)
       eval "cn=\$console_n$run bn=\$baseline_n$run"
-      printf '%-7s %-6s %9s %9s %9.0f %9.0f %9.0f %7s %9s%s\n' "$lines" "$(run_name $run)" \
+      printf '%-7s %-6s %9s %9s %8.0f %8.0f %9.0f %-19s %-19s %s\n' "$lines" "$(run_name $run)" \
         "$cs" "$bs" "$(div "$lines" "$cs")" "$(div "$cn" "$cs")" "$(div "$bn" "$bs")" \
-        "$(ratio console baseline $run)" "$cn" "$([ "$cn" = "$bn" ] || echo " (baseline $bn)")"
+        "$(ratio console baseline $run)" "$(ratio console baseline $run "$fixed")" \
+        "$cn$([ "$cn" = "$bn" ] || echo " (baseline $bn)")"
     done
   done
-  echo "ratio: console statements/s over the baseline's (target >= 0.9)"
+  echo "ratio: console statements/s over the baseline's (target >= 0.9); net of start-up: the"
+  echo "same with the console's time on an empty file taken off each of its runs"
 }
 
 part_window() {
@@ -251,9 +269,9 @@ part_window() {
   local file run
   file=$(generate 20000)
   compare console console window window "$file" tarvelo_template
-  printf '%-7s %10s %10s %7s\n' run "console s" "window s" ratio
+  printf '%-7s %10s %10s %s\n' run "console s" "window s" "ratio [range]"
   for run in ins find; do
-    printf '%-7s %10s %10s %7s\n' "$(run_name $run)" "$(med console $run)" "$(med window $run)" \
+    printf '%-7s %10s %10s %s\n' "$(run_name $run)" "$(med console $run)" "$(med window $run)" \
       "$(ratio console window $run)"
   done
   echo "ratio: the window's time over the console's (target <= 1.25)"
@@ -294,9 +312,10 @@ part_scale() {
     "$(psql -XAtqd bench_full_template -c 'SELECT count(*) FROM sys_cupom_pro')"
   compare empty console full console "$file" tarvelo_template bench_full_template
   compare bempty baseline bfull baseline "$file" tarvelo_template bench_full_template
-  printf '%-7s %11s %11s %7s %15s\n' run "empty µs/l" "full µs/l" ratio "baseline ratio"
+  printf '%-7s %11s %11s %-19s %s\n' run "empty µs/l" "full µs/l" "ratio [range]" \
+    "baseline ratio [range]"
   for run in ins find; do
-    printf '%-7s %11.1f %11.1f %7s %15s\n' "$(run_name $run)" \
+    printf '%-7s %11.1f %11.1f %-19s %s\n' "$(run_name $run)" \
       "$(div "$(med empty $run)" "$(div "$lines" 1000000)")" \
       "$(div "$(med full $run)" "$(div "$lines" 1000000)")" \
       "$(ratio empty full $run)" "$(ratio bempty bfull $run)"

@@ -55,6 +55,10 @@ std::string coupon_line(int coo, bool dr, bool cancelled) {
 }
 
 std::string item_line(int coo, int item, bool dr, bool cancelled) {
+  // A third of them with accented letters, as a shop's product names have them.
+  static constexpr std::string_view kDescricoes[] = {"ARROZ TIPO 1 5KG",     "PÃO FRANCÊS KG",
+                                                     "REFRIGERANTE COLA 2L", "LEITE INTEGRAL 1L",
+                                                     "FEIJÃO CARIOCA 1KG",   "BANANA PRATA KG"};
   static constexpr std::string_view kAliquotas[] = {"01T1800", "02T1200", "F1     ",
                                                     "I1     ", "N1     ", "03T0700"};
   std::string line = record_head("E15", dr, 268);
@@ -62,7 +66,7 @@ std::string item_line(int coo, int item, bool dr, bool cancelled) {
   put(line, 53, digits(coo + 100, 6));  // CCF
   put(line, 59, digits(item, 3));
   put(line, 62, digits(7891000100000L + item * 37L + coo % 50, 14));  // product code
-  put(line, 76, "PRODUTO DE TESTE COM DESCRICAO LONGA");
+  put(line, 76, kDescricoes[(coo + item) % std::size(kDescricoes)]);
   put(line, 176, digits(1000L * (1 + item % 3), 7));  // quantity, 3 places
   put(line, 183, "UN ");
   put(line, 186, digits(499 + item, 8));  // unit price
