@@ -85,7 +85,7 @@ admin() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d postgres "$@"; }
 fresh_db() {
   admin -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS \"$1\" WITH (FORCE)" \
     -c "CREATE DATABASE \"$1\" TEMPLATE \"${2:-tarvelo_template}\" STRATEGY FILE_COPY" >/dev/null
-  psql -X -q -d "$1" -c 'SELECT count(*) FROM sys_cupom_doc, sys_cupom_pro' >/dev/null
+  psql -X -q -d "$1" -c 'SELECT (SELECT count(*) FROM sys_cupom_doc), (SELECT count(*) FROM sys_cupom_pro)' >/dev/null
 }
 
 # commits DB: transactions committed in DB so far, once its last session has gone.
