@@ -30,6 +30,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowCloseButtonHint;
 
 constexpr int kWindowFontPoints = 8;
+constexpr qint64 kShowEveryMs = 40;  // how often a run repaints its progress
 constexpr int kNarrowestStretch = 70;
 const QSize kClientArea(933, 534);
 
@@ -236,6 +237,7 @@ void TForm1::Button3Click() {
 // frames an exception skipped there would keep what they allocated. The application's notify()
 // still shows whatever else escapes a handler, the same way.
 void TForm1::show_failure(const std::exception& failure) {
+  show_pending();
   dialogs_.error(QString::fromStdString(error_box_text(failure)));
 }
 
@@ -245,10 +247,12 @@ void TForm1::begin_run() {
   Button1->setEnabled(false);
   Button3->setEnabled(false);
   focus_moved_to_ = had_focus ? QApplication::focusWidget() : nullptr;
+  since_shown_.start();
 }
 
 void TForm1::end_run() {
   running_ = false;
+  show_pending();
   Button1->setEnabled(true);
   Button3->setEnabled(true);
   if (focus_moved_to_ != nullptr && QApplication::focusWidget() == focus_moved_to_) {
@@ -266,10 +270,14 @@ void TForm1::end_run() {
   }
 }
 
-void TForm1::clear_log() { Memo1->clear(); }
+void TForm1::clear_log() {
+  pending_log_.clear();
+  Memo1->clear();
+}
 
 void TForm1::append_log(const std::string& line) {
-  Memo1->appendPlainText(QString::fromStdString(line));
+  pending_log_ << QString::fromStdString(line);
+  if (!running_) show_pending();
 }
 
 void TForm1::set_progress_maximum(std::int64_t maximum) {
@@ -281,7 +289,7 @@ void TForm1::set_progress_maximum(std::int64_t maximum) {
 
 void TForm1::set_progress_position(std::int64_t position) {
   progress_position_ = position;
-  show_progress();
+  if (!running_) show_progress();
 }
 
 void TForm1::show_progress() {
@@ -290,7 +298,20 @@ void TForm1::show_progress() {
   barra->setValue(range.value);
 }
 
+// Laying out and painting the memo and the bar after every line would cost the run several times
+// its own time; handed over in one piece, lines scrolled past are never laid out at all. What the
+// widgets show is brought up to date before every dialog and when the run ends.
+void TForm1::show_pending() {
+  if (!pending_log_.isEmpty()) {
+    Memo1->appendPlainText(pending_log_.join(QLatin1Char('\n')));
+    pending_log_.clear();
+  }
+  show_progress();
+  since_shown_.start();
+}
+
 void TForm1::set_count_text(const std::string& text) {
+  show_pending();
   LCupons->setText(QString::fromStdString(text));
   LCupons->adjustSize();
 }
@@ -300,14 +321,19 @@ std::string TForm1::empresa_text() { return edt_empresa->text().toStdString(); }
 std::string TForm1::usuario_text() { return edt_usuario->text().toStdString(); }
 
 void TForm1::show_information(const std::string& text) {
+  show_pending();
   dialogs_.information(QString::fromStdString(text));
 }
 
 void TForm1::show_message(const std::string& text) {
+  show_pending();
   dialogs_.message(QString::fromStdString(text));
 }
 
-void TForm1::process_pending_messages() { QCoreApplication::processEvents(); }
+void TForm1::process_pending_messages() {
+  if (since_shown_.hasExpired(kShowEveryMs)) show_pending();
+  QCoreApplication::processEvents();
+}
 
 std::filesystem::path TForm1::executable_folder() { return executable_folder_; }
 

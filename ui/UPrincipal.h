@@ -3,7 +3,9 @@
 // to. It owns the back-office connection POSTGRES and its statements for its whole life.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -63,6 +65,7 @@ class TForm1 : public QWidget, public SyncHost {
                     bool bold);
   void place(QWidget* control, const QRect& design);
   void show_progress();
+  void show_pending();
   void begin_run();
   void end_run();
   void show_failure(const std::exception& failure);
@@ -92,6 +95,9 @@ class TForm1 : public QWidget, public SyncHost {
   int text_height_ = kDesignTextHeight;
   std::int64_t progress_maximum_ = 100;
   std::int64_t progress_position_ = 0;
+  // During a run, log lines and the bar's position reach the widgets a few times a second.
+  QStringList pending_log_;
+  QElapsedTimer since_shown_;
   bool placed_ = false;
   bool running_ = false;
   bool close_requested_ = false;

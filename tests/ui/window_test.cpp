@@ -386,8 +386,9 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   RecordingDialogs dialogs;
   record_dialogs(dialogs);
   WindowFixture window(dialogs, server.address());
+  constexpr int kCoupons = 1500;
   std::string file;
-  for (int coupon = 1; coupon <= 40; ++coupon) {
+  for (int coupon = 1; coupon <= kCoupons; ++coupon) {
     const std::string coo = QString("%1").arg(coupon, 6, 10, QChar('0')).toStdString();
     file += coupon_line(coo) + "\r\n" + item_line(coo, "001") + "\r\n";
   }
@@ -395,20 +396,26 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
   QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
   auto* barra = window.find<QProgressBar>("barra");
+  // Killed the first time the bar moves, while the run is well inside the file.
+  bool killed = false;
   const auto killer = QObject::connect(barra, &QProgressBar::valueChanged, [&](int value) {
-    if (value == 21) server.kill();
+    if (value > 0 && !killed) {
+      killed = true;
+      server.kill();
+    }
   });
   dialogs.shown.clear();
 
   auto* run = window.find<QPushButton>("Button3");
   QTest::mouseClick(run, Qt::LeftButton);
   QObject::disconnect(killer);
+  QVERIFY(killed);
   QCOMPARE(dialogs.shown.size(), std::size_t{2});
   QCOMPARE(dialogs.shown[0].kind, QString("information"));
   QVERIFY2(!dialogs.shown[0].text.isEmpty(), "the failure has a message");
-  // The item line just before the failing coupon line set the last product code.
   QCOMPARE(dialogs.shown[1], (ShownDialog{"message", "cod. produto: 07891000100103"}));
-  QCOMPARE(barra->value(), 21);
+  QVERIFY2(barra->value() > 0 && barra->value() < 2 * kCoupons,
+           qPrintable(QString::number(barra->value())));
   QVERIFY(window.find<QPushButton>("Button1")->isEnabled());
   QVERIFY(run->isEnabled());
 
@@ -417,12 +424,13 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   dialogs.shown.clear();
   QTest::mouseClick(run, Qt::LeftButton);
   QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
+  const std::string all = std::to_string(kCoupons) + "/" + std::to_string(kCoupons);
   QCOMPARE(window.database().scalar("SELECT count(DISTINCT dcf_numero_cupom) || '/' || count(*) "
                                     "FROM sys_cupom_doc"),
-           std::string("40/40"));
+           all);
   QCOMPARE(window.database().scalar("SELECT count(DISTINCT pcf_numero) || '/' || count(*) "
                                     "FROM sys_cupom_pro"),
-           std::string("40/40"));
+           all);
 }
 
 void WindowTest::progress_bar_takes_any_maximum() {
