@@ -4,14 +4,15 @@
 # ratio run alternately, in the same rounds, and the ratio is the median of the rounds' ratios.
 #
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
-#                     [PART...]
+#                     [--window-args "ARG..."] [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
 #   sync    console and bench_baseline over generated files of 2k, 20k and 200k lines (--sizes;
 #           files of 200k lines and more get half the rounds): the run that inserts everything
 #           and the second run that finds everything
-#   window  the 20k-line runs through the real window (offscreen) against the console
+#   window  the 20k-line runs through the real window (offscreen) against the console;
+#           --window-args go to bench_window (its options for finding where the time goes)
 #   memory  peak RSS of the console over files of 10k, 100k and 1M lines
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
 #
@@ -31,6 +32,7 @@ build=$repo/build-bench
 rounds=5
 pin=split
 sizes="2000 20000 200000"
+window_args=
 parts=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -38,7 +40,8 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --pin) pin=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
+    --window-args) window_args=$2; shift 2 ;;
+    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -85,7 +88,8 @@ admin() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d postgres "$@"; }
 fresh_db() {
   admin -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS \"$1\" WITH (FORCE)" \
     -c "CREATE DATABASE \"$1\" TEMPLATE \"${2:-tarvelo_template}\" STRATEGY FILE_COPY" >/dev/null
-  psql -X -q -d "$1" -c 'SELECT (SELECT count(*) FROM sys_cupom_doc), (SELECT count(*) FROM sys_cupom_pro)' >/dev/null
+  psql -X -q -d "$1" \
+    -c 'SELECT (SELECT 1 FROM sys_cupom_doc LIMIT 1), (SELECT 1 FROM sys_cupom_pro LIMIT 1)' >/dev/null
 }
 
 # commits DB: transactions committed in DB so far, once its last session has gone.
@@ -160,7 +164,7 @@ window() {
   before=$(commits "$2")
   out=$(QT_QPA_PLATFORM=offscreen "${client_cpu[@]}" "$bin/bench_window" --folder "$work/window" \
     --server 127.0.0.1 --password "$PGPASSWORD" --port "$PGPORT" --database "$2" --empresa 1 \
-    2>/dev/null) || { echo "run-sync: the window run failed: $out" >&2; exit 1; }
+    $window_args 2>/dev/null) || { echo "run-sync: the window run failed: $out" >&2; exit 1; }
   result="$(awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
     END { printf "%.4f", v["connect_seconds"] + v["run_seconds"] }' <<<"$out") \
 $(($(commits "$2") - before))"
@@ -265,7 +269,8 @@ part_sync() {
 }
 
 part_window() {
-  section "The window against the console, 20k lines (median of $rounds rounds)"
+  section "The window${window_args:+ ($window_args)} against the console, 20k lines" \
+    "(median of $rounds rounds)"
   local file run
   file=$(generate 20000)
   compare console console window window "$file" tarvelo_template

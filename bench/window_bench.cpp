@@ -4,12 +4,13 @@
 // at once. Prints how long the connect action and the run took.
 //
 //   bench_window --folder DIR --server HOST --password PW --port N --database NAME
-//                [--empresa E] [--hide NAME,...] [--unshown] [--no-undo] [--paint-ms N [--batch]]
+//                [--empresa E] [--hide NAME,...] [--unshown] [--no-undo] [--paint-ms N [--whole]
+//                [--batch]]
 // To find out where the window's time goes: --hide hides controls (by object name), --unshown
-// leaves the whole window unshown, --no-undo turns off the memo's undo history, and
-// --paint-ms N lets the memo repaint at most every N ms while messages are still processed
-// after every line, and --batch with it hands the log lines to the memo in one piece at
-// those moments (and before every dialog).
+// leaves the whole window unshown, --no-undo turns off the memo's undo history, --paint-ms N
+// lets the memo (--whole: the whole window) repaint at most every N ms while messages are
+// still processed after every line, and --batch with it hands the log lines to the memo in
+// one piece at those moments (and before every dialog).
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,33 +38,38 @@ class ClosingDialogs : public tarvelo::Dialogs {
   QString last_message, last_information, last_error;
 };
 
+// How the window is changed to find out where its time goes; all off by default.
+struct Trial {
+  int paint_ms = 0;    // repaint at most every paint_ms while messages are processed
+  bool whole = false;  // ... the whole window rather than the memo alone
+  bool batch = false;  // hand the memo its lines in one piece at those moments
+};
+
 struct Arguments {
   std::string folder, server = "127.0.0.1", password, database = "SYS_DADOS", empresa = "1";
   int port = 5432;
   QStringList hidden;
   bool shown = true;
   bool undo = true;
-  bool batch = false;
-  int paint_ms = 0;
+  Trial trial;
 };
 
-// Form1 whose memo paints at most once every paint_ms while a run processes its messages.
-class FrameForm : public tarvelo::TForm1 {
+// Form1, changed as the trial says; with no trial it is Form1 as it stands.
+class TrialForm : public tarvelo::TForm1 {
  public:
-  FrameForm(const tarvelo::Settings& settings, const tarvelo::ConnectionSettings& connection,
-            tarvelo::Dialogs& dialogs, const std::string& folder, int paint_ms, bool batch)
-      : TForm1(settings, connection, dialogs, folder), paint_ms_(paint_ms), batch_(batch) {}
+  TrialForm(const tarvelo::Settings& settings, const tarvelo::ConnectionSettings& connection,
+            tarvelo::Dialogs& dialogs, const std::string& folder, Trial trial)
+      : TForm1(settings, connection, dialogs, folder), trial_(trial) {}
 
   void run() {
-    auto* memo = findChild<QPlainTextEdit*>("Memo1");
-    if (paint_ms_ > 0) memo->setUpdatesEnabled(false);
+    if (trial_.paint_ms > 0) painted()->setUpdatesEnabled(false);
     Button3Click();
     flush();
-    memo->setUpdatesEnabled(true);
+    painted()->setUpdatesEnabled(true);
   }
 
   void append_log(const std::string& line) override {
-    if (!batch_) return TForm1::append_log(line);
+    if (!trial_.batch) return TForm1::append_log(line);
     if (!pending_.empty()) pending_ += '\n';
     pending_ += line;
   }
@@ -78,63 +84,67 @@ class FrameForm : public tarvelo::TForm1 {
 
   void process_pending_messages() override {
     const auto now = std::chrono::steady_clock::now();
-    if (paint_ms_ == 0 || now - last_paint_ < std::chrono::milliseconds(paint_ms_)) {
+    if (trial_.paint_ms == 0 || now - last_paint_ < std::chrono::milliseconds(trial_.paint_ms)) {
       TForm1::process_pending_messages();
       return;
     }
     last_paint_ = now;
     flush();
-    auto* memo = findChild<QPlainTextEdit*>("Memo1");
-    memo->setUpdatesEnabled(true);
+    painted()->setUpdatesEnabled(true);
     TForm1::process_pending_messages();
-    memo->setUpdatesEnabled(false);
+    painted()->setUpdatesEnabled(false);
   }
 
  private:
+  QWidget* painted() {
+    return trial_.whole ? static_cast<QWidget*>(this) : findChild<QPlainTextEdit*>("Memo1");
+  }
   void flush() {
     if (pending_.empty()) return;
     TForm1::append_log(pending_);
     pending_.clear();
   }
 
-  int paint_ms_;
-  bool batch_;
+  Trial trial_;
   std::string pending_;
   std::chrono::steady_clock::time_point last_paint_{};
 };
 
 Arguments parse(int argc, char** argv) {
   Arguments args;
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
-    if (name == "--unshown" || name == "--no-undo" || name == "--batch") {
-      if (name == "--batch")
-        args.batch = true;
+    if (name == "--unshown") {
+      args.shown = false;
+    } else if (name == "--no-undo") {
+      args.undo = false;
+    } else if (name == "--whole") {
+      args.trial.whole = true;
+    } else if (name == "--batch") {
+      args.trial.batch = true;
+    } else if (i + 1 >= argc) {
+      throw std::invalid_argument("missing value after " + std::string(name));
+    } else {
+      const std::string value = argv[++i];
+      if (name == "--folder")
+        args.folder = value;
+      else if (name == "--server")
+        args.server = value;
+      else if (name == "--password")
+        args.password = value;
+      else if (name == "--port")
+        args.port = std::stoi(value);
+      else if (name == "--database")
+        args.database = value;
+      else if (name == "--empresa")
+        args.empresa = value;
+      else if (name == "--paint-ms")
+        args.trial.paint_ms = std::stoi(value);
+      else if (name == "--hide")
+        args.hidden = QString::fromStdString(value).split(',');
       else
-        (name == "--unshown" ? args.shown : args.undo) = false;
-      --i;
-      continue;
+        throw std::invalid_argument("unknown option " + std::string(name));
     }
-    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(name));
-    const std::string value = argv[i + 1];
-    if (name == "--folder")
-      args.folder = value;
-    else if (name == "--server")
-      args.server = value;
-    else if (name == "--password")
-      args.password = value;
-    else if (name == "--port")
-      args.port = std::stoi(value);
-    else if (name == "--database")
-      args.database = value;
-    else if (name == "--empresa")
-      args.empresa = value;
-    else if (name == "--paint-ms")
-      args.paint_ms = std::stoi(value);
-    else if (name == "--hide")
-      args.hidden = QString::fromStdString(value).split(',');
-    else
-      throw std::invalid_argument("unknown option " + std::string(name));
   }
   if (args.folder.empty()) throw std::invalid_argument("--folder is needed");
   return args;
@@ -157,7 +167,7 @@ int main(int argc, char** argv) {
     connection.database = args.database;
     connection.port = args.port;
     ClosingDialogs dialogs;
-    FrameForm form(settings, connection, dialogs, args.folder, args.paint_ms, args.batch);
+    TrialForm form(settings, connection, dialogs, args.folder, args.trial);
     form.findChild<QPlainTextEdit*>("Memo1")->setUndoRedoEnabled(args.undo);
     for (const QString& name : args.hidden) {
       if (auto* control = form.findChild<QWidget*>(name)) control->hide();
