@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,7 +56,7 @@ class Connection {
 
   std::unique_ptr<pg_conn, Finish> conn_;
   std::chrono::milliseconds answer_timeout_;
-  std::set<std::string> prepared_;
+  std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
 };
 
 }  // namespace tarvelo
