@@ -122,12 +122,17 @@ TEST(Conecta, NoTcpConnectionGivesTheSocketMessage) {
   }
 }
 
+// Settings that reach a fake server, with the given answer time-out.
+ConnectionSettings settings_for(const FakeServer& server, milliseconds timeout) {
+  ConnectionSettings settings;
+  settings.port = server.port();
+  settings.answer_timeout = timeout;
+  return settings;
+}
+
 TEST(Conecta, ServerThatNeverAnswersFailsAfterTheTimeOut) {
   FakeServer silent(FakeServer::Script::kSilent);
-  ConnectionSettings settings;
-  settings.port = silent.port();
-  settings.answer_timeout = milliseconds(300);
-  BackOffice backoffice(settings);
+  BackOffice backoffice(settings_for(silent, milliseconds(300)));
   EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }),
             "Socket error on read. WSAGetLastError return 10060($274C)");
   EXPECT_FALSE(backoffice.connected());
@@ -135,20 +140,14 @@ TEST(Conecta, ServerThatNeverAnswersFailsAfterTheTimeOut) {
 
 TEST(Conecta, LogInMethodNoClientKnows) {
   FakeServer server(FakeServer::Script::kUnknownLogIn);
-  ConnectionSettings settings;
-  settings.port = server.port();
-  settings.answer_timeout = milliseconds(3000);
-  BackOffice backoffice(settings);
+  BackOffice backoffice(settings_for(server, milliseconds(3000)));
   EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }), "Unknown auth method");
   EXPECT_FALSE(backoffice.connected());
 }
 
 TEST(Statement, ThatIsNeverAnsweredFailsAfterTheTimeOutAndCloses) {
   FakeServer server(FakeServer::Script::kSilentAfterLogIn);
-  ConnectionSettings settings;
-  settings.port = server.port();
-  settings.answer_timeout = milliseconds(300);
-  BackOffice backoffice(settings);
+  BackOffice backoffice(settings_for(server, milliseconds(300)));
   ASSERT_TRUE(backoffice.conecta("127.0.0.1", "x"));
   EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }),
             "Socket error on read. WSAGetLastError return 10060($274C)");
