@@ -1,23 +1,15 @@
 #include "mfd/columns.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
+
+#include "mfd/byte_scan.h"
 
 namespace tarvelo {
 
 namespace {
 
 bool is_ascii(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t i = 0;
-  std::uint64_t seen = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    seen |= word;
-  }
-  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
-  return (seen & kHighBits) == 0;
+  return find_non_ascii(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
 
 }  // namespace
@@ -55,7 +47,15 @@ std::size_t character_length(std::string_view text, std::size_t pos) {
 Columns::Columns(std::string_view text) : text_(text), ascii_(is_ascii(text)) {}
 
 Columns::Position Columns::walk(Position from, std::size_t column) const {
+  const char* const data = text_.data();
   while (from.column < column && from.offset < text_.size()) {
+    // ASCII bytes are one column each, so a run of them is stepped over at once.
+    const std::size_t wanted = std::min(column - from.column, text_.size() - from.offset);
+    const std::size_t run = static_cast<std::size_t>(
+        find_non_ascii(data + from.offset, data + from.offset + wanted) - (data + from.offset));
+    from.offset += run;
+    from.column += run;
+    if (run == wanted) break;
     from.offset += character_length(text_, from.offset);
     ++from.column;
   }

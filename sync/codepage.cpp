@@ -10,6 +10,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "mfd/byte_scan.h"
+
 namespace tarvelo {
 
 namespace {
@@ -97,8 +99,8 @@ void CodepageDecoder::append_utf8(std::string_view bytes, std::string& out) cons
   while (i < bytes.size()) {
     if (ascii_unchanged_) {
       // Runs of ASCII go over as they are.
-      std::size_t end = i;
-      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      const auto end = static_cast<std::size_t>(
+          find_non_ascii(bytes.data() + i, bytes.data() + bytes.size()) - bytes.data());
       out.append(bytes.substr(i, end - i));
       i = end;
       if (i == bytes.size()) break;

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mfd/byte_scan.h"
 #include "sync/input_file.h"
 #include "sync/line_reader.h"
 
@@ -47,10 +48,15 @@ class LineCounter {
         in_line_ = false;
         break;
       default:
-        after_cr_ = false;
-        in_line_ = true;
+        add_ordinary();
     }
     return true;
+  }
+
+  // Any number of characters that are neither terminators nor NUL.
+  void add_ordinary() {
+    after_cr_ = false;
+    in_line_ = true;
   }
 
   // A text after the last terminator is a line too.
@@ -66,8 +72,15 @@ class LineCounter {
 // lone byte left at the very end of a UTF-16 file is no character and is not counted.
 bool feed(Encoding encoding, const unsigned char* data, std::size_t size, LineCounter& counter) {
   if (encoding == Encoding::single_byte) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (!counter.add(data[i])) return false;
+    // NUL, LF and CR are all below 14: runs of other bytes go by a word at a time.
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* const end = p + size;
+    while (p != end) {
+      const char* const stop = find_byte_below(p, end, 0x0E);
+      if (stop != p) counter.add_ordinary();
+      if (stop == end) break;
+      if (!counter.add(static_cast<unsigned char>(*stop))) return false;
+      p = stop + 1;
     }
     return true;
   }

@@ -1,7 +1,8 @@
 #include "sync/line_reader.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "mfd/byte_scan.h"
 
 namespace tarvelo {
 
@@ -11,6 +12,14 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
 bool is_special(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// The first LF, CR or Ctrl-Z of [begin, end), or end. All three are below 27, and other bytes
+// that low (a tab now and then) are rare, so runs are scanned a word at a time.
+const char* find_special(const char* begin, const char* end) {
+  const char* p = find_byte_below(begin, end, kCtrlZ + 1);
+  while (p != end && !is_special(*p)) p = find_byte_below(p + 1, end, kCtrlZ + 1);
+  return p;
+}
 
 }  // namespace
 
@@ -36,7 +45,7 @@ bool LineReader::next(std::string& line) {
   while (fill()) {
     const char* const begin = buffer_.data() + pos_;
     const char* const end = buffer_.data() + end_;
-    const char* const stop = std::find_if(begin, end, is_special);
+    const char* const stop = find_special(begin, end);
     decoder_.append_utf8({begin, static_cast<std::size_t>(stop - begin)}, line);
     pos_ = static_cast<std::size_t>(stop - buffer_.data());
     if (stop == end) continue;

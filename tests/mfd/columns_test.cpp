@@ -77,6 +77,30 @@ TEST(Columns, RangesInAnyOrder) {
   }
 }
 
+// Long ASCII runs between other characters, as in a product name with accents: every range
+// of a long line agrees with a column-by-column reading.
+TEST(Columns, LongRunsBetweenOtherCharacters) {
+  std::vector<std::string> characters;
+  const std::vector<std::string> others = {"ç", "€", "\xff", "𝄞", "ã"};
+  for (std::size_t run = 0; run < 24; ++run) {
+    for (std::size_t i = 0; i < run; ++i) characters.emplace_back(1, static_cast<char>('a' + i));
+    characters.push_back(others[run % others.size()]);
+  }
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  const Columns columns(text);
+  for (std::size_t first = 1; first <= characters.size() + 2; first += 7) {
+    for (std::size_t count : {1, 5, 9, 17, 100}) {
+      std::string expected;
+      for (std::size_t i = first - 1; i < characters.size() && i < first - 1 + count; ++i) {
+        expected += characters[i];
+      }
+      EXPECT_EQ(columns.take(first, count), expected) << first << " count " << count;
+      EXPECT_EQ(Columns(text).take(first, count), expected) << first << " count " << count;
+    }
+  }
+}
+
 TEST(Columns, SubNumbersFromOneAgain) {
   const std::vector<TakeCase> cases = {
       {"abcdefgh", 3, 4, "de"},
