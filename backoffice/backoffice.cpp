@@ -1,6 +1,8 @@
 #include "backoffice/backoffice.h"
 
-#include <vector>
+#include <array>
+#include <span>
+#include <string>
 
 #include "backoffice/connection.h"
 #include "backoffice/number.h"
@@ -34,7 +36,7 @@ class BackOffice::Impl {
   }
 
   // Every statement operation opens a closed connection first.
-  Result run(const Statement& statement, const std::vector<std::string>& values) {
+  Result run(const Statement& statement, std::span<const std::string> values = {}) {
     open();
     return connection_->execute(statement, values);
   }
@@ -60,15 +62,16 @@ bool BackOffice::conecta(const std::string& server, const std::string& password)
 
 bool BackOffice::connected() const { return impl_->is_open(); }
 
-void BackOffice::consulta_ult_cupom_serv() { impl_->run(kUltCupomServ, {}); }
+void BackOffice::consulta_ult_cupom_serv() { impl_->run(kUltCupomServ); }
 
 long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie) {
-  return impl_->run(kConsultaDoc, {number_parameter(cupom, "dcf_numero_cupom"), serie}).rows();
+  const std::array values{number_parameter(cupom, "dcf_numero_cupom"), serie};
+  return impl_->run(kConsultaDoc, values).rows();
 }
 
 void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
-  std::vector<std::string> values{
+  const std::array<std::string, 13> values{
       number_parameter(cupom.cupom, "dcf_numero_cupom"),
       number_parameter(empresa, "dcf_empresa"),
       cupom.serie,
@@ -81,15 +84,15 @@ void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa
       "...",  // dcf_obs
       number_parameter(cupom.liquido, "dcf_valor_entrada"),
       number_parameter(cupom.desc, "dcf_valor_desconto"),
+      "S",  // dcf_cancelado, sent only for a cancelled coupon
   };
-  const bool cancelado = cupom.IndCanc == "S";
-  if (cancelado) values.emplace_back("S");
-  impl_->run(cancelado ? kInsereCupomDocCancelado : kInsereCupomDoc, values);
+  const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
+  impl_->run(statement, std::span(values).first(statement.parameters));
 }
 
 DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
-  const Result result =
-      impl_->run(kConsultaDocAberto, {number_parameter(coo_doc, "dcf_numero_cupom"), serie});
+  const std::array values{number_parameter(coo_doc, "dcf_numero_cupom"), serie};
+  const Result result = impl_->run(kConsultaDocAberto, values);
   DocAberto found;
   found.rows = result.rows();
   if (found.rows > 0) found.dcf_numero = result.text(0, 0);
@@ -97,21 +100,21 @@ DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std:
 }
 
 long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& num_item) {
-  return impl_
-      ->run(kConsultaCpPro,
-            {number_parameter(chave, "pcf_numero"), number_parameter(num_item, "pcf_item")})
-      .rows();
+  const std::array values{number_parameter(chave, "pcf_numero"),
+                          number_parameter(num_item, "pcf_item")};
+  return impl_->run(kConsultaCpPro, values).rows();
 }
 
 void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
-  impl_->run(kInsereItem, {
-                              number_parameter(chave, "pcf_numero"),
-                              number_parameter(item.num_item, "pcf_item"),
-                              number_parameter(item.cod_produto, "pcf_cod_produto"),
-                              number_parameter(item.quantidade, "pcf_quantidade"),
-                              number_parameter(item.TotalLiquido, "pcf_tpreco_venda"),
-                              item.Aliq,
-                          });
+  const std::array values{
+      number_parameter(chave, "pcf_numero"),
+      number_parameter(item.num_item, "pcf_item"),
+      number_parameter(item.cod_produto, "pcf_cod_produto"),
+      number_parameter(item.quantidade, "pcf_quantidade"),
+      number_parameter(item.TotalLiquido, "pcf_tpreco_venda"),
+      item.Aliq,
+  };
+  impl_->run(kInsereItem, values);
 }
 
 }  // namespace tarvelo

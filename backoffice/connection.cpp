@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <cassert>
 #include <optional>
 
@@ -103,8 +104,9 @@ void Connection::log_in() {
   if (PQsetnonblocking(conn, 1) != 0) settle(Stage::kLogIn, Result{});  // throws
 }
 
-Result Connection::execute(const Statement& statement, const std::vector<std::string>& values) {
+Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
   assert(values.size() == static_cast<std::size_t>(statement.parameters));
+  assert(values.size() <= kMaxParameters);
   if (!prepared_.contains(statement.name)) {
     // No parameter types: each takes the type of what it is compared with or stored in.
     exchange([&](pg_conn* conn) {
@@ -112,8 +114,8 @@ Result Connection::execute(const Statement& statement, const std::vector<std::st
     });
     prepared_.insert(statement.name);
   }
-  std::vector<const char*> texts;
-  for (const auto& value : values) texts.push_back(value.c_str());
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
   return exchange([&](pg_conn* conn) {
     return PQsendQueryPrepared(conn, statement.name, statement.parameters, texts.data(), nullptr,
                                nullptr, 0);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ class Connection {
   bool is_open() const;
 
   // Runs `statement` with `values` as its text parameters, preparing it first when this
-  // session has not yet. REQUIRES: values.size() == statement.parameters.
-  Result execute(const Statement& statement, const std::vector<std::string>& values);
+  // session has not yet. REQUIRES: values.size() == statement.parameters <= kMaxParameters.
+  Result execute(const Statement& statement, std::span<const std::string> values);
+
+  static constexpr std::size_t kMaxParameters = 16;
 
  private:
   enum class Stage { kConnect, kLogIn, kSend, kAnswer };

@@ -1,7 +1,5 @@
 #include "backoffice/number.h"
 
-#include <algorithm>
-
 #include "backoffice/database_error.h"
 
 namespace tarvelo {
@@ -10,7 +8,10 @@ namespace {
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+  }
+  return !text.empty();
 }
 
 // The value as a message can carry it: a control byte (a NUL would end the message for every
@@ -54,13 +55,13 @@ std::optional<std::string> canonical_number(std::string_view text) {
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string_view::npos;
 
+  // The whole part without its leading zeros runs on to the end of the text.
+  const std::string_view digits = text.substr(static_cast<std::size_t>(whole.data() - text.data()));
+  if (!negative || zero) return std::string(digits);
   std::string canonical;
-  if (negative && !zero) canonical += '-';
-  canonical += whole;
-  if (point != std::string_view::npos) {
-    canonical += '.';
-    canonical += fraction;
-  }
+  canonical.reserve(digits.size() + 1);
+  canonical += '-';
+  canonical += digits;
   return canonical;
 }
 

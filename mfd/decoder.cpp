@@ -103,7 +103,10 @@ std::string aliq(const Columns& line) {
 
 }  // namespace
 
-std::string_view tipo_registro(std::string_view line) { return take(Columns(line), kTipo); }
+// Three characters take at most twelve bytes; the rest of the line need not be looked at.
+std::string_view tipo_registro(std::string_view line) {
+  return take(Columns(line.substr(0, 4 * kTipo.count)), kTipo);
+}
 
 std::string serie_ecf(std::string_view line) { return serie(Columns(line)); }
 
