@@ -7,8 +7,12 @@
 //   bench_baseline [--database NAME] [--empresa E] [--usuario U] FILE
 //
 // Reaches the server through the libpq variables (PGHOST, PGPORT, PGUSER, PGPASSWORD,
-// PGDATABASE). Prints one line of key=value figures.
+// PGDATABASE). Prints one line of key=value figures: seconds is the statements alone (after the
+// log-in and the PREPAREs); prep_seconds the reading and cutting of the file, from the start of
+// main, which is work of the run's own that the baseline does not count as its cost.
 #include <libpq-fe.h>
+
+#include "backoffice/statements.h"
 
 #include <chrono>
 #include <cstdio>
@@ -63,6 +67,14 @@ std::string aliquota(std::string value) {
   return value;
 }
 
+// Column 266 holding a digit 0 to 3 gives the quantity's decimals; otherwise the fixed point.
+std::string quantidade(std::string_view text) {
+  const std::string value = cut(text, 176, 7), casas = cut(text, 266, 1);
+  if (casas.size() != 1 || casas[0] < '0' || casas[0] > '3') return with_point(value, 4);
+  const auto places = static_cast<std::size_t>(casas[0] - '0');
+  return places == 0 ? value : with_point(value, 7 - places);
+}
+
 Line cut_coupon(std::string_view text) {
   Line line;
   line.coupon = true;
@@ -82,7 +94,7 @@ Line cut_item(std::string_view text) {
   line.numero = cut(text, 47, 6);
   line.num_item = cut(text, 59, 3);
   line.cod_produto = cut(text, 62, 14);
-  line.quantidade = with_point(cut(text, 176, 7), 4);
+  line.quantidade = quantidade(text);
   line.total = with_point(cut(text, 210, 14), 12);
   line.aliq = aliquota(cut(text, 224, 7));
   line.cancelado = cut(text, 231, 1);
@@ -118,10 +130,15 @@ class Session {
  public:
   explicit Session(const std::string& database) : conn_(connect(database)) { prepare_all(); }
 
-  Result run(const char* name, std::initializer_list<const std::string*> values) {
+  // Sends the first `count` of values (all of them by default).
+  Result run(const char* name, std::initializer_list<const std::string*> values,
+             std::size_t count = 16) {
     const char* params[16];
     int n = 0;
-    for (const std::string* value : values) params[n++] = value->c_str();
+    for (const std::string* value : values) {
+      if (static_cast<std::size_t>(n) == count) break;
+      params[n++] = value->c_str();
+    }
     Result result(PQexecPrepared(conn_.get(), name, n, params, nullptr, nullptr, 0), &PQclear);
     check(result.get());
     return result;
@@ -147,29 +164,14 @@ class Session {
     check(result.get());
   }
 
+  // The run's own statement texts, under the run's own names.
   void prepare_all() {
-    prepare("ult", "SELECT * FROM sys_cupom_doc ORDER BY dcf_numero DESC LIMIT 1");
-    prepare("doc",
-            "SELECT dcf_numero FROM sys_cupom_doc WHERE dcf_numero_cupom = $1 AND "
-            "dcf_serie_ecf = $2");
-    prepare("ins_doc",
-            "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, "
-            "dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, "
-            "dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto) "
-            "VALUES ($1, $2, $3, 1, $4, $4, $5, 8, $5, '...', $6, $7)");
-    prepare("ins_doc_canc",
-            "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, "
-            "dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, "
-            "dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, dcf_cancelado) "
-            "VALUES ($1, $2, $3, 1, $4, $4, $5, 8, $5, '...', $6, $7, 'S')");
-    prepare("aberto",
-            "SELECT dcf_numero FROM sys_cupom_doc WHERE dcf_numero_cupom = $1 AND "
-            "dcf_serie_ecf = $2 AND dcf_cancelado IS NULL");
-    prepare("cp_pro",
-            "SELECT pcf_numero FROM sys_cupom_pro WHERE pcf_numero = $1 AND pcf_item = $2");
-    prepare("ins_item",
-            "INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, "
-            "pcf_tpreco_venda, pcf_codaliq) VALUES ($1, $2, $3, $4, $5, $6)");
+    for (const tarvelo::Statement* statement :
+         {&tarvelo::kUltCupomServ, &tarvelo::kConsultaDoc, &tarvelo::kInsereCupomDoc,
+          &tarvelo::kInsereCupomDocCancelado, &tarvelo::kConsultaDocAberto,
+          &tarvelo::kConsultaCpPro, &tarvelo::kInsereItem}) {
+      prepare(statement->name, statement->text);
+    }
   }
 
   Connection conn_;
@@ -177,27 +179,32 @@ class Session {
 
 Counts send_all(Session& db, const File& file, const std::string& empresa,
                 const std::string& usuario) {
+  using namespace tarvelo;
+  // The values the run writes as they are, besides those of the file and the command line.
+  const std::string cliente = "1", tipo_doc = "8", obs = "...", cancelado = "S";
   Counts counts;
-  db.run("ult", {});
+  db.run(kUltCupomServ.name, {});
   ++counts.ult;
   for (const Line& line : file.records) {
     if (line.coupon) {
       ++counts.doc;
-      if (PQntuples(db.run("doc", {&line.numero, &line.serie}).get()) != 0) continue;
+      if (PQntuples(db.run(kConsultaDoc.name, {&line.numero, &line.serie}).get()) != 0) continue;
       ++counts.ins_doc;
-      db.run(
-          line.cancelled ? "ins_doc_canc" : "ins_doc",
-          {&line.numero, &empresa, &line.serie, &line.data, &usuario, &line.liquido, &line.desc});
+      const auto values = {&line.numero, &empresa, &line.serie, &cliente,     &line.data,
+                           &line.data,   &usuario, &tipo_doc,   &usuario,     &obs,
+                           &line.liquido, &line.desc, &cancelado};
+      db.run(line.cancelled ? kInsereCupomDocCancelado.name : kInsereCupomDoc.name, values,
+             line.cancelled ? 13 : 12);
       continue;
     }
     ++counts.aberto;
-    const Result doc = db.run("aberto", {&line.numero, &line.serie});
+    const Result doc = db.run(kConsultaDocAberto.name, {&line.numero, &line.serie});
     if (PQntuples(doc.get()) != 1 || line.cancelado != "N") continue;
     const std::string chave = PQgetvalue(doc.get(), 0, 0);
     ++counts.cp_pro;
-    if (PQntuples(db.run("cp_pro", {&chave, &line.num_item}).get()) != 0) continue;
+    if (PQntuples(db.run(kConsultaCpPro.name, {&chave, &line.num_item}).get()) != 0) continue;
     ++counts.ins_item;
-    db.run("ins_item",
+    db.run(kInsereItem.name,
            {&chave, &line.num_item, &line.cod_produto, &line.quantidade, &line.total, &line.aliq});
   }
   return counts;
@@ -231,17 +238,19 @@ Arguments parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    const auto main_start = std::chrono::steady_clock::now();
     const Arguments args = parse(argc, argv);
     const File file = read_file(args.file);
+    const std::chrono::duration<double> prep = std::chrono::steady_clock::now() - main_start;
     Session db(args.database);
     const auto start = std::chrono::steady_clock::now();
     const Counts counts = send_all(db, file, args.empresa, args.usuario);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double seconds = elapsed.count();
     std::printf(
-        "lines=%ld statements=%ld seconds=%.4f lines_per_s=%.0f statements_per_s=%.0f "
-        "ult=%ld doc=%ld ins_doc=%ld aberto=%ld cp_pro=%ld ins_item=%ld\n",
-        file.lines, counts.total(), seconds, file.lines / seconds, counts.total() / seconds,
+        "lines=%ld statements=%ld seconds=%.4f prep_seconds=%.4f lines_per_s=%.0f "
+        "statements_per_s=%.0f ult=%ld doc=%ld ins_doc=%ld aberto=%ld cp_pro=%ld ins_item=%ld\n",
+        file.lines, counts.total(), seconds, prep.count(), file.lines / seconds, counts.total() / seconds,
         counts.ult, counts.doc, counts.ins_doc, counts.aberto, counts.cp_pro, counts.ins_item);
     return 0;
   } catch (const std::exception& error) {

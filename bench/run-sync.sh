@@ -82,6 +82,10 @@ cp "$bin/tarvelo-sync" "$work/console/"
 
 admin() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d postgres "$@"; }
 
+# No autovacuum: its workers share the server's CPU and would land inside one program's run
+# and not the other's. Every part starts from tables that are analysed or empty.
+admin -c 'ALTER SYSTEM SET autovacuum = off' -c 'SELECT pg_reload_conf()' >/dev/null
+
 # fresh_db NAME [TEMPLATE]: NAME as a new copy of TEMPLATE (the empty back-office tables).
 # A first session builds its catalogue cache file, as a database in use has one, so that no
 # measured run pays for that.
@@ -128,7 +132,8 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
 div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "nan"; else printf "%.3f", a / b }'; }
 line_count() { grep -c '' "$1"; }
 
-# Each run below leaves "seconds statements" in $result.
+# Each run below leaves "seconds statements" in $result; the baseline adds the seconds of its
+# statements alone.
 result=
 
 # console FILE DB [RSS-FILE]: one run of tarvelo-sync, as an operator would script it; its
@@ -149,12 +154,19 @@ console() {
   result="$(elapsed "$start" "$end") $(($(commits "$db") - before))"
 }
 
-# baseline FILE DB: the same statements straight through libpq, by its own clock around them.
+# baseline FILE DB: the same statements straight through libpq. Its whole life by the wall
+# clock, as the console's, less the time it spends reading and cutting the file before it logs
+# in: start, log-in, PREPAREs, the statements.
 baseline() {
-  local before out
+  local before out start end
   before=$(commits "$2")
+  start=$(now)
   out=$("${client_cpu[@]}" "$bin/bench_baseline" --database "$2" --empresa 1 "$1")
-  result="$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out") $(($(commits "$2") - before))"
+  end=$(now)
+  result="$(awk -v a="$start" -v b="$end" '{ for (i = 1; i <= NF; i++) {
+      split($i, kv, "="); v[kv[1]] = kv[2] } }
+    END { printf "%.4f", b - a - v["prep_seconds"] }' <<<"$out") \
+$(($(commits "$2") - before)) $(sed 's/.* seconds=\([0-9.]*\).*/\1/' <<<"$out")"
 }
 
 # window FILE DB: the run through Form1: the connect action and the run, by its own clock.
@@ -171,15 +183,18 @@ $(($(commits "$2") - before))"
 }
 
 # pair KEY PROGRAM FILE TEMPLATE: an inserting run of PROGRAM into a fresh copy of TEMPLATE,
-# then the finding run. Appends the seconds to ${KEY}_ins and ${KEY}_find and keeps the
-# statements in ${KEY}_nins and ${KEY}_nfind.
+# then the finding run. Appends the seconds to ${KEY}_ins and ${KEY}_find (and the seconds of
+# the statements alone, where the program tells them, to ${KEY}_stmt_ins and _find) and keeps
+# the statements in ${KEY}_nins and ${KEY}_nfind.
 pair() {
-  local key=$1 db="bench_$1"
+  local key=$1 db="bench_$1" run fields
   fresh_db "$db" "$4"
-  "$2" "$3" "$db"
-  eval "${key}_ins+=(${result% *}) ${key}_nins=${result#* }"
-  "$2" "$3" "$db"
-  eval "${key}_find+=(${result% *}) ${key}_nfind=${result#* }"
+  for run in ins find; do
+    "$2" "$3" "$db"
+    read -r -a fields <<<"$result"
+    eval "${key}_$run+=(${fields[0]}) ${key}_n$run=${fields[1]}"
+    [ ${#fields[@]} -lt 3 ] || eval "${key}_stmt_$run+=(${fields[2]})"
+  done
 }
 
 # compare A PROGRAM-A B PROGRAM-B FILE TEMPLATE-A [TEMPLATE-B]: rounds of pair A and pair B,
@@ -198,7 +213,10 @@ compare() {
 
 reset() {
   local key
-  for key in "$@"; do eval "${key}_ins=() ${key}_find=() ${key}_nins=0 ${key}_nfind=0"; done
+  for key in "$@"; do
+    eval "${key}_ins=() ${key}_find=() ${key}_stmt_ins=() ${key}_stmt_find=() ${key}_nins=0" \
+      "${key}_nfind=0"
+  done
 }
 
 # med KEY RUN: the median seconds of ${KEY}_${RUN}.
@@ -247,7 +265,7 @@ part_sync() {
   printf 'console on an empty file (start, count, log-in, first statement): %.1f ms\n' \
     "$(div "$fixed" 0.001)"
   printf '%-7s %-6s %9s %9s %8s %8s %9s %-19s %-19s %s\n' lines run "console s" "base s" \
-    "lines/s" "stmts/s" "base st/s" "ratio [range]" "net of start-up" statements
+    "lines/s" "stmts/s" "base st/s" "ratio [range]" "statements alone" statements
   local n file lines run saved=$rounds cs bs cn bn
   for n in $sizes; do
     file=$(generate $n)
@@ -260,12 +278,13 @@ part_sync() {
       eval "cn=\$console_n$run bn=\$baseline_n$run"
       printf '%-7s %-6s %9s %9s %8.0f %8.0f %9.0f %-19s %-19s %s\n' "$lines" "$(run_name $run)" \
         "$cs" "$bs" "$(div "$lines" "$cs")" "$(div "$cn" "$cs")" "$(div "$bn" "$bs")" \
-        "$(ratio console baseline $run)" "$(ratio console baseline $run "$fixed")" \
+        "$(ratio console baseline $run)" "$(ratio console baseline_stmt $run "$fixed")" \
         "$cn$([ "$cn" = "$bn" ] || echo " (baseline $bn)")"
     done
   done
-  echo "ratio: console statements/s over the baseline's (target >= 0.9); net of start-up: the"
-  echo "same with the console's time on an empty file taken off each of its runs"
+  echo "ratio: console statements/s over the baseline's, both by their whole life (target >= 0.9);"
+  echo "statements alone: the console less its time on an empty file, against the baseline's"
+  echo "statements without its start, log-in and PREPAREs"
 }
 
 part_window() {
