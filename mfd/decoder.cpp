@@ -78,13 +78,13 @@ std::string data(const Columns& line) {
   return joined({field.take(1, 4), "-", field.take(5, 2), "-", field.take(7, 2)});
 }
 
-// The file's own count of decimals in column 266 sets the point; without a digit 0 to 3 there
-// the layout's fixed point stands.
-std::string quantidade(const Columns& line) {
-  const std::string_view casas = take(line, kCasasQuantidade);
-  if (casas.size() != 1 || casas[0] < '0' || casas[0] > '3') return decimal(line, kQuantidade);
+// The file's own count of decimals (casas, column 266) sets the point; without a digit 0 to 3
+// there the layout's fixed point stands.
+std::string quantidade(const Columns& field, std::string_view casas) {
+  if (casas.size() != 1 || casas[0] < '0' || casas[0] > '3') {
+    return with_point(field, kQuantidade.before_point);
+  }
   const std::size_t places = static_cast<std::size_t>(casas[0] - '0');
-  const Columns field = line.sub(kQuantidade.field.first, kQuantidade.field.count);
   if (places == 0) return std::string(field.text());
   return with_point(field, kQuantidade.field.count - places);
 }
@@ -130,10 +130,12 @@ ItemCupom decodifica_item(std::string_view text) {
   item.coo_doc = take(line, kCooDoc);
   item.num_item = take(line, kNumItem);
   item.cod_produto = take(line, kCodProduto);
-  item.quantidade = quantidade(line);
+  // Fields in column order, so that a line with letters outside ASCII is walked only once.
+  const Columns quantity = line.sub(kQuantidade.field.first, kQuantidade.field.count);
   item.TotalLiquido = decimal(line, kTotalLiquido);
   item.Aliq = aliq(line);
   item.cancelado = take(line, kCancelado);
+  item.quantidade = quantidade(quantity, take(line, kCasasQuantidade));
   return item;
 }
 
