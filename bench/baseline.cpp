@@ -12,8 +12,6 @@
 // main, which is work of the run's own that the baseline does not count as its cost.
 #include <libpq-fe.h>
 
-#include "backoffice/statements.h"
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "backoffice/statements.h"
 
 namespace {
 
@@ -190,8 +190,8 @@ Counts send_all(Session& db, const File& file, const std::string& empresa,
       ++counts.doc;
       if (PQntuples(db.run(kConsultaDoc.name, {&line.numero, &line.serie}).get()) != 0) continue;
       ++counts.ins_doc;
-      const auto values = {&line.numero, &empresa, &line.serie, &cliente,     &line.data,
-                           &line.data,   &usuario, &tipo_doc,   &usuario,     &obs,
+      const auto values = {&line.numero,  &empresa,   &line.serie, &cliente, &line.data,
+                           &line.data,    &usuario,   &tipo_doc,   &usuario, &obs,
                            &line.liquido, &line.desc, &cancelado};
       db.run(line.cancelled ? kInsereCupomDocCancelado.name : kInsereCupomDoc.name, values,
              line.cancelled ? 13 : 12);
@@ -250,8 +250,9 @@ int main(int argc, char** argv) {
     std::printf(
         "lines=%ld statements=%ld seconds=%.4f prep_seconds=%.4f lines_per_s=%.0f "
         "statements_per_s=%.0f ult=%ld doc=%ld ins_doc=%ld aberto=%ld cp_pro=%ld ins_item=%ld\n",
-        file.lines, counts.total(), seconds, prep.count(), file.lines / seconds, counts.total() / seconds,
-        counts.ult, counts.doc, counts.ins_doc, counts.aberto, counts.cp_pro, counts.ins_item);
+        file.lines, counts.total(), seconds, prep.count(), file.lines / seconds,
+        counts.total() / seconds, counts.ult, counts.doc, counts.ins_doc, counts.aberto,
+        counts.cp_pro, counts.ins_item);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_baseline: %s\n", error.what());
