@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <optional>
+#include <string_view>
 
 #include "backoffice/database_error.h"
 #include "backoffice/libpq_text.h"
@@ -107,12 +108,13 @@ void Connection::log_in() {
 Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
   assert(values.size() == static_cast<std::size_t>(statement.parameters));
   assert(values.size() <= kMaxParameters);
-  if (!prepared_.contains(statement.name)) {
+  // As a view the name is measured once, not at every comparison of the look-up.
+  if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // No parameter types: each takes the type of what it is compared with or stored in.
     exchange([&](pg_conn* conn) {
       return PQsendPrepare(conn, statement.name, statement.text, statement.parameters, nullptr);
     });
-    prepared_.insert(statement.name);
+    prepared_.emplace(name);
   }
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
