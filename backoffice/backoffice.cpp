@@ -26,6 +26,11 @@ class BackOffice::Impl {
     password_ = password;
   }
 
+  std::string where() const {
+    return "server " + (server_.empty() ? std::string("localhost") : server_) + " port " +
+           std::to_string(settings_.port) + ", database " + settings_.database;
+  }
+
   bool is_open() const { return connection_ && connection_->is_open(); }
   void close() { connection_.reset(); }
 
@@ -116,5 +121,22 @@ void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   };
   impl_->run(kInsereItem, values);
 }
+
+bool BackOffice::try_run_lock() {
+  const std::array values{std::to_string(kRunLockKey)};
+  return impl_->run(kTryRunLock, values).text(0, 0) == "t";
+}
+
+void BackOffice::release_run_lock() noexcept {
+  if (!impl_->is_open()) return;  // the session went, and the lock with it
+  try {
+    const std::array values{std::to_string(kRunLockKey)};
+    impl_->run(kReleaseRunLock, values);
+  } catch (...) {
+    impl_->close();
+  }
+}
+
+std::string BackOffice::where() const { return impl_->where(); }
 
 }  // namespace tarvelo

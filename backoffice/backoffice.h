@@ -46,6 +46,14 @@ class BackOffice {
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
   void insere_item(const std::string& chave, const ItemCupom& item);
 
+  // The run lock (kRunLockKey): one try, true once this session holds it. Opens a closed
+  // connection first, like every statement.
+  bool try_run_lock();
+  // Gives the lock back; when that cannot be done the session is closed, which frees it too.
+  void release_run_lock() noexcept;
+  // The server, port and database in force, for messages: "server HOST port N, database D".
+  std::string where() const;
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;

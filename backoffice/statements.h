@@ -3,6 +3,8 @@
 // own index. Each one is prepared under its name once per connection.
 #pragma once
 
+#include <cstdint>
+
 namespace tarvelo {
 
 struct Statement {
@@ -55,5 +57,13 @@ inline constexpr Statement kInsereItem{
     "INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, "
     "pcf_tpreco_venda, pcf_codaliq) VALUES ($1, $2, $3, $4, $5, $6)",
     6};
+
+// The session-level advisory lock that lets one run at a time work on a database: two runs at
+// once would both find a coupon missing and both insert it. Its key, fixed for every copy of the
+// program, is "Tarvelo" in ASCII; it goes to the server as the statements' parameter.
+inline constexpr std::int64_t kRunLockKey = 23751042284219503;  // 0x54617276656C6F
+inline constexpr Statement kTryRunLock{"q_try_run_lock", "SELECT pg_try_advisory_lock($1)", 1};
+inline constexpr Statement kReleaseRunLock{"q_release_run_lock", "SELECT pg_advisory_unlock($1)",
+                                           1};
 
 }  // namespace tarvelo

@@ -28,6 +28,10 @@ void ConsoleHost::set_count_text(const std::string& text) {
   report("Qt.Cupons Inseridos: " + text);
 }
 
+void ConsoleHost::show_waiting(const std::string& text) {
+  if (!text.empty()) report(text);
+}
+
 void ConsoleHost::report(const std::string& text) {
   streams_.out.flush();  // where both streams reach one file, the log comes first
   bar_.settle();

@@ -34,6 +34,7 @@ class ConsoleHost : public SyncHost {
   void show_information(const std::string& text) override { report(text); }
   void show_message(const std::string& text) override { report(text); }
   void process_pending_messages() override {}  // nothing waits for attention
+  void show_waiting(const std::string& text) override;
   std::filesystem::path executable_folder() override { return folder_; }
 
   // Writes a line to standard error, after the log lines written so far and below the bar.

@@ -1,6 +1,7 @@
 // What a synchronisation run needs of its front end: the log, the progress, the count, the two
-// boxes it reads, the dialogs, a round of pending messages and the folder of the executable.
-// The window is one implementation, the console another, the tests a recording one.
+// boxes it reads, the dialogs, a round of pending messages, news of a wait for another run and
+// the folder of the executable. The window is one implementation, the console another, the tests a
+// recording one.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ class SyncHost {
   // The plain message dialog; returns when it is closed.
   virtual void show_message(const std::string& text) = 0;
   virtual void process_pending_messages() = 0;
+  // The run waits for another run to end (text says so, and where), or no longer ("").
+  // Must not throw.
+  virtual void show_waiting(const std::string& text) = 0;
   virtual std::filesystem::path executable_folder() = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "mfd/decoder.h"
 #include "sync/codepage.h"
 #include "sync/line_reader.h"
+#include "sync/run_lock.h"
 
 namespace tarvelo {
 namespace {
@@ -94,7 +95,11 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& opt
 
   LinePass pass(host, banco, empresa, usuario);
   try {
-    pass.read_all(path, options.codepage);  // the file is released when this returns or throws
+    {
+      // Held for the line pass only: a second run goes on while this one's dialogs are open.
+      const RunLock lock(host, banco);
+      pass.read_all(path, options.codepage);  // the file is released when this returns or throws
+    }
     host.set_count_text(std::to_string(pass.inserted));
     host.show_information(std::string(kConcluded));
     return SyncOutcome::concluded;

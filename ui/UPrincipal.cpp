@@ -335,6 +335,13 @@ void TForm1::process_pending_messages() {
   QCoreApplication::processEvents();
 }
 
+// The bar, where the operator watches a run move, says why it does not move yet.
+void TForm1::show_waiting(const std::string& text) {
+  show_pending();
+  barra->setFormat(QString::fromStdString(text));
+  barra->setTextVisible(!text.empty());
+}
+
 std::filesystem::path TForm1::executable_folder() { return executable_folder_; }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -53,6 +53,7 @@ class TForm1 : public QWidget, public SyncHost {
   void show_information(const std::string& text) override;
   void show_message(const std::string& text) override;
   void process_pending_messages() override;
+  void show_waiting(const std::string& text) override;
   std::filesystem::path executable_folder() override;
 
  protected:

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "backoffice/backoffice.h"
 #include "tests/faults/bad_files.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/tcp_relay.h"
@@ -58,16 +59,12 @@ class ConsoleFolder {
               0);
   }
 
-  // Starts tarvelo-sync --empresa 1 with PGPASSWORD set; while_running is called until it ends
-  // with what it wrote to standard output so far.
-  ConsoleRun run(const std::string& password, bool as_nobody = false,
-                 const std::function<void(const std::string& out)>& while_running = {}) const {
-    const auto out_path = output_.path() / "out";
-    const auto err_path = output_.path() / "err";
+  // Starts tarvelo-sync --empresa 1 with PGPASSWORD set, its outputs going to files.
+  pid_t start(const std::string& password, bool as_nobody = false) const {
     const pid_t child = fork();
     if (child == 0) {
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out = open(out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
       const passwd* nobody = getpwnam("nobody");
@@ -80,21 +77,38 @@ class ConsoleFolder {
       execl(program.c_str(), program.c_str(), "--empresa", "1", static_cast<char*>(nullptr));
       _exit(127);
     }
+    return child;
+  }
+
+  // Waits for a started run to end; while_running is called until then with what it wrote to
+  // standard output so far.
+  ConsoleRun finish(pid_t child,
+                    const std::function<void(const std::string& out)>& while_running = {}) const {
     ConsoleRun run;
     int status = 0;
     rusage usage{};
     while (wait4(child, &status, while_running ? WNOHANG : 0, &usage) == 0) {
-      while_running(read_bytes(out_path));
+      while_running(read_bytes(out_path()));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.max_rss_kb = usage.ru_maxrss;
-    run.out = read_bytes(out_path);
-    run.err = read_bytes(err_path);
+    run.out = read_bytes(out_path());
+    run.err = read_bytes(err_path());
     return run;
   }
 
+  ConsoleRun run(const std::string& password, bool as_nobody = false,
+                 const std::function<void(const std::string& out)>& while_running = {}) const {
+    return finish(start(password, as_nobody), while_running);
+  }
+
+  std::string err_so_far() const { return read_bytes(err_path()); }
+
  private:
+  std::filesystem::path out_path() const { return output_.path() / "out"; }
+  std::filesystem::path err_path() const { return output_.path() / "err"; }
+
   TempDir folder_;
   TempDir output_;
 };
@@ -224,6 +238,56 @@ TEST(ConsoleFault, ServerKilledMidRun) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(ends_as_a_lost_server(run.err.substr(0, run.err.find('\n')))) << run.err;
   EXPECT_NE(run.err.find("\ncod. produto: "), std::string::npos) << run.err;
+}
+
+// Two runs started together on one file, in several rounds: one waits for the other, nothing is
+// stored twice and the tables end as one run leaves them.
+TEST(ConsoleRunLock, TwoRunsAtOnce) {
+  TestDatabase db;
+  MfdSummary summary;
+  const std::string bytes = generated_mfd(31, 3000, &summary);
+  const StoredRows clean = rows_of_clean_run(bytes);
+  for (int round = 1; round <= 3; ++round) {
+    db.exec("TRUNCATE sys_cupom_pro, sys_cupom_doc");
+    const ConsoleFolder first(db.name(), db.server().port);
+    const ConsoleFolder second(db.name(), db.server().port);
+    std::ofstream(first.input(), std::ios::binary) << bytes;
+    std::ofstream(second.input(), std::ios::binary) << bytes;
+    const pid_t a = first.start(db.server().password);
+    const pid_t b = second.start(db.server().password);
+    const ConsoleRun run_a = first.finish(a);
+    const ConsoleRun run_b = second.finish(b);
+    EXPECT_EQ(run_a.status, 0) << round << ": " << run_a.err;
+    EXPECT_EQ(run_b.status, 0) << round << ": " << run_b.err;
+    EXPECT_EQ(doubled_rows(db), 0) << round;
+    EXPECT_TRUE(stored_rows(db) == clean) << round;
+  }
+}
+
+// While another session holds the lock the run says so on standard error, naming the server,
+// and goes on once it is free.
+TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
+  TestDatabase db;
+  BackOffice other(db.settings());
+  other.conecta("127.0.0.1", db.server().password);
+  ASSERT_TRUE(other.try_run_lock());
+  const std::string bytes = generated_mfd(5, 200);
+  const ConsoleFolder folder(db.name(), db.server().port);
+  std::ofstream(folder.input(), std::ios::binary) << bytes;
+  const std::string waiting = "Waiting for another run on server 127.0.0.1 port " +
+                              std::to_string(db.server().port) + ", database " + db.name() +
+                              " to end\n";
+  bool released = false;
+  const ConsoleRun run = folder.run(db.server().password, false, [&](const std::string& out) {
+    if (released || folder.err_so_far() != waiting) return;
+    EXPECT_EQ(out, "");
+    other.release_run_lock();
+    released = true;
+  });
+  EXPECT_TRUE(released);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.starts_with(waiting + "Qt.Cupons Inseridos: ")) << run.err;
+  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
 }
 
 }  // namespace

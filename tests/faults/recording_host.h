@@ -26,6 +26,7 @@ class RecordingHost : public SyncHost {
   std::int64_t maximum = -1;
   std::int64_t position = -1;
   std::string count_text;
+  std::vector<std::string> waits;  // what show_waiting was told, in order
 
   void clear_log() override { log.clear(); }
   void append_log(const std::string& line) override { log.push_back(line); }
@@ -39,6 +40,7 @@ class RecordingHost : public SyncHost {
   void process_pending_messages() override {
     if (after_line) after_line(position);
   }
+  void show_waiting(const std::string& text) override { waits.push_back(text); }
   std::filesystem::path executable_folder() override { return folder; }
 
   // Every text the run showed: log lines, dialogs and the count, one to a line.

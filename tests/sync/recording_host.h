@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ class RecordingHost : public SyncHost {
   RecordingHost(std::filesystem::path folder, std::string empresa, std::string usuario = "")
       : folder_(std::move(folder)), empresa_(std::move(empresa)), usuario_(std::move(usuario)) {}
 
+  // Called after every round of pending messages, when set.
+  std::function<void()> on_pending;
+
   // Every call as one text: "clear", "log:<line>", "max:<n>", "pos:<n>", "count:<text>",
-  // "info:<text>", "message:<text>", "pending".
+  // "info:<text>", "message:<text>", "pending", "waiting:<text>".
   const std::vector<std::string>& events() const { return events_; }
 
   // The events that start with prefix, with the prefix taken off.
@@ -50,7 +54,11 @@ class RecordingHost : public SyncHost {
   std::string usuario_text() override { return usuario_; }
   void show_information(const std::string& text) override { events_.push_back("info:" + text); }
   void show_message(const std::string& text) override { events_.push_back("message:" + text); }
-  void process_pending_messages() override { events_.push_back("pending"); }
+  void process_pending_messages() override {
+    events_.push_back("pending");
+    if (on_pending) on_pending();
+  }
+  void show_waiting(const std::string& text) override { events_.push_back("waiting:" + text); }
   std::filesystem::path executable_folder() override { return folder_; }
 
  private:

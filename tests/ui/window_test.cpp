@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "mfd/decoder.h"
+#include "tests/faults/fault_support.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/ui/recording_dialogs.h"
 #include "tests/ui/window_fixture.h"
@@ -90,6 +92,8 @@ class WindowTest : public QObject {
   void run_whose_file_is_missing_goes_to_error_box();
   void close_during_run_waits_for_its_end();
   void server_lost_during_run_leaves_window_usable();
+  void run_waits_for_another_run_and_stays_responsive();
+  void window_run_against_console_run();
   void progress_bar_takes_any_maximum();
   void error_box_text_data();
   void error_box_text();
@@ -431,6 +435,76 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   QCOMPARE(window.database().scalar("SELECT count(DISTINCT pcf_numero) || '/' || count(*) "
                                     "FROM sys_cupom_pro"),
            all);
+}
+
+void WindowTest::run_waits_for_another_run_and_stays_responsive() {
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  const TestDatabase& db = window.database();
+  BackOffice other(db.settings());
+  other.conecta(db.server().host, db.server().password);
+  QVERIFY(other.try_run_lock());
+  window.write_mfd(coupon_line("000001") + "\r\n");
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
+  dialogs.shown.clear();
+
+  // Timers keep firing while the run waits; one of them sees what the bar says and lets go.
+  auto* barra = window.find<QProgressBar>("barra");
+  const QString waiting =
+      QString("Waiting for another run on server %1 port %2, database %3 to end")
+          .arg(QString::fromStdString(db.server().host))
+          .arg(db.server().port)
+          .arg(QString::fromStdString(db.name()));
+  int ticks_while_waiting = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!barra->isTextVisible() || barra->format() != waiting) return;
+    if (++ticks_while_waiting == 3) other.release_run_lock();
+  });
+  timer.start(10);
+  QTest::mouseClick(window.find<QPushButton>("Button3"), Qt::LeftButton);
+  timer.stop();
+
+  QCOMPARE(ticks_while_waiting, 3);
+  QVERIFY(!barra->isTextVisible());
+  QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
+  QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("1"));
+}
+
+void WindowTest::window_run_against_console_run() {
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  const TestDatabase& db = window.database();
+  const std::string bytes = generated_mfd(41, 1500);
+  const StoredRows clean = rows_of_clean_run(bytes);
+  window.write_mfd(bytes);
+  TempDir console;
+  std::filesystem::copy_file(TARVELO_SYNC, console.path() / "tarvelo-sync");
+  console.write("MFD.txt", bytes);
+  console.write("TarveloMFD.ini",
+                "[postgres]\nserver=127.0.0.1\nport=" + std::to_string(db.server().port) +
+                    "\ndatabase=" + db.name() + "\n");
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
+
+  for (int round = 1; round <= 2; ++round) {
+    db.exec("TRUNCATE sys_cupom_pro, sys_cupom_doc");
+    dialogs.shown.clear();
+    QProcess sync;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PGPASSWORD", QString::fromStdString(db.server().password));
+    sync.setProcessEnvironment(environment);
+    sync.start(QString::fromStdString((console.path() / "tarvelo-sync").string()),
+               {"--empresa", "1"});
+    QVERIFY(sync.waitForStarted());
+    QTest::mouseClick(window.find<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(sync.waitForFinished(60000));
+    QCOMPARE(sync.exitCode(), 0);
+    QCOMPARE(dialogs.shown.back().text, QString("Sincronização concluída !"));
+    QCOMPARE(doubled_rows(db), std::int64_t{0});
+    QVERIFY2(stored_rows(db) == clean, qPrintable(QString::number(round)));
+  }
 }
 
 void WindowTest::progress_bar_takes_any_maximum() {
