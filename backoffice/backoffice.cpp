@@ -1,6 +1,9 @@
 #include "backoffice/backoffice.h"
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -32,7 +35,10 @@ class BackOffice::Impl {
   }
 
   bool is_open() const { return connection_ && connection_->is_open(); }
-  void close() { connection_.reset(); }
+  void close() {
+    connection_.reset();
+    whole_number_columns_.reset();
+  }
 
   void open() {
     if (is_open()) return;
@@ -40,17 +46,53 @@ class BackOffice::Impl {
     connection_ = Connection::open(ipv4_addresses(server_), settings_, password_);
   }
 
-  // Every statement operation opens a closed connection first.
-  Result run(const Statement& statement, std::span<const std::string> values = {}) {
+  // Every statement operation opens a closed connection first. `values` are the texts as they
+  // came; the numbers among them are made ready to bind in place, and a value that is not a
+  // number fails before anything is sent.
+  Result run(const Statement& statement, std::span<std::string> values = {}) {
+    for_each_number(statement, values, [](std::string& value, const char* column) {
+      value = number_parameter(value, column);
+    });
     open();
+    for_each_number(statement, values, [this](std::string& value, const char* column) {
+      if (value.find('.') != std::string::npos && whole_number_columns().contains(column)) {
+        value = whole_number_parameter(value, column);
+      }
+    });
     return connection_->execute(statement, values);
   }
 
  private:
+  using Columns = std::set<std::string, std::less<>>;
+
+  template <typename Visit>
+  static void for_each_number(const Statement& statement, std::span<std::string> values,
+                              Visit visit) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Parameter& parameter = statement.parameters[i];
+      if (parameter.kind == Kind::kNumber) visit(values[i], parameter.column);
+    }
+  }
+
+  // Asked of this session's server the first time a number with a fraction is to be bound, so
+  // that no schema's types are assumed here.
+  const Columns& whole_number_columns() {
+    if (!whole_number_columns_) {
+      const Result result = connection_->execute(kWholeNumberColumns, {});
+      Columns columns;
+      for (long row = 0; row < result.rows(); ++row) {
+        columns.emplace(result.text(static_cast<int>(row), 0));
+      }
+      whole_number_columns_ = std::move(columns);
+    }
+    return *whole_number_columns_;
+  }
+
   ConnectionSettings settings_;
   std::string server_;  // empty: the local machine
   std::string password_;
   std::unique_ptr<Connection> connection_;
+  std::optional<Columns> whole_number_columns_;  // of the open session, once asked
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)
@@ -70,33 +112,29 @@ bool BackOffice::connected() const { return impl_->is_open(); }
 void BackOffice::consulta_ult_cupom_serv() { impl_->run(kUltCupomServ); }
 
 long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie) {
-  const std::array values{number_parameter(cupom, "dcf_numero_cupom"), serie};
+  std::array values{cupom, serie};
   return impl_->run(kConsultaDoc, values).rows();
 }
 
 void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
-  const std::array<std::string, 13> values{
-      number_parameter(cupom.cupom, "dcf_numero_cupom"),
-      number_parameter(empresa, "dcf_empresa"),
-      cupom.serie,
+  std::array<std::string, 13> values{
+      cupom.cupom,   empresa,    cupom.serie,
       "1",  // dcf_cod_cliente
-      cupom.data,
-      cupom.data,
-      number_parameter(usuario, "dcf_cod_vendedor"),
-      "8",  // dcf_tipo_doc
-      number_parameter(usuario, "dcf_usuario"),
+      cupom.data,    cupom.data,
+      usuario,  // dcf_cod_vendedor
+      "8",      // dcf_tipo_doc
+      usuario,
       "...",  // dcf_obs
-      number_parameter(cupom.liquido, "dcf_valor_entrada"),
-      number_parameter(cupom.desc, "dcf_valor_desconto"),
+      cupom.liquido, cupom.desc,
       "S",  // dcf_cancelado, sent only for a cancelled coupon
   };
   const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
-  impl_->run(statement, std::span(values).first(statement.parameters));
+  impl_->run(statement, std::span(values).first(statement.parameters.size()));
 }
 
 DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
-  const std::array values{number_parameter(coo_doc, "dcf_numero_cupom"), serie};
+  std::array values{coo_doc, serie};
   const Result result = impl_->run(kConsultaDocAberto, values);
   DocAberto found;
   found.rows = result.rows();
@@ -105,32 +143,25 @@ DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std:
 }
 
 long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& num_item) {
-  const std::array values{number_parameter(chave, "pcf_numero"),
-                          number_parameter(num_item, "pcf_item")};
+  std::array values{chave, num_item};
   return impl_->run(kConsultaCpPro, values).rows();
 }
 
 void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
-  const std::array values{
-      number_parameter(chave, "pcf_numero"),
-      number_parameter(item.num_item, "pcf_item"),
-      number_parameter(item.cod_produto, "pcf_cod_produto"),
-      number_parameter(item.quantidade, "pcf_quantidade"),
-      number_parameter(item.TotalLiquido, "pcf_tpreco_venda"),
-      item.Aliq,
-  };
+  std::array values{chave,           item.num_item,     item.cod_produto,
+                    item.quantidade, item.TotalLiquido, item.Aliq};
   impl_->run(kInsereItem, values);
 }
 
 bool BackOffice::try_run_lock() {
-  const std::array values{std::to_string(kRunLockKey)};
+  std::array values{std::to_string(kRunLockKey)};
   return impl_->run(kTryRunLock, values).text(0, 0) == "t";
 }
 
 void BackOffice::release_run_lock() noexcept {
   if (!impl_->is_open()) return;  // the session went, and the lock with it
   try {
-    const std::array values{std::to_string(kRunLockKey)};
+    std::array values{std::to_string(kRunLockKey)};
     impl_->run(kReleaseRunLock, values);
   } catch (...) {
     impl_->close();

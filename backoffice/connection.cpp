@@ -106,21 +106,27 @@ void Connection::log_in() {
 }
 
 Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
-  assert(values.size() == static_cast<std::size_t>(statement.parameters));
+  const int count = static_cast<int>(statement.parameters.size());
+  assert(values.size() == statement.parameters.size());
   assert(values.size() <= kMaxParameters);
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
+  if (statement.sending == Sending::kUnprepared) {
+    return exchange([&](pg_conn* conn) {
+      return PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
+                               0);
+    });
+  }
   // As a view the name is measured once, not at every comparison of the look-up.
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // No parameter types: each takes the type of what it is compared with or stored in.
     exchange([&](pg_conn* conn) {
-      return PQsendPrepare(conn, statement.name, statement.text, statement.parameters, nullptr);
+      return PQsendPrepare(conn, statement.name, statement.text, count, nullptr);
     });
     prepared_.emplace(name);
   }
-  std::array<const char*, kMaxParameters> texts{};
-  for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
   return exchange([&](pg_conn* conn) {
-    return PQsendQueryPrepared(conn, statement.name, statement.parameters, texts.data(), nullptr,
-                               nullptr, 0);
+    return PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0);
   });
 }
 

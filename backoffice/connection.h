@@ -33,8 +33,9 @@ class Connection {
   // False once the link has broken or an answer did not come in time; then it stays closed.
   bool is_open() const;
 
-  // Runs `statement` with `values` as its text parameters, preparing it first when this
-  // session has not yet. REQUIRES: values.size() == statement.parameters <= kMaxParameters.
+  // Runs `statement` with `values` as its text parameters, preparing it first when it is one
+  // to prepare and this session has not yet.
+  // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters.
   Result execute(const Statement& statement, std::span<const std::string> values);
 
   static constexpr std::size_t kMaxParameters = 16;

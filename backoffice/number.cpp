@@ -74,4 +74,22 @@ std::string number_parameter(std::string_view text, std::string_view column) {
   return *std::move(canonical);
 }
 
+std::optional<std::string_view> whole_number(std::string_view canonical) {
+  const auto point = canonical.find('.');
+  if (point != std::string_view::npos &&
+      canonical.find_first_not_of('0', point + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return canonical.substr(0, point);
+}
+
+std::string whole_number_parameter(std::string_view canonical, std::string_view column) {
+  const auto whole = whole_number(canonical);
+  if (!whole) {
+    throw DatabaseError("\"" + std::string(canonical) + "\" is not a whole number for " +
+                        std::string(column));
+  }
+  return std::string(*whole);
+}
+
 }  // namespace tarvelo

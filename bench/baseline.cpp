@@ -144,6 +144,15 @@ class Session {
     return result;
   }
 
+  // A statement the run sends anew every time, without values.
+  Result run_unprepared(const tarvelo::Statement& statement) {
+    Result result(
+        PQexecParams(conn_.get(), statement.text, 0, nullptr, nullptr, nullptr, nullptr, 0),
+        &PQclear);
+    check(result.get());
+    return result;
+  }
+
  private:
   static Connection connect(const std::string& database) {
     const char* keys[] = {"dbname", nullptr};
@@ -164,12 +173,11 @@ class Session {
     check(result.get());
   }
 
-  // The run's own statement texts, under the run's own names.
+  // The run's own statement texts, under the run's own names, those the run prepares.
   void prepare_all() {
     for (const tarvelo::Statement* statement :
-         {&tarvelo::kUltCupomServ, &tarvelo::kConsultaDoc, &tarvelo::kInsereCupomDoc,
-          &tarvelo::kInsereCupomDocCancelado, &tarvelo::kConsultaDocAberto,
-          &tarvelo::kConsultaCpPro, &tarvelo::kInsereItem}) {
+         {&tarvelo::kConsultaDoc, &tarvelo::kInsereCupomDoc, &tarvelo::kInsereCupomDocCancelado,
+          &tarvelo::kConsultaDocAberto, &tarvelo::kConsultaCpPro, &tarvelo::kInsereItem}) {
       prepare(statement->name, statement->text);
     }
   }
@@ -183,7 +191,7 @@ Counts send_all(Session& db, const File& file, const std::string& empresa,
   // The values the run writes as they are, besides those of the file and the command line.
   const std::string cliente = "1", tipo_doc = "8", obs = "...", cancelado = "S";
   Counts counts;
-  db.run(kUltCupomServ.name, {});
+  db.run_unprepared(kUltCupomServ);
   ++counts.ult;
   for (const Line& line : file.records) {
     if (line.coupon) {

@@ -69,5 +69,40 @@ TEST(NumberParameter, NamesTheValueAndTheColumn) {
   }
 }
 
+TEST(WholeNumber, DropsOnlyAFractionOfZeros) {
+  const struct {
+    std::string text;
+    std::optional<std::string> whole;
+  } cases[] = {
+      {"7", "7"},
+      {"7.00", "7"},
+      {"007.0", "7"},
+      {"-0.0", "0"},
+      {"-7.000", "-7"},
+      {" 0042.0 ", "42"},
+      {"120.0", "120"},
+      {"7.5", std::nullopt},
+      {"0.001", std::nullopt},
+      {"-7.10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto canonical = canonical_number(c.text);
+    ASSERT_TRUE(canonical) << '"' << c.text << '"';
+    const auto whole = whole_number(*canonical);
+    EXPECT_EQ(whole ? std::optional<std::string>(*whole) : std::nullopt, c.whole)
+        << '"' << c.text << '"';
+  }
+}
+
+TEST(WholeNumberParameter, NamesTheValueAndTheColumn) {
+  EXPECT_EQ(whole_number_parameter("42.000", "dcf_empresa"), "42");
+  try {
+    whole_number_parameter("7.50", "dcf_empresa");
+    FAIL() << "7.50 passed";
+  } catch (const DatabaseError& error) {
+    EXPECT_STREQ(error.what(), "\"7.50\" is not a whole number for dcf_empresa");
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo

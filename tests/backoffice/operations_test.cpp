@@ -162,6 +162,29 @@ TEST_F(Operations, RejectedStatementGivesTheServersMessageAndKeepsTheConnection)
   EXPECT_EQ(backoffice.consulta_doc("1", "ECF-IF 000123"), 0);
 }
 
+TEST_F(Operations, TableChangedByTheBackOfficeDuringTheSessionStaysUsable) {
+  // The road of a run: the newest coupon document, then a coupon and its item.
+  const auto run = [&](const std::string& numero) {
+    backoffice.consulta_ult_cupom_serv();
+    backoffice.insere_cupom_doc(make_cupom(numero), "1", "1");
+    const std::string chave = backoffice.consulta_doc_aberto(numero, "ECF-IF 000123").dcf_numero;
+    backoffice.insere_item(chave, make_item("001"));
+    return backoffice.consulta_cp_pro(chave, "001");
+  };
+  ASSERT_EQ(run("1"), 1);
+  backoffice.consulta_ult_cupom_serv();
+  const std::string session = session_of(db);
+  // A routine upgrade of the back office, from a session of its own.
+  db.exec("ALTER TABLE sys_cupom_doc ADD COLUMN x int");
+
+  long items = 0;
+  EXPECT_EQ(failure_of([&] { items = run("2"); }), "(none)");
+  EXPECT_EQ(items, 1);
+  backoffice.consulta_ult_cupom_serv();
+  EXPECT_EQ(session_of(db), session);
+  EXPECT_EQ(count("sys_cupom_doc"), "2");
+}
+
 TEST(Encoding, TextsReachTheServerAsUtf8) {
   TestDatabase db;
   // A database whose sessions default to another encoding shows whether we name ours.

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kOtherSchema = R"(
   DROP TABLE sys_cupom_pro;
   DROP TABLE sys_cupom_doc;
+  CREATE DOMAIN codigo AS numeric(6);
   CREATE TABLE sys_cupom_doc (
     dcf_numero         bigserial PRIMARY KEY,
     dcf_numero_cupom   numeric(9) NOT NULL,
@@ -19,7 +20,7 @@ constexpr const char* kOtherSchema = R"(
     dcf_cod_cliente    bigint,
     dcf_ddigitado      timestamp,
     dcf_dmovimento     timestamp,
-    dcf_cod_vendedor   numeric(6),
+    dcf_cod_vendedor   codigo,
     dcf_tipo_doc       smallint,
     dcf_usuario        bigint,
     dcf_obs            text,
@@ -81,6 +82,58 @@ TEST(OtherSchema, EveryOperationBindsToTheColumnsOwnTypes) {
             expected_doc);
   const Row expected_item = {"90000000001", "1", "99999999999999", "1.500", "3.75", "T1800"};
   EXPECT_EQ(db.query("SELECT * FROM sys_cupom_pro").at(0), expected_item);
+}
+
+// Codes typed with a fraction, against the integer columns of db/schema.sql and the numeric(n)
+// ones of the schema above (dcf_cod_vendedor behind a domain): a fraction of zeros is dropped,
+// any other refused.
+TEST(WholeNumbers, ZeroFractionIsDroppedAndAnyOtherRefusedOnEitherSchema) {
+  const struct {
+    std::string empresa;
+    std::string usuario;
+    std::string stored;  // dcf_empresa, dcf_cod_vendedor, dcf_usuario; empty when refused
+    std::string failure;
+  } cases[] = {
+      {"7.00", "007.0", "7 7 7", "(none)"},
+      {"-0.0", "1", "0 1 1", "(none)"},
+      {" 0042.000 ", "3", "42 3 3", "(none)"},
+      {"7.5", "1", "", "\"7.5\" is not a whole number for dcf_empresa"},
+      {"7", "0.001", "", "\"0.001\" is not a whole number for dcf_cod_vendedor"},
+  };
+  for (const std::string schema : {"db/schema.sql", "other"}) {
+    TestDatabase db;
+    if (schema == "other") db.exec(kOtherSchema);
+    BackOffice backoffice(db.settings());
+    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << schema;
+
+    int numero = 0;
+    for (const auto& c : cases) {
+      const std::string cupom = std::to_string(++numero) + ".00";
+      EXPECT_EQ(
+          failure_of([&] { backoffice.insere_cupom_doc(make_cupom(cupom), c.empresa, c.usuario); }),
+          c.failure)
+          << schema << " " << c.empresa << " " << c.usuario;
+      EXPECT_EQ(db.scalar("SELECT coalesce(string_agg(concat_ws(' ', dcf_empresa, "
+                          "dcf_cod_vendedor, dcf_usuario), ','), '') FROM sys_cupom_doc "
+                          "WHERE dcf_numero_cupom = " +
+                          std::to_string(numero)),
+                c.stored)
+          << schema << " " << c.empresa << " " << c.usuario;
+    }
+
+    // The look-ups and the item's whole numbers, the amounts keeping their decimals.
+    EXPECT_EQ(backoffice.consulta_doc("1.0", "ECF-IF 000123"), 1) << schema;
+    const std::string chave = backoffice.consulta_doc_aberto("001.000", "ECF-IF 000123").dcf_numero;
+    backoffice.insere_item(chave, make_item("002.00", "07891234567890.0"));
+    EXPECT_EQ(backoffice.consulta_cp_pro(chave, "2.0"), 1) << schema;
+    EXPECT_EQ(failure_of([&] { backoffice.consulta_cp_pro(chave, "2.5"); }),
+              "\"2.5\" is not a whole number for pcf_item")
+        << schema;
+    EXPECT_EQ(db.scalar("SELECT concat_ws(' ', pcf_item, pcf_cod_produto, pcf_quantidade, "
+                        "pcf_tpreco_venda) FROM sys_cupom_pro"),
+              "2 7891234567890 1.500 3.75")
+        << schema;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::string plan_of(const TestDatabase& db, const Statement& statement,
                     const std::string& arguments, const std::string& plan_cache_mode,
                     const std::string& types = "") {
   const std::string execute =
-      statement.parameters == 0 ? "EXECUTE s" : "EXECUTE s(" + arguments + ")";
+      statement.parameters.empty() ? "EXECUTE s" : "EXECUTE s(" + arguments + ")";
   std::string plan;
   for (const auto& row : db.query("SET plan_cache_mode = " + plan_cache_mode + "; PREPARE s" +
                                   types + " AS " + statement.text + "; EXPLAIN " + execute)) {
