@@ -1,7 +1,7 @@
 // The window program: the application object, the window Form1 with the settings file beside
-// the program, and the message loop. Form1 goes, and with it an open connection, when the loop
-// has ended.
-#include <iostream>
+// the program (its warnings shown in the window), and the message loop. Form1 goes, and with it
+// an open connection, when the loop has ended.
+#include <utility>
 
 #include "app/settings_file.h"
 #include "ui/UPrincipal.h"
@@ -9,7 +9,9 @@
 
 int main(int argc, char* argv[]) {
   tarvelo::Application app(argc, argv);
-  tarvelo::TForm1 Form1(tarvelo::load_settings(app.executable_folder(), std::cerr), app.dialogs());
+  tarvelo::SettingsFile file =
+      tarvelo::read_settings_file(app.executable_folder() / tarvelo::kSettingsFileName);
+  tarvelo::TForm1 Form1(file.settings, std::move(file.warnings), app.dialogs());
   Form1.show();
   return app.exec();
 }

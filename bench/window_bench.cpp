@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sync/settings.h"
 #include "ui/UPrincipal.h"
@@ -57,9 +59,9 @@ struct Arguments {
 // Form1, changed as the trial says; with no trial it is Form1 as it stands.
 class TrialForm : public tarvelo::TForm1 {
  public:
-  TrialForm(const tarvelo::Settings& settings, const tarvelo::ConnectionSettings& connection,
-            tarvelo::Dialogs& dialogs, const std::string& folder, Trial trial)
-      : TForm1(settings, connection, dialogs, folder), trial_(trial) {}
+  TrialForm(const tarvelo::Settings& settings, tarvelo::FormSettings form,
+            tarvelo::Dialogs& dialogs, Trial trial)
+      : TForm1(settings, std::move(form), dialogs), trial_(trial) {}
 
   void run() {
     if (trial_.paint_ms > 0) painted()->setUpdatesEnabled(false);
@@ -68,10 +70,12 @@ class TrialForm : public tarvelo::TForm1 {
     painted()->setUpdatesEnabled(true);
   }
 
-  void append_log(const std::string& line) override {
-    if (!trial_.batch) return TForm1::append_log(line);
-    if (!pending_.empty()) pending_ += '\n';
-    pending_ += line;
+  void append_log(const std::vector<std::string>& lines) override {
+    if (!trial_.batch) return TForm1::append_log(lines);
+    for (const std::string& line : lines) {
+      if (!pending_.empty()) pending_ += '\n';
+      pending_ += line;
+    }
   }
   void show_information(const std::string& text) override {
     flush();
@@ -101,7 +105,7 @@ class TrialForm : public tarvelo::TForm1 {
   }
   void flush() {
     if (pending_.empty()) return;
-    TForm1::append_log(pending_);
+    TForm1::append_log({pending_});
     pending_.clear();
   }
 
@@ -163,11 +167,13 @@ int main(int argc, char** argv) {
     tarvelo::Settings settings;
     settings.server = args.server;
     settings.password = args.password;
-    tarvelo::ConnectionSettings connection;
-    connection.database = args.database;
-    connection.port = args.port;
+    tarvelo::FormSettings form_settings;
+    form_settings.connection.database = args.database;
+    form_settings.connection.port = args.port;
+    form_settings.executable_folder = args.folder;
+    form_settings.codepage = settings.codepage;
     ClosingDialogs dialogs;
-    TrialForm form(settings, connection, dialogs, args.folder, args.trial);
+    TrialForm form(settings, std::move(form_settings), dialogs, args.trial);
     form.findChild<QPlainTextEdit*>("Memo1")->setUndoRedoEnabled(args.undo);
     for (const QString& name : args.hidden) {
       if (auto* control = form.findChild<QWidget*>(name)) control->hide();

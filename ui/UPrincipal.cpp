@@ -12,14 +12,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "sync/error_text.h"
-#include "sync/sincroniza.h"
 #include "ui/application.h"
-#include "ui/progress_range.h"
+#include "ui/behaviour/progress_range.h"
 
 namespace tarvelo {
 namespace {
@@ -30,7 +30,6 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowCloseButtonHint;
 
 constexpr int kWindowFontPoints = 8;
-constexpr qint64 kShowEveryMs = 40;  // how often a run repaints its progress
 constexpr int kNarrowestStretch = 70;
 const QSize kClientArea(933, 534);
 
@@ -69,13 +68,18 @@ void narrow_to(QLabel* label, int width) {
   }
 }
 
-ConnectionSettings connection_settings(const Settings& settings) {
-  ConnectionSettings connection;
-  connection.database = settings.database;
-  connection.user = settings.user;
-  connection.port = settings.port;
-  return connection;
+FormSettings form_settings(const Settings& settings, std::vector<std::string> warnings) {
+  FormSettings form;
+  form.connection.database = settings.database;
+  form.connection.user = settings.user;
+  form.connection.port = settings.port;
+  form.executable_folder = Application::executable_folder();
+  form.codepage = settings.codepage;
+  form.warnings = std::move(warnings);
+  return form;
 }
+
+QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 QRect desktop_rectangle() {
   QRect desktop;
@@ -85,17 +89,14 @@ QRect desktop_rectangle() {
 
 }  // namespace
 
-TForm1::TForm1(const Settings& settings, Dialogs& dialogs, QWidget* parent)
-    : TForm1(settings, connection_settings(settings), dialogs, Application::executable_folder(),
-             parent) {}
+TForm1::TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
+               QWidget* parent)
+    : TForm1(settings, form_settings(settings, std::move(warnings)), dialogs, parent) {}
 
-TForm1::TForm1(const Settings& settings, const ConnectionSettings& connection, Dialogs& dialogs,
-               std::filesystem::path executable_folder, QWidget* parent)
+TForm1::TForm1(const Settings& settings, FormSettings form, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, kWindowFlags),
-      POSTGRES(connection),
       dialogs_(dialogs),
-      executable_folder_(std::move(executable_folder)),
-      codepage_(settings.codepage),
+      behaviour_(*this, std::move(form)),
       font_family_(window_font_family()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tarvelo Cupons"));
@@ -104,6 +105,7 @@ TForm1::TForm1(const Settings& settings, const ConnectionSettings& connection, D
   create_controls(settings);
   setFixedSize(scaled(kClientArea.width(), text_height_),
                scaled(kClientArea.height(), text_height_));
+  behaviour_.controls_created();
   Memo1->setFocus();
 }
 
@@ -163,13 +165,11 @@ void TForm1::create_controls(const Settings& settings) {
     button->setAutoDefault(false);
     button->setDefault(false);
   }
-  Button3->setEnabled(false);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
   barra->setTextVisible(false);
   barra->setFocusPolicy(Qt::NoFocus);
-  show_progress();
 
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -203,159 +203,81 @@ void TForm1::place(QWidget* control, const QRect& design) {
   control->setGeometry(scaled(design, text_height_));
 }
 
-void TForm1::Button1Click() {
-  try {
-    // A failure of conecta ends the action before its message, leaving Button3 as it was.
-    POSTGRES.conecta(edt_ip->text().toStdString(), edt_senha->text().toStdString());
-  } catch (const std::exception& failure) {
-    show_failure(failure);
-    return;
-  }
-  dialogs_.message(POSTGRES.connected() ? QStringLiteral("conectado com sucesso")
-                                        : QStringLiteral("Erro na conexao"));
-  Button3->setEnabled(true);
-}
+std::string TForm1::server_text() { return edt_ip->text().toStdString(); }
 
-void TForm1::Button3Click() {
-  // No run nests inside another and no connect changes the connection under a run.
-  begin_run();
-  struct EndRun {
-    TForm1* form;
-    ~EndRun() { form->end_run(); }
-  } end_run_on_return{this};
-  SyncOptions options;
-  options.codepage = codepage_;
-  try {
-    sincroniza(*this, POSTGRES, options);
-  } catch (const std::exception& failure) {
-    // What the run leaves to the caller: the file cannot be counted, the server not reached.
-    show_failure(failure);
-  }
-}
-
-// Shown here rather than thrown on: Qt's event dispatch is not built for exceptions, and the
-// frames an exception skipped there would keep what they allocated. The application's notify()
-// still shows whatever else escapes a handler, the same way.
-void TForm1::show_failure(const std::exception& failure) {
-  show_pending();
-  dialogs_.error(QString::fromStdString(error_box_text(failure)));
-}
-
-void TForm1::begin_run() {
-  running_ = true;
-  const bool had_focus = Button3->hasFocus();
-  Button1->setEnabled(false);
-  Button3->setEnabled(false);
-  focus_moved_to_ = had_focus ? QApplication::focusWidget() : nullptr;
-  since_shown_.start();
-}
-
-void TForm1::end_run() {
-  running_ = false;
-  show_pending();
-  Button1->setEnabled(true);
-  Button3->setEnabled(true);
-  if (focus_moved_to_ != nullptr && QApplication::focusWidget() == focus_moved_to_) {
-    Button3->setFocus();
-  }
-  focus_moved_to_ = nullptr;
-  if (close_requested_) {
-    close_requested_ = false;
-    // The close asked for during the run is carried out once control is back in the loop that
-    // dispatched the click, so an error box for a failure that leaves this run is still shown
-    // over the window: a modal dialog's nested loop does not carry out a deferred deletion.
-    auto* closer = new QObject(this);
-    connect(closer, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
-    closer->deleteLater();
-  }
-}
-
-void TForm1::clear_log() {
-  pending_log_.clear();
-  Memo1->clear();
-}
-
-void TForm1::append_log(const std::string& line) {
-  pending_log_ << QString::fromStdString(line);
-  if (!running_) show_pending();
-}
-
-void TForm1::set_progress_maximum(std::int64_t maximum) {
-  progress_maximum_ = std::max<std::int64_t>(maximum, 0);
-  // Like the platform's bar, a position beyond the new maximum becomes the maximum.
-  progress_position_ = std::clamp<std::int64_t>(progress_position_, 0, progress_maximum_);
-  show_progress();
-}
-
-void TForm1::set_progress_position(std::int64_t position) {
-  progress_position_ = position;
-  if (!running_) show_progress();
-}
-
-void TForm1::show_progress() {
-  const BarRange range = bar_range(progress_maximum_, progress_position_);
-  barra->setRange(0, range.maximum);
-  barra->setValue(range.value);
-}
-
-// Laying out and painting the memo and the bar after every line would cost the run several times
-// its own time; handed over in one piece, lines scrolled past are never laid out at all. What the
-// widgets show is brought up to date before every dialog and when the run ends.
-void TForm1::show_pending() {
-  if (!pending_log_.isEmpty()) {
-    Memo1->appendPlainText(pending_log_.join(QLatin1Char('\n')));
-    pending_log_.clear();
-  }
-  show_progress();
-  since_shown_.start();
-}
-
-void TForm1::set_count_text(const std::string& text) {
-  show_pending();
-  LCupons->setText(QString::fromStdString(text));
-  LCupons->adjustSize();
-}
+std::string TForm1::password_text() { return edt_senha->text().toStdString(); }
 
 std::string TForm1::empresa_text() { return edt_empresa->text().toStdString(); }
 
 std::string TForm1::usuario_text() { return edt_usuario->text().toStdString(); }
 
-void TForm1::show_information(const std::string& text) {
-  show_pending();
-  dialogs_.information(QString::fromStdString(text));
+void TForm1::clear_log() { Memo1->clear(); }
+
+void TForm1::append_log(const std::vector<std::string>& lines) {
+  QStringList text;
+  text.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::string& line : lines) text << text_of(line);
+  Memo1->appendPlainText(text.join(QLatin1Char('\n')));
 }
 
-void TForm1::show_message(const std::string& text) {
-  show_pending();
-  dialogs_.message(QString::fromStdString(text));
+void TForm1::show_progress(std::int64_t maximum, std::int64_t position) {
+  const BarRange range = bar_range(maximum, position);
+  barra->setRange(0, range.maximum);
+  barra->setValue(range.value);
 }
 
-void TForm1::process_pending_messages() {
-  if (since_shown_.hasExpired(kShowEveryMs)) show_pending();
-  QCoreApplication::processEvents();
+void TForm1::set_count_text(const std::string& text) {
+  LCupons->setText(text_of(text));
+  LCupons->adjustSize();
 }
+
+void TForm1::enable_buttons(bool connect, bool run) {
+  const bool run_had_focus = Button3->hasFocus();
+  Button1->setEnabled(connect);
+  Button3->setEnabled(run);
+  if (!run && run_had_focus) focus_moved_to_ = QApplication::focusWidget();
+  if (run && focus_moved_to_ != nullptr) {
+    // Back to Button3 unless the operator moved the focus on meanwhile.
+    if (QApplication::focusWidget() == focus_moved_to_) Button3->setFocus();
+    focus_moved_to_ = nullptr;
+  }
+}
+
+void TForm1::show_message(const std::string& text) { dialogs_.message(text_of(text)); }
+
+void TForm1::show_information(const std::string& text) { dialogs_.information(text_of(text)); }
+
+void TForm1::show_error(const std::string& text) { dialogs_.error(text_of(text)); }
+
+void TForm1::process_pending_messages() { QCoreApplication::processEvents(); }
 
 // The bar, where the operator watches a run move, says why it does not move yet.
 void TForm1::show_waiting(const std::string& text) {
-  show_pending();
-  barra->setFormat(QString::fromStdString(text));
+  barra->setFormat(text_of(text));
   barra->setTextVisible(!text.empty());
 }
 
-std::filesystem::path TForm1::executable_folder() { return executable_folder_; }
+// Carried out once control is back in the loop that dispatched the click, so an error box for a
+// failure that leaves the run is still shown over the window: a modal dialog's nested loop does
+// not carry out a deferred deletion.
+void TForm1::close_window() {
+  auto* closer = new QObject(this);
+  connect(closer, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
+  closer->deleteLater();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
     move(centred_position(desktop_rectangle(), size()));
+    // The settings file's warnings come up over the window as it first appears.
+    QTimer::singleShot(0, this, [this] { behaviour_.shown(); });
   }
   QWidget::showEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The run goes on to its end; the window closes when it has returned.
-    close_requested_ = true;
+  if (!behaviour_.close_requested()) {
     event->ignore();
     return;
   }

@@ -1,20 +1,17 @@
-// The program's one window, Form1: the server and password boxes, the company and user codes,
-// the connect and run buttons, and the log memo, progress bar and count label a run reports
-// to. It owns the back-office connection POSTGRES and its statements for its whole life.
+// The program's one window, Form1, as Qt widgets: the server and password boxes, the company and
+// user codes, the connect and run buttons, and the log memo, progress bar and count label a run
+// reports to. What it does with them is FormBehaviour's, which it holds for its whole life.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "backoffice/backoffice.h"
-#include "sync/host.h"
 #include "sync/settings.h"
+#include "ui/behaviour/form_behaviour.h"
+#include "ui/behaviour/form_view.h"
 #include "ui/dialogs.h"
 #include "ui/window_geometry.h"
 
@@ -26,35 +23,38 @@ class QPushButton;
 
 namespace tarvelo {
 
-class TForm1 : public QWidget, public SyncHost {
+class TForm1 : public QWidget, public FormView {
   Q_OBJECT
 
  public:
   // Connects with the settings' database, user and port; looks for MFD.txt next to the
-  // running executable.
-  TForm1(const Settings& settings, Dialogs& dialogs, QWidget* parent = nullptr);
-  // Connects with `connection`; looks for MFD.txt in `executable_folder`.
-  TForm1(const Settings& settings, const ConnectionSettings& connection, Dialogs& dialogs,
-         std::filesystem::path executable_folder, QWidget* parent = nullptr);
+  // running executable; shows the settings file's warnings when it opens.
+  TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
+         QWidget* parent = nullptr);
+  // The boxes start with the settings' server and password; the rest is `form`.
+  TForm1(const Settings& settings, FormSettings form, Dialogs& dialogs, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The connect action: conecta with the texts as typed, then the message, then Button3.
-  void Button1Click();
-  // The run action: sincroniza to its end; both buttons are disabled while it goes on.
-  void Button3Click();
+  // The connect action and the run action, as a click on their buttons.
+  void Button1Click() { behaviour_.Button1Click(); }
+  void Button3Click() { behaviour_.Button3Click(); }
+  FormBehaviour& behaviour() { return behaviour_; }
 
-  void clear_log() override;
-  void append_log(const std::string& line) override;
-  void set_progress_maximum(std::int64_t maximum) override;
-  void set_progress_position(std::int64_t position) override;
-  void set_count_text(const std::string& text) override;
+  std::string server_text() override;
+  std::string password_text() override;
   std::string empresa_text() override;
   std::string usuario_text() override;
-  void show_information(const std::string& text) override;
+  void clear_log() override;
+  void append_log(const std::vector<std::string>& lines) override;
+  void show_progress(std::int64_t maximum, std::int64_t position) override;
+  void set_count_text(const std::string& text) override;
+  void enable_buttons(bool connect, bool run) override;
   void show_message(const std::string& text) override;
+  void show_information(const std::string& text) override;
+  void show_error(const std::string& text) override;
   void process_pending_messages() override;
   void show_waiting(const std::string& text) override;
-  std::filesystem::path executable_folder() override;
+  void close_window() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -65,11 +65,6 @@ class TForm1 : public QWidget, public SyncHost {
   QLabel* add_label(const char* name, const QRect& design, const QString& text, int points,
                     bool bold);
   void place(QWidget* control, const QRect& design);
-  void show_progress();
-  void show_pending();
-  void begin_run();
-  void end_run();
-  void show_failure(const std::exception& failure);
 
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
@@ -88,20 +83,11 @@ class TForm1 : public QWidget, public SyncHost {
   QProgressBar* barra = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
 
-  BackOffice POSTGRES;
   Dialogs& dialogs_;
-  std::filesystem::path executable_folder_;
-  std::string codepage_;
+  FormBehaviour behaviour_;
   QString font_family_;
   int text_height_ = kDesignTextHeight;
-  std::int64_t progress_maximum_ = 100;
-  std::int64_t progress_position_ = 0;
-  // During a run, log lines and the bar's position reach the widgets a few times a second.
-  QStringList pending_log_;
-  QElapsedTimer since_shown_;
   bool placed_ = false;
-  bool running_ = false;
-  bool close_requested_ = false;
   // Where the focus went when disabling Button3 took it away at the start of a run.
   QPointer<QWidget> focus_moved_to_;
 };

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ui/application_title.h"
-#include "ui/progress_range.h"
+#include "ui/behaviour/progress_range.h"
 #include "ui/window_geometry.h"
 
 namespace tarvelo::testing {

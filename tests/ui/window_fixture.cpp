@@ -10,7 +10,11 @@ WindowFixture::WindowFixture(Dialogs& dialogs, ServerAddress server)
   Settings settings;
   settings.server = database_.server().host;
   settings.password = database_.server().password;
-  form_ = std::make_unique<TForm1>(settings, database_.settings(), dialogs, folder_.path());
+  FormSettings form;
+  form.connection = database_.settings();
+  form.executable_folder = folder_.path();
+  form.codepage = settings.codepage;
+  form_ = std::make_unique<TForm1>(settings, std::move(form), dialogs);
   form_->show();
   if (!QTest::qWaitForWindowActive(form_.get())) throw std::runtime_error("window not active");
 }

@@ -510,7 +510,7 @@ void WindowTest::window_run_against_console_run() {
 void WindowTest::progress_bar_takes_any_maximum() {
   RecordingDialogs dialogs;
   WindowFixture window(dialogs);
-  TForm1& form = window.form();
+  SyncHost& form = window.form().behaviour().host();
   auto* barra = window.find<QProgressBar>("barra");
   form.set_progress_position(7);
   form.set_progress_maximum(0);

@@ -1,5 +1,5 @@
-// What the progress bar is given for a run's maximum and position. A QProgressBar takes int
-// only, shows a busy indicator for the range 0 to 0 and ignores a value outside its range.
+// What the progress bar is given for a run's maximum and position. Both windows' bars take int
+// only; Qt's shows a busy indicator for the range 0 to 0 and ignores a value outside its range.
 #pragma once
 
 #include <cstdint>

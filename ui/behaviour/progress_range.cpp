@@ -1,4 +1,4 @@
-#include "ui/progress_range.h"
+#include "ui/behaviour/progress_range.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,0 +1,172 @@
+// The window's decisions, driven through FormBehaviour against a recording view and the private
+// server: what reaches the widgets and dialogs, in what order, and what a click or a close
+// request inside a run or a dialog does.
+#include "ui/behaviour/form_behaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mfd/decoder.h"
+#include "sync/settings.h"
+#include "tests/support/mfd_lines.h"
+#include "tests/support/test_server.h"
+#include "tests/ui/behaviour/recording_view.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+const std::string kConnected = "message: conectado com sucesso";
+const std::string kConcluded = "information: Sincronização concluída !";
+
+std::string coupon_line(const std::string& coo) { return e14_line({.coo = coo}); }
+
+std::string log_of(const std::string& line) { return texto_log(decodifica_cupom(line)); }
+
+class FormBehaviourTest : public ::testing::Test {
+ protected:
+  // `step`: how far the clock moves each time the behaviour reads it.
+  explicit FormBehaviourTest(milliseconds step = milliseconds(0),
+                             std::vector<std::string> warnings = {}) {
+    view.server = db.server().host;
+    view.password = db.server().password;
+    FormSettings settings;
+    settings.connection = db.settings();
+    settings.executable_folder = dir.path();
+    settings.codepage = Settings{}.codepage;
+    settings.warnings = std::move(warnings);
+    form = std::make_unique<FormBehaviour>(view, std::move(settings), [this, step] {
+      now += step;
+      return now;
+    });
+    form->controls_created();
+  }
+
+  // Connected, with company 1 and a file of three coupons; the calls so far forgotten.
+  void ready_to_run() {
+    for (const char* coo : {"000101", "000102", "000103"}) lines.push_back(coupon_line(coo));
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    dir.write("MFD.txt", file);
+    form->Button1Click();
+    view.empresa = "1";
+    view.calls.clear();
+  }
+
+  TestDatabase db;
+  TempDir dir;
+  RecordingView view;
+  std::chrono::steady_clock::time_point now{};
+  std::unique_ptr<FormBehaviour> form;
+  std::vector<std::string> lines;
+};
+
+TEST_F(FormBehaviourTest, ConnectEnablesTheRunOnlyOnceItsMessageIsClosed) {
+  EXPECT_EQ(view.calls, Calls{"buttons 1 0"});
+  EXPECT_EQ(view.bar_maximum, 100);
+  EXPECT_EQ(view.bar_position, 0);
+
+  form->Button1Click();
+  EXPECT_EQ(view.calls, (Calls{"buttons 1 0", kConnected, "buttons 1 1"}));
+}
+
+TEST_F(FormBehaviourTest, RefusedConnectGoesToTheErrorBoxAndChangesNothing) {
+  view.password = "not-the-password";
+  form->Button1Click();
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 1 0", "error: password authentication failed for user \"postgres\""}));
+}
+
+TEST_F(FormBehaviourTest, RunHandsItsLinesOverBeforeItsDialogAndEndsWithBothButtons) {
+  ready_to_run();
+  form->Button3Click();
+  // The clock stands still: the lines reach the memo in one piece, before the count and dialog.
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 0 0", "clear",
+                   "log " + log_of(lines[0]) + "|" + log_of(lines[1]) + "|" + log_of(lines[2]),
+                   "count 3", kConcluded, "buttons 1 1"}));
+  EXPECT_EQ(view.bar_maximum, 3);
+  EXPECT_EQ(view.bar_position, 3);
+}
+
+class EveryFewMilliseconds : public FormBehaviourTest {
+ protected:
+  EveryFewMilliseconds() : FormBehaviourTest(milliseconds(41)) {}
+};
+
+TEST_F(EveryFewMilliseconds, MoreThan40msApartEveryLineIsHandedOverAtOnce) {
+  ready_to_run();
+  std::vector<std::int64_t> positions;
+  view.while_processing = [&] { positions.push_back(view.bar_position); };
+  form->Button3Click();
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 0 0", "clear", "log " + log_of(lines[0]), "log " + log_of(lines[1]),
+                   "log " + log_of(lines[2]), "count 3", kConcluded, "buttons 1 1"}));
+  EXPECT_EQ(positions, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST_F(FormBehaviourTest, ClicksInsideARunStartNothingAndACloseWaitsForItsEnd) {
+  ready_to_run();
+  bool close_now = true;
+  view.while_processing = [&] {
+    form->Button3Click();
+    form->Button1Click();
+    close_now = form->close_requested();
+  };
+  form->Button3Click();
+  EXPECT_FALSE(close_now);
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 0 0", "clear",
+                   "log " + log_of(lines[0]) + "|" + log_of(lines[1]) + "|" + log_of(lines[2]),
+                   "count 3", kConcluded, "buttons 1 1", "close"}));
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "3");
+  EXPECT_TRUE(form->close_requested());
+}
+
+TEST_F(FormBehaviourTest, ClicksInsideTheConnectMessageStartNothing) {
+  ready_to_run();
+  view.while_dialog = [&] {
+    view.while_dialog = nullptr;
+    form->Button1Click();
+    form->Button3Click();
+  };
+  form->Button1Click();
+  EXPECT_EQ(view.calls, (Calls{kConnected, "buttons 1 1"}));
+}
+
+TEST_F(FormBehaviourTest, FailureThatLeavesTheRunGoesToTheErrorBox) {
+  form->Button1Click();
+  view.calls.clear();
+  form->Button3Click();
+  ASSERT_EQ(view.calls.size(), 4u);
+  EXPECT_EQ(view.calls[1], "clear");
+  const std::string path = (dir.path() / "MFD.txt").string();
+  EXPECT_TRUE(view.calls[2].starts_with("error: Cannot open file \"" + path + "\". "))
+      << view.calls[2];
+  EXPECT_EQ(view.calls[3], "buttons 1 1");
+}
+
+class WithWarnings : public FormBehaviourTest {
+ protected:
+  WithWarnings() : FormBehaviourTest(milliseconds(0), {"first warning", "second warning"}) {}
+};
+
+TEST_F(WithWarnings, SettingsWarningsAreShownOnceInOneMessageWhenTheWindowOpens) {
+  form->shown();
+  form->shown();
+  EXPECT_EQ(view.calls, (Calls{"buttons 1 0", "message: first warning\nsecond warning"}));
+}
+
+TEST_F(FormBehaviourTest, NoWarningsNoMessage) {
+  form->shown();
+  EXPECT_EQ(view.calls, Calls{"buttons 1 0"});
+}
+
+}  // namespace
+}  // namespace tarvelo::testing

@@ -1,0 +1,186 @@
+#include "ui/behaviour/form_behaviour.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "sync/error_text.h"
+#include "sync/sincroniza.h"
+
+namespace tarvelo {
+namespace {
+
+// How often a run hands its log lines and the bar's position to the widgets.
+constexpr std::chrono::milliseconds kShowEvery{40};
+
+// Sets a flag for as long as it lives, however the scope is left.
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Raised() { flag_ = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+FormBehaviour::FormBehaviour(FormView& view, FormSettings settings, Clock clock)
+    : view_(view),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      POSTGRES(settings_.connection) {}
+
+void FormBehaviour::controls_created() {
+  view_.enable_buttons(true, false);
+  show_progress();
+}
+
+void FormBehaviour::shown() {
+  if (settings_.warnings.empty()) return;
+  std::string text;
+  for (const std::string& warning : settings_.warnings) {
+    if (!text.empty()) text += '\n';
+    text += warning;
+  }
+  settings_.warnings.clear();
+  view_.show_message(text);
+}
+
+// A click that reaches the window while a connect or a run is under way (inside a dialog or a
+// round of pending messages) starts nothing: no run nests inside another, and no connect
+// changes the connection under a run.
+void FormBehaviour::Button1Click() {
+  if (connecting_ || running_) return;
+  const Raised connecting(connecting_);
+  try {
+    // A failure of conecta ends the action before its message, leaving Button3 as it was.
+    POSTGRES.conecta(view_.server_text(), view_.password_text());
+  } catch (const std::exception& failure) {
+    show_failure(failure);
+    return;
+  }
+  view_.show_message(POSTGRES.connected() ? "conectado com sucesso" : "Erro na conexao");
+  view_.enable_buttons(true, true);
+}
+
+void FormBehaviour::Button3Click() {
+  if (connecting_ || running_) return;
+  running_ = true;
+  view_.enable_buttons(false, false);
+  last_shown_ = clock_();
+  struct EndRun {
+    FormBehaviour* form;
+    ~EndRun() { form->end_run(); }
+  } end_run_on_return{this};
+  run();
+}
+
+void FormBehaviour::run() {
+  SyncOptions options;
+  options.input_file = settings_.executable_folder / "MFD.txt";
+  options.codepage = settings_.codepage;
+  try {
+    sincroniza(*this, POSTGRES, options);
+  } catch (const std::exception& failure) {
+    // What the run leaves to the caller: the file cannot be counted, the server not reached.
+    show_failure(failure);
+  }
+}
+
+void FormBehaviour::end_run() {
+  running_ = false;
+  show_pending();
+  view_.enable_buttons(true, true);
+  if (close_requested_) {
+    close_requested_ = false;
+    view_.close_window();
+  }
+}
+
+bool FormBehaviour::close_requested() {
+  if (!running_) return true;
+  // The run goes on to its end; the window closes when it has returned.
+  close_requested_ = true;
+  return false;
+}
+
+// Shown here rather than thrown on: neither window's event dispatch is built for exceptions.
+void FormBehaviour::show_failure(const std::exception& failure) {
+  show_pending();
+  view_.show_error(error_box_text(failure));
+}
+
+void FormBehaviour::clear_log() {
+  pending_log_.clear();
+  view_.clear_log();
+}
+
+void FormBehaviour::append_log(const std::string& line) {
+  pending_log_.push_back(line);
+  if (!running_) show_pending();
+}
+
+void FormBehaviour::set_progress_maximum(std::int64_t maximum) {
+  progress_maximum_ = std::max<std::int64_t>(maximum, 0);
+  // Like the platforms' bars, a position beyond the new maximum becomes the maximum.
+  progress_position_ = std::clamp<std::int64_t>(progress_position_, 0, progress_maximum_);
+  show_progress();
+}
+
+void FormBehaviour::set_progress_position(std::int64_t position) {
+  progress_position_ = position;
+  if (!running_) show_progress();
+}
+
+void FormBehaviour::show_progress() {
+  view_.show_progress(progress_maximum_,
+                      std::clamp<std::int64_t>(progress_position_, 0, progress_maximum_));
+}
+
+// Laying out and painting the memo and the bar after every line would cost the run several times
+// its own time; handed over in one piece, lines scrolled past are never laid out at all. What the
+// widgets show is brought up to date before every dialog and when the run ends.
+void FormBehaviour::show_pending() {
+  if (!pending_log_.empty()) {
+    view_.append_log(pending_log_);
+    pending_log_.clear();
+  }
+  show_progress();
+  last_shown_ = clock_();
+}
+
+void FormBehaviour::set_count_text(const std::string& text) {
+  show_pending();
+  view_.set_count_text(text);
+}
+
+std::string FormBehaviour::empresa_text() { return view_.empresa_text(); }
+
+std::string FormBehaviour::usuario_text() { return view_.usuario_text(); }
+
+void FormBehaviour::show_information(const std::string& text) {
+  show_pending();
+  view_.show_information(text);
+}
+
+void FormBehaviour::show_message(const std::string& text) {
+  show_pending();
+  view_.show_message(text);
+}
+
+void FormBehaviour::process_pending_messages() {
+  if (clock_() - last_shown_ > kShowEvery) show_pending();
+  view_.process_pending_messages();
+}
+
+void FormBehaviour::show_waiting(const std::string& text) {
+  show_pending();
+  view_.show_waiting(text);
+}
+
+std::filesystem::path FormBehaviour::executable_folder() { return settings_.executable_folder; }
+
+}  // namespace tarvelo

@@ -1,0 +1,90 @@
+// What the window Form1 does, apart from the widgets it does it with: the connect action, the run
+// action, the buttons' states, the guard against nested runs and connects, closing during a run,
+// the dialogs in their order and the hand-over of a run's log lines and progress to the widgets.
+// Both windows (Qt's, Win32's) hold one and forward their events to it; it reaches their widgets
+// only through FormView. It owns the back-office connection POSTGRES for the window's life.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backoffice/backoffice.h"
+#include "sync/host.h"
+#include "ui/behaviour/form_view.h"
+
+namespace tarvelo {
+
+// What the window starts with besides the boxes' texts.
+struct FormSettings {
+  ConnectionSettings connection;
+  // MFD.txt is looked for here.
+  std::filesystem::path executable_folder;
+  std::string codepage;  // of MFD.txt, as the settings give it
+  // The settings file's warnings, one line each, shown once when the window opens.
+  std::vector<std::string> warnings;
+};
+
+class FormBehaviour : private SyncHost {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Keeps `view`, which must outlive it; calls nothing of it until controls_created().
+  FormBehaviour(FormView& view, FormSettings settings,
+                Clock clock = std::chrono::steady_clock::now);
+
+  // The view's controls exist: gives the buttons their first states.
+  void controls_created();
+  // The window is on screen: the settings file's warnings, if any, in one plain message, once.
+  void shown();
+  // Button1Click, the connect action: conecta with the texts as typed, then the message, then
+  // Button3 enabled. A failure of conecta goes to the error box and changes nothing.
+  void Button1Click();
+  // Button3Click, the run action: sincroniza to its end, both buttons disabled meanwhile.
+  void Button3Click();
+  // The operator asks to close the window: true when it may close now; during a run false, and
+  // the window is closed through FormView::close_window() once the run has ended.
+  bool close_requested();
+
+  bool running() const { return running_; }
+  // What the run reports to; for tests and benchmarks that reach the widgets through it.
+  SyncHost& host() { return *this; }
+
+ private:
+  void clear_log() override;
+  void append_log(const std::string& line) override;
+  void set_progress_maximum(std::int64_t maximum) override;
+  void set_progress_position(std::int64_t position) override;
+  void set_count_text(const std::string& text) override;
+  std::string empresa_text() override;
+  std::string usuario_text() override;
+  void show_information(const std::string& text) override;
+  void show_message(const std::string& text) override;
+  void process_pending_messages() override;
+  void show_waiting(const std::string& text) override;
+  std::filesystem::path executable_folder() override;
+
+  void run();
+  void end_run();
+  void show_progress();
+  void show_pending();
+  void show_failure(const std::exception& failure);
+
+  FormView& view_;
+  FormSettings settings_;
+  Clock clock_;
+  BackOffice POSTGRES;
+  std::int64_t progress_maximum_ = 100;
+  std::int64_t progress_position_ = 0;
+  // During a run, log lines and the bar's position reach the widgets a few times a second.
+  std::vector<std::string> pending_log_;
+  std::chrono::steady_clock::time_point last_shown_{};
+  bool connecting_ = false;
+  bool running_ = false;
+  bool close_requested_ = false;
+};
+
+}  // namespace tarvelo
