@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +82,22 @@ FormSettings form_settings(const Settings& settings, std::vector<std::string> wa
 
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
+// Enter clicks the button that has the focus, as Space does, although no button is a default
+// one: that is how the platform the window was made for treats a focused push button.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 QRect desktop_rectangle() {
   QRect desktop;
   for (const QScreen* screen : QGuiApplication::screens()) desktop |= screen->geometry();
@@ -126,9 +143,9 @@ void TForm1::create_controls(const Settings& settings) {
   Label2 = add_label("Label2", {16, 60, 30, 13}, QStringLiteral("Senha"), 8, false);
   edt_senha = new QLineEdit(QString::fromStdString(settings.password), this);
   place(edt_senha, {16, 79, 169, 21});
-  Button1 = new QPushButton(QStringLiteral("conectar postgres"), this);
+  Button1 = new PushButton(QStringLiteral("conectar postgres"), this);
   place(Button1, {359, 119, 170, 67});
-  Button3 = new QPushButton(QStringLiteral("Sincronizar"), this);
+  Button3 = new PushButton(QStringLiteral("Sincronizar"), this);
   place(Button3, {535, 119, 170, 67});
   Label4 = add_label("Label4", {16, 124, 132, 19}, QStringLiteral("Codigo do Usuario"), 12, false);
   Label7 = add_label("Label7", {178, 124, 138, 19}, QStringLiteral("Codigo da Empresa"), 12, false);
@@ -270,10 +287,17 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
     move(centred_position(desktop_rectangle(), size()));
-    // The settings file's warnings come up over the window as it first appears.
-    QTimer::singleShot(0, this, [this] { behaviour_.shown(); });
   }
   QWidget::showEvent(event);
+}
+
+// The settings file's warnings come up over the window once it first takes input, owned by it.
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] { behaviour_.shown(); });
+  }
+  QWidget::changeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

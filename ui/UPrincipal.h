@@ -58,6 +58,7 @@ class TForm1 : public QWidget, public FormView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -88,6 +89,7 @@ class TForm1 : public QWidget, public FormView {
   QString font_family_;
   int text_height_ = kDesignTextHeight;
   bool placed_ = false;
+  bool activated_ = false;
   // Where the focus went when disabling Button3 took it away at the start of a run.
   QPointer<QWidget> focus_moved_to_;
 };

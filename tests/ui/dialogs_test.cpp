@@ -1,5 +1,7 @@
 // The real message boxes of the window and of the application's failure handling, each closed
 // from a timer once it is open, with what it showed written down.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -7,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/settings_file.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/application.h"
 
@@ -55,6 +58,7 @@ class DialogsTest : public QObject {
   void title_from_the_executable();
   void connect_and_company_missing();
   void refused_password();
+  void settings_warnings_as_the_window_opens();
 
  private:
   Application& app_;
@@ -97,6 +101,34 @@ void DialogsTest::refused_password() {
                                "\"postgres\" | icon %1 | OK")
                            .arg(int(QMessageBox::Critical))});
   QVERIFY(!window.find<QPushButton>("Button3")->isEnabled());
+}
+
+// A settings file that others may read, with a port that is no number: both warnings in one
+// plain message, modal over the window as soon as it first takes input.
+void DialogsTest::settings_warnings_as_the_window_opens() {
+  TempDir folder;
+  const auto ini = folder.write(kSettingsFileName, "[postgres]\npassword=secret\nport=x\n");
+  QCOMPARE(::chmod(ini.c_str(), 0644), 0);
+  const SettingsFile file = read_settings_file(ini);
+  QCOMPARE(file.warnings.size(), std::size_t{2});
+
+  BoxCloser closer([] {
+    QWidget* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "Form1") form = widget;
+    }
+    return QString("Form1 visible %1 | modal %2")
+        .arg(form != nullptr && form->isVisible())
+        .arg(int(QApplication::activeModalWidget()->windowModality()));
+  });
+  WindowFixture window(app_.dialogs(), shared_server(), file.warnings);
+  const QString text = QString::fromStdString(file.warnings[0] + "\n" + file.warnings[1]);
+  QTRY_COMPARE(closer.seen,
+               QStringList{QString("ui_dialogs_test | %1 | icon %2 | OK | Form1 visible "
+                                   "1 | modal %3")
+                               .arg(text)
+                               .arg(int(QMessageBox::NoIcon))
+                               .arg(int(Qt::ApplicationModal))});
 }
 
 }  // namespace tarvelo::testing

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_server.h"
 #include "ui/UPrincipal.h"
@@ -17,8 +18,10 @@ namespace tarvelo::testing {
 
 class WindowFixture {
  public:
-  // The window starts with the test server's address and password in its boxes.
-  explicit WindowFixture(Dialogs& dialogs, ServerAddress server = shared_server());
+  // The window starts with the test server's address and password in its boxes, and with
+  // `warnings` as the settings file's.
+  explicit WindowFixture(Dialogs& dialogs, ServerAddress server = shared_server(),
+                         std::vector<std::string> warnings = {});
 
   TForm1& form() { return *form_; }
   TestDatabase& database() { return database_; }

@@ -257,11 +257,15 @@ void WindowTest::connect_shows_message_then_enables_run() {
   QVERIFY(!enabled_while_open);
   QVERIFY(run->isEnabled());
 
-  // Again, by the keyboard: conecta once more with the texts as they stand.
-  dialogs.shown.clear();
-  window.find<QPushButton>("Button1")->setFocus();
-  QTest::keyClick(window.find<QPushButton>("Button1"), Qt::Key_Space);
-  QCOMPARE(described(dialogs.shown), QStringList{"message: conectado com sucesso"});
+  // Again, by the keyboard: conecta once more with the texts as they stand, by Space and by
+  // Enter on the focused button.
+  auto* connect = window.find<QPushButton>("Button1");
+  connect->setFocus();
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    dialogs.shown.clear();
+    QTest::keyClick(connect, key);
+    QCOMPARE(described(dialogs.shown), QStringList{"message: conectado com sucesso"});
+  }
 }
 
 void WindowTest::refused_password_goes_to_error_box() {
