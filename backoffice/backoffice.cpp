@@ -43,7 +43,7 @@ class BackOffice::Impl {
   void open() {
     if (is_open()) return;
     close();
-    connection_ = Connection::open(ipv4_addresses(server_), settings_, password_);
+    connection_ = Connection::open(server_, ipv4_addresses(server_), settings_, password_);
   }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they

@@ -23,13 +23,16 @@ class TcpConnectFailure : public DatabaseError {
 
 void ignore_notice(void*, const char*) {}
 
-pg_conn* start_connect(const std::string& address, const ConnectionSettings& settings,
-                       const std::string& password) {
+pg_conn* start_connect(const std::string& server, const std::string& address,
+                       const ConnectionSettings& settings, const std::string& password) {
   const std::string port = std::to_string(settings.port);
+  // The name is what a server's certificate and the lines of ~/.pgpass are matched against;
+  // the address is where libpq connects, without resolving the name again.
+  const std::string host = server.empty() ? "localhost" : server;
   // Our texts are UTF-8; without client_encoding the server would read them in its own.
   const char* const keys[] = {"host",     "hostaddr",        "port",    "dbname", "user",
                               "password", "client_encoding", "sslmode", nullptr};
-  const char* const values[] = {address.c_str(),
+  const char* const values[] = {host.c_str(),
                                 address.c_str(),
                                 port.c_str(),
                                 settings.database.c_str(),
@@ -47,18 +50,20 @@ pg_conn* start_connect(const std::string& address, const ConnectionSettings& set
 
 void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-Connection::Connection(const std::string& address, const ConnectionSettings& settings,
-                       const std::string& password)
-    : conn_(start_connect(address, settings, password)), answer_timeout_(settings.answer_timeout) {}
+Connection::Connection(const std::string& server, const std::string& address,
+                       const ConnectionSettings& settings, const std::string& password)
+    : conn_(start_connect(server, address, settings, password)),
+      answer_timeout_(settings.answer_timeout) {}
 
 Connection::~Connection() = default;
 
-std::unique_ptr<Connection> Connection::open(const std::vector<std::string>& addresses,
+std::unique_ptr<Connection> Connection::open(const std::string& server,
+                                             const std::vector<std::string>& addresses,
                                              const ConnectionSettings& settings,
                                              const std::string& password) {
   std::optional<TcpConnectFailure> last_failure;
   for (const auto& address : addresses) {
-    std::unique_ptr<Connection> connection(new Connection(address, settings, password));
+    std::unique_ptr<Connection> connection(new Connection(server, address, settings, password));
     try {
       connection->log_in();
       return connection;

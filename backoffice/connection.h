@@ -21,9 +21,11 @@ namespace tarvelo {
 
 class Connection {
  public:
-  // Logs in at the first of `addresses` (dotted IPv4) that takes a TCP connection, as the
-  // settings say, with `password`. Throws DatabaseError when none does or the log-in fails.
-  static std::unique_ptr<Connection> open(const std::vector<std::string>& addresses,
+  // Logs in at the first of `addresses` (dotted IPv4) of `server` (its name as given; empty for
+  // the local machine) that takes a TCP connection, as the settings say, with `password`.
+  // Throws DatabaseError when none does or the log-in fails.
+  static std::unique_ptr<Connection> open(const std::string& server,
+                                          const std::vector<std::string>& addresses,
                                           const ConnectionSettings& settings,
                                           const std::string& password);
   ~Connection();
@@ -46,8 +48,8 @@ class Connection {
     void operator()(pg_conn* conn) const;
   };
 
-  Connection(const std::string& address, const ConnectionSettings& settings,
-             const std::string& password);
+  Connection(const std::string& server, const std::string& address,
+             const ConnectionSettings& settings, const std::string& password);
   void log_in();
   template <typename Send>
   Result exchange(Send send);

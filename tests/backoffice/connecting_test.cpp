@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/backoffice/fake_server.h"
@@ -119,6 +121,43 @@ TEST(Conecta, NoTcpConnectionGivesTheSocketMessage) {
     EXPECT_FALSE(backoffice.connected()) << c.server;
     // The settings stay in force: the next statement tries the same and fails the same.
     EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }), c.message) << c.server;
+  }
+}
+
+// An empty password leaves libpq to find one: PGPASSWORD, else the password file, whose lines
+// are matched against the server as given (localhost for an empty one).
+TEST(Conecta, EmptyPasswordFallsBackToThoseOfLibpq) {
+  TestDatabase db;
+  TempDir dir;
+  const std::string port = std::to_string(db.server().port);
+  const std::string right = db.server().password;
+  const std::string refused = "fe_sendauth: no password supplied";
+  const struct {
+    std::string name;
+    std::optional<std::string> pgpassword;
+    std::string password_file;
+    std::string server;
+    std::string failure;
+  } cases[] = {
+      {"PGPASSWORD", right, "", "127.0.0.1", "(none)"},
+      {"file line of the address", std::nullopt, "127.0.0.1:" + port + ":*:postgres:" + right,
+       "127.0.0.1", "(none)"},
+      {"file line of the name", std::nullopt, "localhost:" + port + ":*:postgres:" + right,
+       "localhost", "(none)"},
+      {"empty server is localhost", std::nullopt, "localhost:" + port + ":*:postgres:" + right, "",
+       "(none)"},
+      {"file line of another name", std::nullopt, "127.0.0.1:" + port + ":*:postgres:" + right,
+       "localhost", refused},
+      {"neither", std::nullopt, "", "127.0.0.1", refused},
+  };
+  for (const auto& c : cases) {
+    const auto file = dir.write("pgpass", c.password_file + "\n");
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const ScopedEnvironment pgpassword("PGPASSWORD", c.pgpassword);
+    const ScopedEnvironment pgpassfile("PGPASSFILE", file.string());
+    BackOffice backoffice(db.settings());
+    EXPECT_EQ(failure_of([&] { backoffice.conecta(c.server, ""); }), c.failure) << c.name;
   }
 }
 

@@ -2,7 +2,9 @@
 // message of a failure.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "backoffice/backoffice.h"
@@ -56,5 +58,31 @@ inline std::string session_of(const TestDatabase& db) {
       "AND query = 'SELECT * FROM sys_cupom_doc ORDER BY dcf_numero DESC LIMIT 1' "
       "ORDER BY backend_start DESC LIMIT 1");
 }
+
+// An environment variable of this process set (or, for nullopt, removed) while the object
+// lives, for libpq to read at a log-in; the value before comes back with its end.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+      : name_(std::move(name)) {
+    if (const char* before = std::getenv(name_.c_str())) before_ = before;
+    set(value);
+  }
+  ~ScopedEnvironment() { set(before_); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  void set(const std::optional<std::string>& value) const {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+
+  std::string name_;
+  std::optional<std::string> before_;
+};
 
 }  // namespace tarvelo::testing
