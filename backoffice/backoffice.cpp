@@ -7,12 +7,41 @@
 #include <span>
 #include <string>
 
+#include "backoffice/batch_statements.h"
 #include "backoffice/connection.h"
 #include "backoffice/number.h"
 #include "backoffice/server_address.h"
 #include "backoffice/statements.h"
+#include "backoffice/text_array.h"
 
 namespace tarvelo {
+namespace {
+
+// The values of q_insere_cupom_doc_cancelado as they come; q_insere_cupom_doc takes all but
+// the last.
+std::array<std::string, 13> coupon_texts(const Cupom& cupom, const std::string& empresa,
+                                         const std::string& usuario) {
+  return {
+      cupom.cupom,   empresa,    cupom.serie,
+      "1",  // dcf_cod_cliente
+      cupom.data,    cupom.data,
+      usuario,  // dcf_cod_vendedor
+      "8",      // dcf_tipo_doc
+      usuario,
+      "...",  // dcf_obs
+      cupom.liquido, cupom.desc,
+      "S",  // dcf_cancelado, sent only for a cancelled coupon
+  };
+}
+
+// The values of q_insere_item after the key, as they come.
+std::array<std::string_view, 5> item_texts(const ItemCupom& item) {
+  return {item.num_item, item.cod_produto, item.quantidade, item.TotalLiquido, item.Aliq};
+}
+
+std::size_t position(const std::string& ordinal) { return std::stoul(ordinal) - 1; }
+
+}  // namespace
 
 // POSTGRES: the settings in force and the session, when one is open.
 class BackOffice::Impl {
@@ -38,12 +67,44 @@ class BackOffice::Impl {
   void close() {
     connection_.reset();
     whole_number_columns_.reset();
+    batch_.reset();
   }
 
   void open() {
     if (is_open()) return;
     close();
     connection_ = Connection::open(server_, ipv4_addresses(server_), settings_, password_);
+  }
+
+  // A value of a batch, bound as run() binds it. REQUIRES: open.
+  std::string bound(const Parameter& parameter, std::string_view text) {
+    if (parameter.kind == Kind::kText) return std::string(text);
+    std::string value = number_parameter(text, parameter.column);
+    if (value.find('.') != std::string::npos && whole_number_columns().contains(parameter.column)) {
+      value = whole_number_parameter(value, parameter.column);
+    }
+    return value;
+  }
+
+  std::vector<Result> run_all(std::span<const Connection::Call> calls) {
+    open();
+    return connection_->execute_all(calls);
+  }
+
+  // The batch statements of this session, built at its first batch.
+  const BatchStatements& batch() {
+    open();
+    if (!batch_) {
+      const std::array<std::string, 2> tables{"sys_cupom_doc", "sys_cupom_pro"};
+      const std::array calls{Connection::Call{kTiposColunas, tables}};
+      const Result result = std::move(run_all(calls).front());
+      ColumnTypes types;
+      for (int row = 0; row < result.rows(); ++row) {
+        types[result.text(row, 0)] = {result.text(row, 1), result.text(row, 2)};
+      }
+      batch_ = std::make_unique<BatchStatements>(types);
+    }
+    return *batch_;
   }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they
@@ -93,6 +154,7 @@ class BackOffice::Impl {
   std::string password_;
   std::unique_ptr<Connection> connection_;
   std::optional<Columns> whole_number_columns_;  // of the open session, once asked
+  std::unique_ptr<BatchStatements> batch_;       // of the open session, once built
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)
@@ -118,17 +180,7 @@ long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie
 
 void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
-  std::array<std::string, 13> values{
-      cupom.cupom,   empresa,    cupom.serie,
-      "1",  // dcf_cod_cliente
-      cupom.data,    cupom.data,
-      usuario,  // dcf_cod_vendedor
-      "8",      // dcf_tipo_doc
-      usuario,
-      "...",  // dcf_obs
-      cupom.liquido, cupom.desc,
-      "S",  // dcf_cancelado, sent only for a cancelled coupon
-  };
+  std::array<std::string, 13> values = coupon_texts(cupom, empresa, usuario);
   const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
   impl_->run(statement, std::span(values).first(statement.parameters.size()));
 }
@@ -151,6 +203,81 @@ void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   std::array values{chave,           item.num_item,     item.cod_produto,
                     item.quantidade, item.TotalLiquido, item.Aliq};
   impl_->run(kInsereItem, values);
+}
+
+BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
+                                     std::span<const ItemKey> items) {
+  const BatchStatements& statements = impl_->batch();
+  std::vector<TextArray> doc(2);
+  for (const CouponKey& key : coupons) {
+    doc[0].add(impl_->bound(kCupomSerie[0], key.numero));
+    doc[1].add(key.serie);
+  }
+  std::vector<TextArray> pro(3);
+  for (const ItemKey& key : items) {
+    pro[0].add(impl_->bound(kCupomSerie[0], key.numero));
+    pro[1].add(key.serie);
+    pro[2].add(impl_->bound(kNumeroItem[1], key.num_item));
+  }
+  const std::vector<std::string> doc_values = take_all(doc);
+  const std::vector<std::string> pro_values = take_all(pro);
+  const std::array calls{Connection::Call{statements.consulta_lote_doc(), doc_values},
+                         Connection::Call{statements.consulta_lote_pro(), pro_values}};
+  const std::vector<Result> results = impl_->run_all(calls);
+
+  BatchFound found;
+  const Result& doc_rows = results[0];
+  for (int row = 0; row < doc_rows.rows(); ++row) {
+    found.coupons.push_back({position(doc_rows.text(row, 0)), doc_rows.text(row, 1) == "t",
+                             std::stol(doc_rows.text(row, 2)), std::stol(doc_rows.text(row, 3)),
+                             doc_rows.text(row, 4)});
+  }
+  const Result& pro_rows = results[1];
+  for (int row = 0; row < pro_rows.rows(); ++row) {
+    found.items.push_back({position(pro_rows.text(row, 0)), pro_rows.text(row, 1) == "t",
+                           std::stol(pro_rows.text(row, 2))});
+  }
+  return found;
+}
+
+long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+                             const std::string& usuario, std::span<const ItemCupom* const> items) {
+  const BatchStatements& statements = impl_->batch();
+  // Cancelled coupons name one column more: one statement for each run of coupons alike, so
+  // that the database gives the keys in the order of the coupons.
+  std::vector<std::vector<std::string>> values;
+  std::vector<bool> cancelled;
+  std::vector<TextArray> columns;
+  for (std::size_t i = 0; i < coupons.size(); ++i) {
+    const bool cancelado = coupons[i]->IndCanc == "S";
+    const std::array<std::string, 13> row = coupon_texts(*coupons[i], empresa, usuario);
+    const std::size_t width = cancelado ? row.size() : row.size() - 1;
+    columns.resize(width);
+    for (std::size_t c = 0; c < width; ++c) columns[c].add(impl_->bound(kCupomDoc[c], row[c]));
+    if (i + 1 == coupons.size() || (coupons[i + 1]->IndCanc == "S") != cancelado) {
+      values.push_back(take_all(columns));
+      cancelled.push_back(cancelado);
+    }
+  }
+  std::vector<TextArray> item_columns(7);
+  for (const ItemCupom* item : items) {
+    item_columns[0].add(impl_->bound(kCupomSerie[0], item->coo_doc));
+    item_columns[1].add(item->serie);
+    const std::array<std::string_view, 5> row = item_texts(*item);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      item_columns[c + 2].add(impl_->bound(kItem[c + 1], row[c]));
+    }
+  }
+  const std::vector<std::string> item_values = take_all(item_columns);
+
+  std::vector<Connection::Call> calls;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    calls.push_back({statements.insere_lote_doc(cancelled[i]), values[i]});
+  }
+  if (!items.empty()) calls.push_back({statements.insere_lote_item(), item_values});
+  if (calls.empty()) return 0;
+  const std::vector<Result> results = impl_->run_all(calls);
+  return items.empty() ? 0 : results.back().affected();
 }
 
 bool BackOffice::try_run_lock() {

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "mfd/records.h"
 
@@ -27,6 +31,36 @@ struct DocAberto {
   std::string dcf_numero;
 };
 
+// The keys of a batch's look-ups, viewing the texts of its records.
+struct CouponKey {
+  std::string_view numero;
+  std::string_view serie;
+};
+struct ItemKey {
+  std::string_view numero;  // the coupon's number and series
+  std::string_view serie;
+  std::string_view num_item;
+};
+
+// What the tables hold for one coupon key of a batch.
+struct CouponFound {
+  std::size_t same_as = 0;  // position of the batch's first key that the server holds equal
+  bool keeps_form = true;   // the key stored is found by itself (no rounding, no cut)
+  long rows = 0;            // as consulta_doc counts them
+  long open_rows = 0;       // as consulta_doc_aberto counts them
+  std::string open_key;     // dcf_numero of an open row, when there is one
+};
+// What the tables hold for one item key of a batch.
+struct ItemFound {
+  std::size_t same_as = 0;  // position of the batch's first item number the server holds equal
+  bool keeps_form = true;
+  long rows = 0;  // as consulta_cp_pro counts them under the coupon's one open row; else 0
+};
+struct BatchFound {
+  std::vector<CouponFound> coupons;
+  std::vector<ItemFound> items;
+};
+
 class BackOffice {
  public:
   explicit BackOffice(ConnectionSettings settings = {});
@@ -45,6 +79,16 @@ class BackOffice {
   DocAberto consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
   void insere_item(const std::string& chave, const ItemCupom& item);
+
+  // A batch's look-ups in one round trip, the answers in the keys' order. Numbers are checked
+  // and bound as the operations above bind them.
+  BatchFound consulta_lote(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
+  // order, then each of `items` under the key of the one open coupon of its coo_doc and serie,
+  // unless that coupon has an item of its number already. Returns the items stored. When it
+  // throws, nothing of it is stored.
+  long insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+                   const std::string& usuario, std::span<const ItemCupom* const> items);
 
   // The run lock (kRunLockKey): one try, true once this session holds it. Opens a closed
   // connection first, like every statement.

@@ -155,19 +155,93 @@ void Connection::flush() {
 }
 
 Result Connection::answer() {
-  pg_conn* conn = conn_.get();
   Result first;
   for (;;) {
-    while (PQstatus(conn) == CONNECTION_OK && PQisBusy(conn)) {
-      if (!wait_for_socket(PQsocket(conn), Direction::kRead, answer_timeout_)) {
-        time_out(Stage::kAnswer);
-      }
-      if (PQconsumeInput(conn) == 0) break;  // the link failed: PQgetResult reports it
-    }
-    Result next(PQgetResult(conn));
+    Result next = next_result();
     if (!next) return first;
     if (!first) first = std::move(next);
   }
+}
+
+// The next result libpq holds, waiting for the server as long as the answer time-out lets it;
+// null at the end of a statement's results or when the link failed.
+Result Connection::next_result() {
+  pg_conn* conn = conn_.get();
+  while (PQstatus(conn) == CONNECTION_OK && PQisBusy(conn)) {
+    if (!wait_for_socket(PQsocket(conn), Direction::kRead, answer_timeout_)) {
+      time_out(Stage::kAnswer);
+    }
+    if (PQconsumeInput(conn) == 0) break;  // the link failed: PQgetResult reports it
+  }
+  return Result(PQgetResult(conn));
+}
+
+std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
+  // An empty name in `preparing` stands for a statement run, any other for its preparation.
+  std::vector<std::string_view> preparing;
+  Result failure;
+  std::vector<Result> results;
+  try {
+    if (PQenterPipelineMode(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
+    for (const Call& call : calls) send_call(call, preparing);
+    if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
+    flush();
+    results = pipeline_answers(preparing, failure);
+  } catch (...) {
+    // A pipeline cut short leaves the session in no state to trust.
+    conn_.reset();
+    throw;
+  }
+  PQexitPipelineMode(conn_.get());
+  if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
+  return results;
+}
+
+void Connection::send_call(const Call& call, std::vector<std::string_view>& preparing) {
+  const Statement& statement = call.statement;
+  const int count = static_cast<int>(statement.parameters.size());
+  assert(call.values.size() == statement.parameters.size());
+  assert(call.values.size() <= kMaxParameters);
+  assert(statement.sending == Sending::kPrepared);
+  pg_conn* conn = conn_.get();
+  if (const std::string_view name = statement.name; !prepared_.contains(name)) {
+    if (PQsendPrepare(conn, statement.name, statement.text, count, nullptr) == 0) {
+      settle(Stage::kSend, Result{});  // throws
+    }
+    prepared_.emplace(name);
+    preparing.push_back(*prepared_.find(name));
+  }
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
+  if (PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0) == 0) {
+    settle(Stage::kSend, Result{});  // throws
+  }
+  preparing.emplace_back();
+}
+
+// Reads every command's results up to the synchronisation point, so that the session is ready
+// for the next statement even after a failure; the first failure goes to `failure`.
+std::vector<Result> Connection::pipeline_answers(const std::vector<std::string_view>& preparing,
+                                                 Result& failure) {
+  std::vector<Result> results;
+  for (const std::string_view name : preparing) {
+    Result first = next_result();
+    if (!first) settle(Stage::kAnswer, Result{});  // the link failed: throws
+    while (next_result()) {
+    }
+    const auto status = PQresultStatus(first.get());
+    const bool done = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (name.empty()) {
+      results.push_back(done ? std::move(first) : Result{});
+    } else if (!done) {
+      prepared_.erase(prepared_.find(name));  // a preparation the server skipped or refused
+    }
+    if (!done && !failure) failure = std::move(first);
+  }
+  if (Result sync = next_result(); !sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
+    settle(Stage::kAnswer, std::move(sync));  // throws
+  }
+  return results;
 }
 
 void Connection::time_out(Stage stage) {

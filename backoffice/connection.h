@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backoffice/backoffice.h"
@@ -40,6 +41,15 @@ class Connection {
   // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters.
   Result execute(const Statement& statement, std::span<const std::string> values);
 
+  struct Call {
+    const Statement& statement;
+    std::span<const std::string> values;  // REQUIRES as for execute
+  };
+  // Runs every call in one round trip (libpq's pipeline mode, one synchronisation point), so
+  // that the server runs them as one implicit transaction: when one fails, none has an effect,
+  // and the failure is thrown as execute throws it. Returns the calls' results in order.
+  std::vector<Result> execute_all(std::span<const Call> calls);
+
   static constexpr std::size_t kMaxParameters = 16;
 
  private:
@@ -55,6 +65,10 @@ class Connection {
   Result exchange(Send send);
   void flush();
   Result answer();
+  Result next_result();
+  void send_call(const Call& call, std::vector<std::string_view>& preparing);
+  std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
+                                       Result& failure);
   [[noreturn]] void time_out(Stage stage);
   // The one place where what libpq reports becomes a DatabaseError: returns `result` when the
   // step succeeded, otherwise throws, closing the session when the link is gone.

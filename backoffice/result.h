@@ -17,6 +17,8 @@ class Result {
   pg_result* get() const { return result_.get(); }
 
   long rows() const;
+  // The rows an INSERT stored.
+  long affected() const;
   // A column of a row in its text form; empty for NULL. REQUIRES: row < rows().
   std::string text(int row, int column) const;
 

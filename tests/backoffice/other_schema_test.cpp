@@ -1,4 +1,6 @@
 // The binding against a back office whose columns have other types than db/schema.sql's.
+#include "tests/support/other_schema.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,39 +9,6 @@
 
 namespace tarvelo::testing {
 namespace {
-
-constexpr const char* kOtherSchema = R"(
-  DROP TABLE sys_cupom_pro;
-  DROP TABLE sys_cupom_doc;
-  CREATE DOMAIN codigo AS numeric(6);
-  CREATE TABLE sys_cupom_doc (
-    dcf_numero         bigserial PRIMARY KEY,
-    dcf_numero_cupom   numeric(9) NOT NULL,
-    dcf_empresa        numeric(4) NOT NULL,
-    dcf_serie_ecf      char(20) NOT NULL,
-    dcf_cod_cliente    bigint,
-    dcf_ddigitado      timestamp,
-    dcf_dmovimento     timestamp,
-    dcf_cod_vendedor   codigo,
-    dcf_tipo_doc       smallint,
-    dcf_usuario        bigint,
-    dcf_obs            text,
-    dcf_valor_entrada  numeric(12, 2),
-    dcf_valor_desconto numeric,
-    dcf_cancelado      varchar(1)
-  );
-  CREATE INDEX ON sys_cupom_doc (dcf_numero_cupom, dcf_serie_ecf);
-  ALTER SEQUENCE sys_cupom_doc_dcf_numero_seq RESTART WITH 90000000001;
-  CREATE TABLE sys_cupom_pro (
-    pcf_numero       bigint NOT NULL REFERENCES sys_cupom_doc (dcf_numero),
-    pcf_item         numeric(3) NOT NULL,
-    pcf_cod_produto  numeric(14) NOT NULL,
-    pcf_quantidade   numeric(12, 3),
-    pcf_tpreco_venda numeric(14, 2),
-    pcf_codaliq      text,
-    PRIMARY KEY (pcf_numero, pcf_item)
-  );
-)";
 
 TEST(OtherSchema, EveryOperationBindsToTheColumnsOwnTypes) {
   TestDatabase db;

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "backoffice/batch_statements.h"
 #include "backoffice/statements.h"
+#include "tests/support/other_schema.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -67,6 +69,46 @@ TEST(Plans, NumericParameterAgainstIntegerColumnWouldScanTheTable) {
   const std::string plan =
       plan_of(db, kConsultaDoc, "'123', 'ECF3'", "force_generic_plan", "(numeric, text)");
   EXPECT_NE(plan.find("Seq Scan"), std::string::npos) << plan;
+}
+
+// The batch look-ups, and the look-ups inside the item insert, probe the indexes once a key, on
+// both schemas, with the casts each schema's types call for.
+TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
+  for (const bool other : {false, true}) {
+    TestDatabase db;
+    if (other) db.exec(kOtherSchema);
+    db.exec(
+        "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cancelado) "
+        "SELECT g, 1, 'ECF' || (g % 4), CASE WHEN g % 10 = 0 THEN 'S' END "
+        "FROM generate_series(1, 5000) g");
+    db.exec(
+        "INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto) "
+        "SELECT d.dcf_numero, i, 1000 + i FROM sys_cupom_doc d, generate_series(1, 3) i");
+    db.exec("ANALYZE sys_cupom_doc; ANALYZE sys_cupom_pro");
+    ColumnTypes types;
+    for (const auto& row : db.query(std::string("PREPARE t AS ") + kTiposColunas.text +
+                                    "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
+      types[*row[0]] = {*row[1], *row[2]};
+    }
+    const BatchStatements batch(types);
+    const struct {
+      const Statement& statement;
+      std::string arguments;
+    } cases[] = {
+        {batch.consulta_lote_doc(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}'"},
+        {batch.consulta_lote_pro(), "'{123,124}', '{ECF3,ECF0}', '{2,1}'"},
+        {batch.insere_lote_item(), "'{123}', '{ECF3}', '{4}', '{7}', '{1}', '{1}', '{T}'"},
+    };
+    for (const std::string mode : {"force_custom_plan", "force_generic_plan"}) {
+      for (const auto& c : cases) {
+        const std::string plan = plan_of(db, c.statement, c.arguments, mode);
+        const std::string context =
+            std::string(c.statement.name) + (other ? " other " : " own ") + mode + "\n" + plan;
+        EXPECT_NE(plan.find("Index"), std::string::npos) << context;
+        EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << context;
+      }
+    }
+  }
 }
 
 }  // namespace

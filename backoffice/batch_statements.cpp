@@ -1,0 +1,130 @@
+#include "backoffice/batch_statements.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "backoffice/database_error.h"
+
+namespace tarvelo {
+namespace {
+
+// The item insert's columns after pcf_numero, which the server finds from the coupon.
+constexpr auto kItemColumns = std::span(kItem).subspan<1>();
+
+const ColumnType& type_of(const ColumnTypes& types, std::string_view column) {
+  const auto found = types.find(column);
+  if (found == types.end()) {
+    throw DatabaseError("the back-office tables have no column " + std::string(column));
+  }
+  return found->second;
+}
+
+// "::type" of a value compared with column, and of one stored in it.
+std::string as_compared(const ColumnTypes& types, std::string_view column) {
+  return "::" + type_of(types, column).compared;
+}
+std::string as_stored(const ColumnTypes& types, std::string_view column) {
+  return "::" + type_of(types, column).stored;
+}
+
+// "unnest($1::text[], ..., $n::text[]) WITH ORDINALITY AS v(name1, ..., namen, ord)"
+template <typename Names>
+std::string arrays(const Names& names) {
+  // std::string operands, whatever the names are held as
+  std::string from = "unnest(";
+  std::string columns;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      from += ", ";
+      columns += ", ";
+    }
+    from += "$" + std::to_string(i + 1) + "::text[]";
+    columns += std::string(names[i]);
+  }
+  return from + ") WITH ORDINALITY AS v(" + columns + ", ord)";
+}
+
+std::string consulta_doc(const ColumnTypes& t) {
+  return "SELECT k.same_as, k.keeps_form, d.all_rows, d.open_rows, d.open_key FROM "
+         "(SELECT u.ord, u.numero, u.serie, min(u.ord) OVER (PARTITION BY u.numero, u.serie) AS "
+         "same_as, u.numero = u.numero" +
+         as_stored(t, "dcf_numero_cupom") + " AND u.serie = u.serie" +
+         as_stored(t, "dcf_serie_ecf") + " AS keeps_form FROM (SELECT v.ord, v.numero" +
+         as_compared(t, "dcf_numero_cupom") + " AS numero, v.serie" +
+         as_compared(t, "dcf_serie_ecf") + " AS serie FROM " +
+         arrays(std::array{"numero", "serie"}) +
+         ") AS u) AS k CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
+         "count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, "
+         "min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
+         "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = k.numero "
+         "AND c.dcf_serie_ecf = k.serie) AS d ORDER BY k.ord";
+}
+
+// The one open coupon of v.numero and v.serie: its key as text and the count of open ones.
+std::string open_coupon_of(const std::string& numero, const std::string& serie) {
+  return "CROSS JOIN LATERAL (SELECT count(*) AS rows, min(c.dcf_numero::text) AS chave "
+         "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = " +
+         numero + " AND c.dcf_serie_ecf = " + serie + " AND c.dcf_cancelado IS NULL) AS d";
+}
+
+std::string consulta_pro(const ColumnTypes& t) {
+  return "SELECT k.same_as, k.keeps_form, p.rows FROM (SELECT u.ord, u.numero, u.serie, u.item, "
+         "min(u.ord) OVER (PARTITION BY u.item) AS same_as, u.item = u.item" +
+         as_stored(t, "pcf_item") + " AS keeps_form FROM (SELECT v.ord, v.numero" +
+         as_compared(t, "dcf_numero_cupom") + " AS numero, v.serie" +
+         as_compared(t, "dcf_serie_ecf") + " AS serie, v.item" + as_compared(t, "pcf_item") +
+         " AS item FROM " + arrays(std::array{"numero", "serie", "item"}) + ") AS u) AS k " +
+         open_coupon_of("k.numero", "k.serie") +
+         " CROSS JOIN LATERAL (SELECT count(*) AS rows FROM sys_cupom_pro AS p "
+         "WHERE d.rows = 1 AND p.pcf_numero = d.chave" +
+         as_compared(t, "pcf_numero") + " AND p.pcf_item = k.item) AS p ORDER BY k.ord";
+}
+
+std::string insere_doc(const ColumnTypes& t, std::size_t columns) {
+  std::string names;
+  std::string values;
+  std::vector<const char*> arguments;
+  for (std::size_t i = 0; i < columns; ++i) {
+    const std::string name = kCupomDoc[i].column;
+    names += (i > 0 ? ", " : "") + name;
+    values += (i > 0 ? ", v." : "v.") + name + as_compared(t, name);
+    arguments.push_back(kCupomDoc[i].column);
+  }
+  return "INSERT INTO sys_cupom_doc (" + names + ") SELECT " + values + " FROM " +
+         arrays(arguments) + " ORDER BY v.ord";
+}
+
+std::string insere_item(const ColumnTypes& t) {
+  std::string names = "pcf_numero";
+  std::string values = "d.chave" + as_compared(t, "pcf_numero");
+  std::vector<const char*> arguments{"numero", "serie"};
+  for (const Parameter& column : kItemColumns) {
+    const std::string name = column.column;
+    names += ", " + name;
+    values += ", v." + name + as_compared(t, name);
+    arguments.push_back(column.column);
+  }
+  const std::string item = "v.pcf_item" + as_compared(t, "pcf_item");
+  return "INSERT INTO sys_cupom_pro (" + names + ") SELECT " + values + " FROM " +
+         arrays(arguments) + " " +
+         open_coupon_of("v.numero" + as_compared(t, "dcf_numero_cupom"),
+                        "v.serie" + as_compared(t, "dcf_serie_ecf")) +
+         " WHERE d.rows = 1 AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p "
+         "WHERE p.pcf_numero = d.chave" +
+         as_compared(t, "pcf_numero") + " AND p.pcf_item = " + item + ") ORDER BY v.ord";
+}
+
+}  // namespace
+
+BatchStatements::BatchStatements(const ColumnTypes& types)
+    : consulta_doc_("q_consulta_lote_doc", consulta_doc(types), 2),
+      consulta_pro_("q_consulta_lote_pro", consulta_pro(types), 3),
+      insere_doc_("q_insere_lote_doc", insere_doc(types, std::size(kCupomDoc) - 1),
+                  std::size(kCupomDoc) - 1),
+      insere_doc_cancelado_("q_insere_lote_doc_cancelado", insere_doc(types, std::size(kCupomDoc)),
+                            std::size(kCupomDoc)),
+      insere_item_("q_insere_lote_item", insere_item(types), kItemColumns.size() + 2) {}
+
+}  // namespace tarvelo

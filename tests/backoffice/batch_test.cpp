@@ -1,0 +1,143 @@
+// The batch look-ups and inserts, on both schemas: they find what the one-statement operations
+// find, hold keys equal as the columns' types do, and store all of a batch or nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/backoffice/helpers.h"
+#include "tests/support/other_schema.h"
+
+namespace tarvelo::testing {
+namespace {
+
+class Batch : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (other_schema()) db.exec(kOtherSchema);
+    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+    // 10 open, 11 cancelled, 12 twice open; 10 has item 1.
+    backoffice.insere_cupom_doc(make_cupom("10", "A"), "1", "1");
+    backoffice.insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
+    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    backoffice.insere_item(backoffice.consulta_doc_aberto("10", "A").dcf_numero, make_item("1"));
+  }
+  bool other_schema() const { return GetParam(); }
+  std::string count(const std::string& table) const {
+    return db.scalar("SELECT count(*) FROM " + table);
+  }
+
+  TestDatabase db;
+  BackOffice backoffice{db.settings()};
+};
+
+TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
+  const std::vector<CouponKey> coupons = {{"10", "A"},   {"0010", "A"}, {"11", "A"}, {"12", "A"},
+                                          {"13", "A"},   {"10", "A  "}, {"10", "a"}, {"13", "A"},
+                                          {"010", "A "}, {"11", "A"}};
+  const std::vector<ItemKey> items = {{"10", "A", "1"}, {"10", "A", "001"}, {"10", "A", "2"},
+                                      {"12", "A", "1"}, {"11", "A", "1"},   {"13", "A", "2"}};
+  const BatchFound found = backoffice.consulta_lote(coupons, items);
+  ASSERT_EQ(found.coupons.size(), coupons.size());
+  ASSERT_EQ(found.items.size(), items.size());
+  for (std::size_t i = 0; i < coupons.size(); ++i) {
+    const std::string numero(coupons[i].numero);
+    const std::string serie(coupons[i].serie);
+    const std::string key = numero + "/'" + serie + "'";
+    const DocAberto open = backoffice.consulta_doc_aberto(numero, serie);
+    EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
+    EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
+    if (open.rows == 1) {
+      EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
+    }
+    EXPECT_TRUE(found.coupons[i].keeps_form) << key;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DocAberto open =
+        backoffice.consulta_doc_aberto(std::string(items[i].numero), std::string(items[i].serie));
+    const long rows =
+        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].num_item))
+                       : 0;
+    EXPECT_EQ(found.items[i].rows, rows) << i;
+  }
+  // Keys equal as the columns' types hold them: blanks at the end count in a varchar only.
+  const std::size_t blanks = other_schema() ? 0 : 5;
+  const std::size_t blank = other_schema() ? 0 : 8;
+  const std::vector<std::size_t> same_as = {0, 0, 2, 3, 4, blanks, 6, 4, blank, 2};
+  for (std::size_t i = 0; i < coupons.size(); ++i) {
+    EXPECT_EQ(found.coupons[i].same_as, same_as[i]) << i;
+  }
+  const std::vector<std::size_t> item_same_as = {0, 0, 2, 0, 0, 2};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(found.items[i].same_as, item_same_as[i]) << i;
+  }
+}
+
+TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
+  const std::string long_serie(25, 'B');
+  const std::vector<CouponKey> coupons = {{"20", long_serie}};
+  const BatchFound found = backoffice.consulta_lote(coupons, {});
+  ASSERT_EQ(found.coupons.size(), 1u);
+  EXPECT_FALSE(found.coupons[0].keeps_form);
+}
+
+TEST_P(Batch, NumbersAreCheckedAndBoundAsByTheOneStatementOperations) {
+  for (const std::string numero : {"20.5", "2x", ""}) {
+    const std::vector<CouponKey> coupons = {{"10", "A"}, {numero, "A"}};
+    EXPECT_EQ(failure_of([&] { backoffice.consulta_lote(coupons, {}); }),
+              failure_of([&] { backoffice.consulta_doc(numero, "A"); }))
+        << numero;
+  }
+  const std::vector<CouponKey> whole = {{"10.00", "A"}};
+  EXPECT_EQ(backoffice.consulta_lote(whole, {}).coupons.at(0).rows, 1);
+}
+
+TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
+  const Cupom first = make_cupom("30", "A");
+  const Cupom cancelled = make_cupom("31", "A", "S");
+  const Cupom last = make_cupom("0032", "A");
+  const std::vector<const Cupom*> coupons = {&first, &cancelled, &last};
+  ItemCupom new_coupon = make_item("1");
+  new_coupon.coo_doc = "032";
+  new_coupon.serie = "A";
+  ItemCupom stored_coupon = make_item("2");
+  stored_coupon.coo_doc = "10";
+  stored_coupon.serie = "A";
+  ItemCupom has_it = stored_coupon;
+  has_it.num_item = "01";
+  const std::vector<const ItemCupom*> items = {&new_coupon, &stored_coupon, &has_it};
+
+  EXPECT_EQ(backoffice.insere_lote(coupons, "1", "1", items), 2);
+  const std::vector<Row> expected_coupons = {
+      {"30", std::nullopt}, {"31", "S"}, {"32", std::nullopt}};
+  EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
+                     "WHERE dcf_numero_cupom >= 30 ORDER BY dcf_numero"),
+            expected_coupons);
+  const std::vector<Row> expected_items = {{"10", "1"}, {"10", "2"}, {"32", "1"}};
+  EXPECT_EQ(db.query("SELECT d.dcf_numero_cupom, p.pcf_item FROM sys_cupom_pro AS p JOIN "
+                     "sys_cupom_doc AS d ON d.dcf_numero = p.pcf_numero ORDER BY 1, 2"),
+            expected_items);
+}
+
+TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
+  const Cupom good = make_cupom("40", "A");
+  const Cupom too_long = make_cupom("41", std::string(21, 'C'));
+  const std::vector<const Cupom*> coupons = {&good, &too_long};
+  const std::string refused = failure_of([&] { backoffice.insere_lote(coupons, "1", "1", {}); });
+  EXPECT_NE(refused.find("too long"), std::string::npos) << refused;
+  const std::string not_a_number =
+      failure_of([&] { backoffice.insere_lote(coupons, "x", "1", {}); });
+  EXPECT_EQ(not_a_number, "\"x\" is not a valid number for dcf_empresa");
+  EXPECT_EQ(count("sys_cupom_doc"), "4");
+  EXPECT_TRUE(backoffice.connected());
+  const std::vector<const Cupom*> again = {&good};
+  backoffice.insere_lote(again, "1", "1", {});
+  EXPECT_EQ(count("sys_cupom_doc"), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, Batch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "other" : "own"; });
+
+}  // namespace
+}  // namespace tarvelo::testing
