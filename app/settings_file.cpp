@@ -2,44 +2,93 @@
 
 #include <sys/stat.h>
 
-#include <QSettings>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#define SI_NO_CONVERSION   // the file's bytes are our UTF-8 text
+#define SI_IMPLEMENTATION  // SimpleIni's definitions, in this one translation unit
+#include <SimpleIni.h>
+
+#include "app/ini_value.h"
 
 namespace tarvelo {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
-// An unquoted value with commas comes back from QSettings as a list: it is the text as written.
-std::string text(const QSettings& ini, const char* key, const std::string& fallback) {
-  const QVariant value = ini.value(key);
-  if (!value.isValid()) return fallback;
-  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',').toStdString();
-  return value.toString().toStdString();
+// One value of the file and the warnings of the file it comes from.
+class Value {
+ public:
+  Value(std::string text, const char* key, const std::filesystem::path& path,
+        std::vector<std::string>& warnings)
+      : text_(std::move(text)), key_(key), path_(path), warnings_(warnings) {}
+
+  const std::string& text() const { return text_; }
+
+  // The port the text names; otherwise a warning, and fallback stays.
+  int port(int fallback) const {
+    if (const std::optional<int> number = port_number(text_)) return *number;
+    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
+                        "\" is no port number; " + std::to_string(fallback) + " is used");
+    return fallback;
+  }
+
+ private:
+  std::string text_;
+  const char* key_;
+  const std::filesystem::path& path_;
+  std::vector<std::string>& warnings_;
+};
+
+// A key of the file and the setting its value goes to.
+struct Key {
+  const char* section;
+  const char* name;
+  bool secret;  // ignored when the file's group or others may access it
+  void (*store)(const Value& value, Settings& settings);
+};
+
+// Every key the file may hold: adding one is adding its line here.
+constexpr Key kKeys[] = {
+    {"postgres", "server", false, [](const Value& v, Settings& s) { s.server = v.text(); }},
+    {"postgres", "password", true, [](const Value& v, Settings& s) { s.password = v.text(); }},
+    {"postgres", "port", false,
+     [](const Value& v, Settings& s) { s.connection.port = v.port(s.connection.port); }},
+    {"postgres", "database", false,
+     [](const Value& v, Settings& s) { s.connection.database = v.text(); }},
+    {"postgres", "user", false, [](const Value& v, Settings& s) { s.connection.user = v.text(); }},
+    {"mfd", "codepage", false, [](const Value& v, Settings& s) { s.codepage = v.text(); }},
+};
+
+std::optional<std::string> contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return text;
 }
 
-int port(const QSettings& ini, int fallback, const std::filesystem::path& path,
-         std::vector<std::string>& warnings) {
-  const QVariant value = ini.value("postgres/port");
-  if (!value.isValid()) return fallback;
-  bool ok = false;
-  const int number = value.toString().trimmed().toInt(&ok);
-  if (ok && number >= 1 && number <= 65535) return number;
-  warnings.push_back("warning: settings file " + quoted(path) + ": port \"" +
-                     value.toString().toStdString() + "\" is no port number; " +
-                     std::to_string(fallback) + " is used");
-  return fallback;
+// A line that opens a section without closing it makes the whole file unreadable.
+bool well_formed(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] == '[' &&
+        line.find(']', first) == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 SettingsFile read_settings_file(const std::filesystem::path& path) {
   SettingsFile file;
-  Settings& s = file.settings;
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) {
     if (errno != ENOENT) {
@@ -48,24 +97,23 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
     }
     return file;
   }
-
-  const QSettings ini(QString::fromStdString(path.string()), QSettings::IniFormat);
-  if (ini.status() != QSettings::NoError) {
+  const std::optional<std::string> text = contents(path);
+  CSimpleIniCaseA ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
+  if (!text || !well_formed(*text) || ini.LoadData(*text) != SI_OK) {
     file.warnings.push_back("warning: settings file " + quoted(path) +
                             " cannot be read; the defaults are used");
     return file;
   }
-  s.server = text(ini, "postgres/server", s.server);
-  s.port = port(ini, s.port, path, file.warnings);
-  s.database = text(ini, "postgres/database", s.database);
-  s.user = text(ini, "postgres/user", s.user);
-  s.codepage = text(ini, "mfd/codepage", s.codepage);
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  const bool shared = (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+  for (const Key& key : kKeys) {
+    const char* written = ini.GetValue(key.section, key.name);
+    if (written == nullptr || (key.secret && shared)) continue;
+    key.store(Value(ini_value(written), key.name, path, file.warnings), file.settings);
+  }
+  if (shared) {
     file.warnings.push_back("warning: settings file " + quoted(path) +
                             " has group or world access; its password is ignored. Permissions "
                             "should be u=rw (0600) or less");
-  } else {
-    s.password = text(ini, "postgres/password", s.password);
   }
   return file;
 }

@@ -1,7 +1,12 @@
 // The settings file TarveloMFD.ini beside the programs, read by both front ends at start-up:
 //   [postgres] server, password, port, database, user     [mfd] codepage
-// A key that is missing keeps its default. Like libpq with ~/.pgpass, a file that its group or
-// others may access has its password ignored: then, as without a file, the password is empty.
+// A key that is missing keeps its default (sync/settings.h). Values are read as ini_value
+// says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
+// ignored: then, as without a file, the password is empty.
+//
+// The keys and where each one goes stand in one table, kKeys in settings_file.cpp: a new
+// setting is its field, with its default, in the settings of the module that owns it, and one
+// line of that table.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +25,8 @@ struct SettingsFile {
   std::vector<std::string> warnings;  // one line each, for the operator
 };
 
-// A missing file gives the defaults and no warning.
+// A missing file gives the defaults and no warning; a file that cannot be read or whose
+// section line lacks its ']' gives the defaults and a warning.
 SettingsFile read_settings_file(const std::filesystem::path& path);
 
 // Reads TarveloMFD.ini of folder and writes each warning, ended by a newline, to warnings.

@@ -4,7 +4,6 @@
 // Every failure is thrown as DatabaseError. Not thread-safe: one caller, one statement at a time.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -12,17 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backoffice/connection_settings.h"
 #include "mfd/records.h"
 
 namespace tarvelo {
-
-struct ConnectionSettings {
-  std::string database = "SYS_DADOS";
-  std::string user = "postgres";
-  int port = 5432;
-  // Longest wait for each answer of the server while connecting and during a statement.
-  std::chrono::milliseconds answer_timeout{15000};
-};
 
 // What consulta_doc_aberto found: the row count and, when there is a row, the dcf_numero of the
 // first one in its decimal text form.

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backoffice/backoffice.h"
+#include "backoffice/connection_settings.h"
 #include "backoffice/result.h"
 #include "backoffice/statements.h"
 

@@ -48,8 +48,8 @@ struct Trial {
 };
 
 struct Arguments {
-  std::string folder, server = "127.0.0.1", password, database = "SYS_DADOS", empresa = "1";
-  int port = 5432;
+  std::string folder, empresa = "1";
+  tarvelo::Settings settings;  // the defaults, with the server's options in their place
   QStringList hidden;
   bool shown = true;
   bool undo = true;
@@ -59,9 +59,8 @@ struct Arguments {
 // Form1, changed as the trial says; with no trial it is Form1 as it stands.
 class TrialForm : public tarvelo::TForm1 {
  public:
-  TrialForm(const tarvelo::Settings& settings, tarvelo::FormSettings form,
-            tarvelo::Dialogs& dialogs, Trial trial)
-      : TForm1(settings, std::move(form), dialogs), trial_(trial) {}
+  TrialForm(tarvelo::FormSettings form, tarvelo::Dialogs& dialogs, Trial trial)
+      : TForm1(std::move(form), dialogs), trial_(trial) {}
 
   void run() {
     if (trial_.paint_ms > 0) painted()->setUpdatesEnabled(false);
@@ -133,13 +132,13 @@ Arguments parse(int argc, char** argv) {
       if (name == "--folder")
         args.folder = value;
       else if (name == "--server")
-        args.server = value;
+        args.settings.server = value;
       else if (name == "--password")
-        args.password = value;
+        args.settings.password = value;
       else if (name == "--port")
-        args.port = std::stoi(value);
+        args.settings.connection.port = std::stoi(value);
       else if (name == "--database")
-        args.database = value;
+        args.settings.connection.database = value;
       else if (name == "--empresa")
         args.empresa = value;
       else if (name == "--paint-ms")
@@ -164,16 +163,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   try {
     const Arguments args = parse(argc, argv);
-    tarvelo::Settings settings;
-    settings.server = args.server;
-    settings.password = args.password;
-    tarvelo::FormSettings form_settings;
-    form_settings.connection.database = args.database;
-    form_settings.connection.port = args.port;
-    form_settings.executable_folder = args.folder;
-    form_settings.codepage = settings.codepage;
     ClosingDialogs dialogs;
-    TrialForm form(settings, std::move(form_settings), dialogs, args.trial);
+    TrialForm form(tarvelo::FormSettings{args.settings, args.folder, {}}, dialogs, args.trial);
     form.findChild<QPlainTextEdit*>("Memo1")->setUndoRedoEnabled(args.undo);
     for (const QString& name : args.hidden) {
       if (auto* control = form.findChild<QWidget*>(name)) control->hide();

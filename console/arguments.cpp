@@ -1,64 +1,167 @@
 #include "console/arguments.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QFile>
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 
 namespace tarvelo {
+namespace {
 
-ParsedArguments parse_arguments(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Brings the coupons (E14) and items (E15) of an MFD file that the back-office\n"
-      "tables lack into them. The log lines go to standard output; the progress, the\n"
-      "messages and the count to standard error.\n"
-      "Server, port, database and user come from TarveloMFD.ini beside the program;\n"
-      "the password from PGPASSWORD, else from that file, else from ~/.pgpass.\n"
-      "Exit status: 0 concluded, 1 failure, 2 usage error or company missing.");
-  const QCommandLineOption empresa({"e", "empresa"}, "Company code (required).", "CODE");
-  const QCommandLineOption usuario({"u", "usuario"}, "User code; 1 when blank.", "CODE");
-  const QCommandLineOption server({"s", "server"}, "Database server (host name or address).",
-                                  "HOST");
-  const QCommandLineOption port({"p", "port"}, "Database server's port.", "PORT");
-  const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-  const QCommandLineOption version({"V", "version"}, "Show the version and exit.");
-  parser.addOptions({empresa, usuario, server, port, help, version});
-  parser.addPositionalArgument("FILE", "The MFD file (default: MFD.txt beside the program).",
-                               "[FILE]");
+constexpr const char* kDescription =
+    "Brings the coupons (E14) and items (E15) of an MFD file that the back-office\n"
+    "tables lack into them. The log lines go to standard output; the progress, the\n"
+    "messages and the count to standard error.\n"
+    "Server, port, database and user come from TarveloMFD.ini beside the program;\n"
+    "the password from PGPASSWORD, else from that file, else from ~/.pgpass.\n"
+    "Exit status: 0 concluded, 1 failure, 2 usage error or company missing.\n";
+
+struct OptionText {
+  char letter;
+  const char* name;
+  const char* value;  // nullptr: a flag
+  const char* description;
+};
+
+// Every option, in the order of the help text.
+constexpr std::array<OptionText, 6> kOptions{{
+    {'e', "empresa", "CODE", "Company code (required)."},
+    {'u', "usuario", "CODE", "User code; 1 when blank."},
+    {'s', "server", "HOST", "Database server (host name or address)."},
+    {'p', "port", "PORT", "Database server's port."},
+    {'h', "help", nullptr, "Show this help and exit."},
+    {'V', "version", nullptr, "Show the version and exit."},
+}};
+constexpr const char* kFileDescription = "The MFD file (default: MFD.txt beside the program).";
+
+std::string names(const OptionText& option) {
+  std::string text = std::string("-") + option.letter + ", --" + option.name;
+  if (option.value != nullptr) text += std::string(" <") + option.value + ">";
+  return text;
+}
+
+// Laid out in two columns, the descriptions two blanks after the longest name.
+std::string help_text(const std::string& program) {
+  std::size_t width = 0;
+  for (const OptionText& option : kOptions) width = std::max(width, names(option).size());
+  auto row = [width](const std::string& left, const char* description) {
+    return "  " + left + std::string(width + 2 - left.size(), ' ') + description + "\n";
+  };
+  std::string text = "Usage: " + program + " [options] [FILE]\n" + kDescription + "\nOptions:\n";
+  for (const OptionText& option : kOptions) text += row(names(option), option.description);
+  return text + "\nArguments:\n" + row("FILE", kFileDescription);
+}
+
+// The options that were not understood, named without their dashes; single-dash groups
+// letter by letter, leaving out the letters that are options.
+std::vector<std::string> unknown_options(const std::vector<std::string>& remaining) {
+  std::vector<std::string> unknown;
+  for (const std::string& argument : remaining) {
+    if (argument == "--") continue;
+    if (argument.starts_with("--")) {
+      unknown.push_back(argument.substr(2, argument.find('=') - 2));
+      continue;
+    }
+    for (const char letter : argument.substr(1)) {
+      const bool known = std::any_of(kOptions.begin(), kOptions.end(),
+                                     [letter](const OptionText& o) { return o.letter == letter; });
+      if (!known) unknown.push_back(std::string(1, letter));
+    }
+  }
+  return unknown;
+}
+
+std::string unknown_text(const std::vector<std::string>& unknown) {
+  if (unknown.size() == 1) return "Unknown option '" + unknown.front() + "'.";
+  std::string text = "Unknown options: ";
+  for (std::size_t i = 0; i < unknown.size(); ++i) text += (i > 0 ? ", " : "") + unknown[i];
+  return text + ".";
+}
+
+// What the parser below would read otherwise: a value given to a flag ("--help=x") and a name
+// of three dashes, which is no positional argument. Empty when neither stands before "--".
+std::string misspelled(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.starts_with("---")) return unknown_text({argument.substr(2)});
+    if (!argument.starts_with("--") || argument.find('=') == std::string::npos) continue;
+    const std::string name = argument.substr(2, argument.find('=') - 2);
+    for (const OptionText& o : kOptions) {
+      if (o.value == nullptr && (name == o.name || name == std::string(1, o.letter))) {
+        return "Unexpected value after '--" + name + "'.";
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Settings ConsoleArguments::override(Settings settings) const {
+  if (server) settings.server = *server;
+  if (port) settings.connection.port = *port;
+  return settings;
+}
+
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
+  CLI::App app;
+  app.set_help_flag();                              // ours, with the text above
+  app.allow_extras();                               // reported below as unknown options
+  std::array<std::string, kOptions.size()> values;  // of the options that take one
+  std::array<CLI::Option*, kOptions.size()> given{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionText& o = kOptions[i];
+    // "--e" too: a letter may also be written as a long name.
+    const std::string spelled = std::string("-") + o.letter + ",--" + o.letter + ",--" + o.name;
+    given[i] = o.value != nullptr ? app.add_option(spelled, values[i]) : app.add_flag(spelled);
+    given[i]->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+  std::vector<std::string> files;
+  app.add_option("FILE", files);
 
   ParsedArguments parsed;
-  auto fail = [&parsed](const QString& text) {
+  auto fail = [&parsed](std::string text) {
     parsed.action = ParsedArguments::Action::usage_error;
-    parsed.text = text.toStdString();
+    parsed.text = std::move(text);
     return parsed;
   };
-  if (!parser.parse(arguments)) return fail(parser.errorText());
-  if (parser.isSet(help)) {
+  const std::string program = arguments.empty() ? "tarvelo-sync" : arguments.front();
+  // CLI11 takes its arguments last first, without the program's name.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  if (!reversed.empty()) reversed.pop_back();
+  if (std::string wrong = misspelled(arguments); !wrong.empty()) return fail(std::move(wrong));
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch&) {
+    // Only an option at the end of the line lacks its value: any other takes the next argument.
+    return fail("Missing value after '" + arguments.back() + "'.");
+  } catch (const CLI::ParseError& error) {
+    return fail(error.what());
+  }
+  if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
+    return fail(unknown_text(unknown));
+  }
+  const auto& [empresa, usuario, server, port, help, version] = given;
+  if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::help;
-    parsed.text = parser.helpText().toStdString();
+    parsed.text = help_text(program);
     return parsed;
   }
-  if (parser.isSet(version)) {
+  if (version->count() > 0) {
     parsed.action = ParsedArguments::Action::version;
     return parsed;
   }
-  if (!parser.isSet(empresa)) return fail("--empresa is required");
-  const QStringList files = parser.positionalArguments();
+  if (empresa->count() == 0) return fail("--empresa is required");
   if (files.size() > 1) return fail("only one FILE may be given");
 
   ConsoleArguments& a = parsed.arguments;
-  a.empresa = parser.value(empresa).toStdString();
-  a.usuario = parser.value(usuario).toStdString();
-  if (parser.isSet(server)) a.server = parser.value(server).toStdString();
-  if (parser.isSet(port)) {
-    bool ok = false;
-    const int number = parser.value(port).toInt(&ok);
-    if (!ok || number < 1 || number > 65535) {
-      return fail("invalid port \"" + parser.value(port) + "\"");
-    }
-    a.port = number;
+  a.empresa = values[0];
+  a.usuario = values[1];
+  if (server->count() > 0) a.server = values[2];
+  if (port->count() > 0) {
+    a.port = port_number(values[3]);
+    if (!a.port) return fail("invalid port \"" + values[3] + "\"");
   }
-  if (!files.isEmpty()) a.file = QFile::encodeName(files.front()).toStdString();
+  if (!files.empty()) a.file = files.front();
   return parsed;
 }
 

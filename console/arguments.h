@@ -3,10 +3,12 @@
 // plus --help and --version. The password never comes from the command line.
 #pragma once
 
-#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sync/settings.h"
 
 namespace tarvelo {
 
@@ -16,6 +18,9 @@ struct ConsoleArguments {
   std::optional<std::string> server;  // none given: the settings file's
   std::optional<int> port;
   std::filesystem::path file;  // empty: MFD.txt beside the program
+
+  // The settings with the server and port of the command line in place of their own.
+  Settings override(Settings settings) const;
 };
 
 struct ParsedArguments {
@@ -25,7 +30,7 @@ struct ParsedArguments {
   std::string text;  // the help text, or what is wrong with the command line
 };
 
-// arguments[0] is the program's name, as QCoreApplication::arguments() gives it.
-ParsedArguments parse_arguments(const QStringList& arguments);
+// arguments[0] is the program's name as it was started, the rest the arguments as given.
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments);
 
 }  // namespace tarvelo

@@ -51,17 +51,13 @@ bool shares_terminal(int a, int b) {
 
 int synchronise(const ConsoleArguments& args, const Settings& settings,
                 const std::filesystem::path& folder) {
-  ConnectionSettings connection;
-  connection.database = settings.database;
-  connection.user = settings.user;
-  connection.port = args.port.value_or(settings.port);
-  BackOffice banco(connection);
+  BackOffice banco(settings.connection);
 
   const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
                                shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
   ConsoleHost host(streams, args.empresa, args.usuario, folder);
   try {
-    if (!banco.conecta(args.server.value_or(settings.server), password(settings))) {
+    if (!banco.conecta(settings.server, password(settings))) {
       host.report("Erro na conexao");
       return kExitFailure;
     }
@@ -75,7 +71,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
 
 }  // namespace
 
-int run_console(const QStringList& arguments, const std::filesystem::path& executable_folder,
+int run_console(const std::vector<std::string>& arguments,
+                const std::filesystem::path& executable_folder,
                 const std::function<Settings()>& load_settings) {
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.action) {
@@ -90,7 +87,8 @@ int run_console(const QStringList& arguments, const std::filesystem::path& execu
     case ParsedArguments::Action::run:
       break;
   }
-  return synchronise(parsed.arguments, load_settings(), executable_folder);
+  return synchronise(parsed.arguments, parsed.arguments.override(load_settings()),
+                     executable_folder);
 }
 
 }  // namespace tarvelo

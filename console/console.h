@@ -2,9 +2,10 @@
 // turns how it ended into the exit status. Writes to standard output and standard error.
 #pragma once
 
-#include <QStringList>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "sync/settings.h"
 
@@ -15,7 +16,9 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;  // also a missing company
 
 // load_settings is called only for a run, not for --help or --version or a usage error.
-int run_console(const QStringList& arguments, const std::filesystem::path& executable_folder,
+// arguments[0] is the program's name as it was started.
+int run_console(const std::vector<std::string>& arguments,
+                const std::filesystem::path& executable_folder,
                 const std::function<Settings()>& load_settings);
 
 }  // namespace tarvelo

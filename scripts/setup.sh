@@ -8,6 +8,7 @@ packages=(
   clang llvm libclang-rt-14-dev           # fuzzing and the sanitizer runs
   libpq-dev postgresql postgresql-client   # client library and a private server for tests
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
+  libcli11-dev libsimpleini-dev           # the console's command line, the settings file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool imagemagick fonts-dejavu-core  # the window under a virtual screen
   procps iproute2 util-linux

@@ -9,10 +9,13 @@
 
 namespace tarvelo {
 
+// The code page of MFD.txt when the settings name none.
+inline constexpr const char* kDefaultCodepage = "WINDOWS-1252";
+
 class CodepageDecoder {
  public:
   // Throws std::runtime_error when iconv does not know the code page or it is not single-byte.
-  explicit CodepageDecoder(const std::string& codepage = "WINDOWS-1252");
+  explicit CodepageDecoder(const std::string& codepage = kDefaultCodepage);
 
   // Appends the UTF-8 form of bytes to out. Bytes the code page leaves undefined become the
   // character of the same number, so that every byte stays one column.

@@ -1,18 +1,21 @@
-// The settings both front ends start from. The defaults are those of an installation without a
-// settings file; the shipped file holds the back office's password.
+// The settings both front ends start from: the defaults, then what the settings file holds,
+// then (for the console) its options. Each default stands once, in the module that owns the
+// setting; the server is the first text of the window's server box and the password that of
+// its password box, empty when no settings file gives one.
 #pragma once
 
 #include <string>
+
+#include "backoffice/connection_settings.h"
+#include "sync/codepage.h"
 
 namespace tarvelo {
 
 struct Settings {
   std::string server = "localhost";
   std::string password;
-  int port = 5432;
-  std::string database = "SYS_DADOS";
-  std::string user = "postgres";
-  std::string codepage = "WINDOWS-1252";
+  ConnectionSettings connection;
+  std::string codepage = kDefaultCodepage;
 
   bool operator==(const Settings&) const = default;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backoffice/backoffice.h"
+#include "sync/codepage.h"
 #include "sync/host.h"
 
 namespace tarvelo {
@@ -19,7 +20,7 @@ enum class SyncOutcome {
 struct SyncOptions {
   // Empty: MFD.txt in the host's executable folder.
   std::filesystem::path input_file{};
-  std::string codepage = "WINDOWS-1252";
+  std::string codepage = kDefaultCodepage;
 };
 
 // Failures while counting the lines and of the first statement are thrown to the caller; every

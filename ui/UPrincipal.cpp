@@ -69,17 +69,6 @@ void narrow_to(QLabel* label, int width) {
   }
 }
 
-FormSettings form_settings(const Settings& settings, std::vector<std::string> warnings) {
-  FormSettings form;
-  form.connection.database = settings.database;
-  form.connection.user = settings.user;
-  form.connection.port = settings.port;
-  form.executable_folder = Application::executable_folder();
-  form.codepage = settings.codepage;
-  form.warnings = std::move(warnings);
-  return form;
-}
-
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 // Enter clicks the button that has the focus, as Space does, although no button is a default
@@ -108,18 +97,19 @@ QRect desktop_rectangle() {
 
 TForm1::TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
                QWidget* parent)
-    : TForm1(settings, form_settings(settings, std::move(warnings)), dialogs, parent) {}
+    : TForm1(FormSettings{settings, Application::executable_folder(), std::move(warnings)}, dialogs,
+             parent) {}
 
-TForm1::TForm1(const Settings& settings, FormSettings form, Dialogs& dialogs, QWidget* parent)
+TForm1::TForm1(FormSettings form, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, kWindowFlags),
       dialogs_(dialogs),
-      behaviour_(*this, std::move(form)),
+      behaviour_(*this, form),
       font_family_(window_font_family()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tarvelo Cupons"));
   setFont(design_font(font_family_, kWindowFontPoints, false));
   text_height_ = QFontMetrics(font()).height();
-  create_controls(settings);
+  create_controls(form.settings);
   setFixedSize(scaled(kClientArea.width(), text_height_),
                scaled(kClientArea.height(), text_height_));
   behaviour_.controls_created();

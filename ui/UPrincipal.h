@@ -27,12 +27,13 @@ class TForm1 : public QWidget, public FormView {
   Q_OBJECT
 
  public:
-  // Connects with the settings' database, user and port; looks for MFD.txt next to the
-  // running executable; shows the settings file's warnings when it opens.
+  // Connects with the settings' connection settings and reads MFD.txt in their code page, next
+  // to the running executable; the boxes start with their server and password; shows the
+  // settings file's warnings when it opens.
   TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
          QWidget* parent = nullptr);
-  // The boxes start with the settings' server and password; the rest is `form`.
-  TForm1(const Settings& settings, FormSettings form, Dialogs& dialogs, QWidget* parent = nullptr);
+  // The same, with the folder of MFD.txt as `form` says.
+  explicit TForm1(FormSettings form, Dialogs& dialogs, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The connect action and the run action, as a click on their buttons.

@@ -14,10 +14,11 @@
 namespace tarvelo::testing {
 namespace {
 
-Settings with(std::string password, int port = 5432) {
+// The defaults with the given password and, when one is given, port.
+Settings with(std::string password, std::optional<int> port = {}) {
   Settings s;
   s.password = std::move(password);
-  s.port = port;
+  if (port) s.connection.port = *port;
   return s;
 }
 
@@ -25,7 +26,16 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
   const std::string full =
       "[postgres]\nserver=10.0.0.7\npassword=segredo\nport=5433\ndatabase=OUTRA\n"
       "user=vek\n[mfd]\ncodepage=CP850\n";
-  const Settings all{"10.0.0.7", "segredo", 5433, "OUTRA", "vek", "CP850"};
+  const Settings all = [] {
+    Settings s;
+    s.server = "10.0.0.7";
+    s.password = "segredo";
+    s.codepage = "CP850";
+    s.connection.port = 5433;
+    s.connection.database = "OUTRA";
+    s.connection.user = "vek";
+    return s;
+  }();
   struct Case {
     std::string name;
     std::optional<std::string> content;  // none: no file
@@ -42,6 +52,12 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
        with("", 6000), ""},
       {"quoted ; and ,", "[postgres]\npassword=\"a;b,c \"\n", 0600, with("a;b,c "), ""},
       {"unquoted commas", "[postgres]\npassword=a,b\n", 0600, with("a,b"), ""},
+      {"a comment after the value, a mark of UTF-8",
+       "\xef\xbb\xbf[postgres]\r\npassword=vorim82 ; the shop's\r\n", 0600, with("vorim82"), ""},
+      {"names are case-sensitive", "[Postgres]\npassword=x\n[postgres]\nPort=6000\n", 0600,
+       with(""), ""},
+      {"a section without its ]", "[postgres\npassword=x\n", 0600, with(""),
+       "cannot be read; the defaults are used"},
       {"readable by others", full, 0644,
        [&] {
          Settings s = all;

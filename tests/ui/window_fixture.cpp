@@ -11,12 +11,9 @@ WindowFixture::WindowFixture(Dialogs& dialogs, ServerAddress server,
   Settings settings;
   settings.server = database_.server().host;
   settings.password = database_.server().password;
-  FormSettings form;
-  form.connection = database_.settings();
-  form.executable_folder = folder_.path();
-  form.codepage = settings.codepage;
-  form.warnings = std::move(warnings);
-  form_ = std::make_unique<TForm1>(settings, std::move(form), dialogs);
+  settings.connection = database_.settings();
+  form_ = std::make_unique<TForm1>(FormSettings{settings, folder_.path(), std::move(warnings)},
+                                   dialogs);
   form_->show();
   if (!QTest::qWaitForWindowActive(form_.get())) throw std::runtime_error("window not active");
 }

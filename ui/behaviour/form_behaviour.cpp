@@ -31,7 +31,7 @@ FormBehaviour::FormBehaviour(FormView& view, FormSettings settings, Clock clock)
     : view_(view),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
-      POSTGRES(settings_.connection) {}
+      POSTGRES(settings_.settings.connection) {}
 
 void FormBehaviour::controls_created() {
   view_.enable_buttons(true, false);
@@ -81,7 +81,7 @@ void FormBehaviour::Button3Click() {
 void FormBehaviour::run() {
   SyncOptions options;
   options.input_file = settings_.executable_folder / "MFD.txt";
-  options.codepage = settings_.codepage;
+  options.codepage = settings_.settings.codepage;
   try {
     sincroniza(*this, POSTGRES, options);
   } catch (const std::exception& failure) {

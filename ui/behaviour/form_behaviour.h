@@ -14,16 +14,17 @@
 
 #include "backoffice/backoffice.h"
 #include "sync/host.h"
+#include "sync/settings.h"
 #include "ui/behaviour/form_view.h"
 
 namespace tarvelo {
 
-// What the window starts with besides the boxes' texts.
+// What the window starts with.
 struct FormSettings {
-  ConnectionSettings connection;
+  // Its server and password are the boxes' first texts; the run takes the rest as it is.
+  Settings settings;
   // MFD.txt is looked for here.
   std::filesystem::path executable_folder;
-  std::string codepage;  // of MFD.txt, as the settings give it
   // The settings file's warnings, one line each, shown once when the window opens.
   std::vector<std::string> warnings;
 };

@@ -37,9 +37,8 @@ class FormBehaviourTest : public ::testing::Test {
     view.server = db.server().host;
     view.password = db.server().password;
     FormSettings settings;
-    settings.connection = db.settings();
+    settings.settings.connection = db.settings();
     settings.executable_folder = dir.path();
-    settings.codepage = Settings{}.codepage;
     settings.warnings = std::move(warnings);
     form = std::make_unique<FormBehaviour>(view, std::move(settings), [this, step] {
       now += step;

@@ -1,0 +1,27 @@
+// How the back office is reached, apart from the server and password of a log-in (those come
+// with each conecta). The defaults here are the only ones: the settings file and the console's
+// options start from them.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+struct ConnectionSettings {
+  std::string database = "SYS_DADOS";
+  std::string user = "postgres";
+  int port = 5432;
+  // Longest wait for each answer of the server while connecting and during a statement.
+  std::chrono::milliseconds answer_timeout{15000};
+
+  bool operator==(const ConnectionSettings&) const = default;
+};
+
+// The port that text names: decimal digits with an optional sign, blanks around them allowed,
+// from 1 to 65535. Nothing when the text is not such a number.
+std::optional<int> port_number(std::string_view text);
+
+}  // namespace tarvelo

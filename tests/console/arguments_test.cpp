@@ -1,0 +1,71 @@
+#include "console/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvelo::testing {
+namespace {
+
+using Action = ParsedArguments::Action;
+
+TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string text;  // the usage error's text, or for a run the company, user and file
+  };
+  const std::vector<Case> cases = {
+      {{"-e", "5", "-u", " 7", "f.txt"}, Action::run, "5| 7|f.txt"},
+      {{"--empresa=5", "--usuario", ""}, Action::run, "5||"},
+      {{"-e5", "-ue"}, Action::run, "5|e|"},
+      {{"--e", "5", "--empresa", "6"}, Action::run, "6||"},
+      {{"--empresa", "--port"}, Action::run, "--port||"},
+      {{"-e", "5", "--", "-x"}, Action::run, "5||-x"},
+      {{"--empresa", "5", "--help"}, Action::help, ""},
+      {{"-hV"}, Action::help, ""},
+      {{"--version"}, Action::version, ""},
+      {{}, Action::usage_error, "--empresa is required"},
+      {{"--senha", "x", "-e", "5"}, Action::usage_error, "Unknown option 'senha'."},
+      {{"--help", "--bogus"}, Action::usage_error, "Unknown option 'bogus'."},
+      {{"-xyz"}, Action::usage_error, "Unknown options: x, y, z."},
+      {{"---empresa", "5"}, Action::usage_error, "Unknown option '-empresa'."},
+      {{"--help=x"}, Action::usage_error, "Unexpected value after '--help'."},
+      {{"-e"}, Action::usage_error, "Missing value after '-e'."},
+      {{"--version", "--empresa"}, Action::usage_error, "Missing value after '--empresa'."},
+      {{"-e", "5", "a", "b"}, Action::usage_error, "only one FILE may be given"},
+      {{"-e", "5", "--port", "0"}, Action::usage_error, "invalid port \"0\""},
+      {{"-e", "5", "--port", "65536"}, Action::usage_error, "invalid port \"65536\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"tarvelo-sync"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string name;
+    for (const std::string& a : c.arguments) name += "[" + a + "]";
+    const ParsedArguments parsed = parse_arguments(arguments);
+    EXPECT_EQ(parsed.action, c.action) << name;
+    if (c.action == Action::usage_error) {
+      EXPECT_EQ(parsed.text, c.text) << name;
+    } else if (c.action == Action::run) {
+      const ConsoleArguments& a = parsed.arguments;
+      EXPECT_EQ(a.empresa + "|" + a.usuario + "|" + a.file.string(), c.text) << name;
+    }
+  }
+}
+
+TEST(ConsoleArguments, ServerAndPortOverrideTheSettings) {
+  Settings settings;
+  settings.server = "far";
+  settings.connection.database = "OUTRA";
+  const Settings kept = parse_arguments({"tarvelo-sync", "-e", "1"}).arguments.override(settings);
+  EXPECT_EQ(kept, settings);
+  const Settings changed = parse_arguments({"tarvelo-sync", "-e", "1", "-s", "near", "-p", " 6000"})
+                               .arguments.override(settings);
+  EXPECT_EQ(changed.server, "near");
+  EXPECT_EQ(changed.connection.port, 6000);
+  EXPECT_EQ(changed.connection.database, "OUTRA");
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
