@@ -120,7 +120,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
 
   ParsedArguments parsed;
   auto fail = [&parsed](std::string text) {
-    parsed.action = ParsedArguments::Action::usage_error;
+    parsed.action = ParsedArguments::Action::kUsageError;
     parsed.text = std::move(text);
     return parsed;
   };
@@ -142,12 +142,12 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   }
   const auto& [empresa, usuario, server, port, help, version] = given;
   if (help->count() > 0) {
-    parsed.action = ParsedArguments::Action::help;
+    parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program);
     return parsed;
   }
   if (version->count() > 0) {
-    parsed.action = ParsedArguments::Action::version;
+    parsed.action = ParsedArguments::Action::kVersion;
     return parsed;
   }
   if (empresa->count() == 0) return fail("--empresa is required");

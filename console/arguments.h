@@ -24,8 +24,8 @@ struct ConsoleArguments {
 };
 
 struct ParsedArguments {
-  enum class Action { run, help, version, usage_error };
-  Action action = Action::run;
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
   ConsoleArguments arguments;
   std::string text;  // the help text, or what is wrong with the command line
 };

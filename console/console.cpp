@@ -30,11 +30,11 @@ std::string password(const Settings& settings) {
 
 int exit_status(SyncOutcome outcome) {
   switch (outcome) {
-    case SyncOutcome::concluded:
+    case SyncOutcome::kConcluded:
       return kExitConcluded;
-    case SyncOutcome::company_missing:
+    case SyncOutcome::kCompanyMissing:
       return kExitUsage;
-    case SyncOutcome::failed:
+    case SyncOutcome::kFailed:
       break;
   }
   return kExitFailure;
@@ -76,15 +76,15 @@ int run_console(const std::vector<std::string>& arguments,
                 const std::function<Settings()>& load_settings) {
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.action) {
-    case ParsedArguments::Action::help:
+    case ParsedArguments::Action::kHelp:
       std::cout << parsed.text;
       return kExitConcluded;
-    case ParsedArguments::Action::version:
+    case ParsedArguments::Action::kVersion:
       std::cout << kProgram << ' ' << TARVELO_VERSION << '\n';
       return kExitConcluded;
-    case ParsedArguments::Action::usage_error:
+    case ParsedArguments::Action::kUsageError:
       return usage_error(parsed.text);
-    case ParsedArguments::Action::run:
+    case ParsedArguments::Action::kRun:
       break;
   }
   return synchronise(parsed.arguments, parsed.arguments.override(load_settings()),

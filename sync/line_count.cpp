@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;  // even, so UTF-16 units never straddle blocks
 
-enum class Encoding { single_byte, utf16le, utf16be };
+enum class Encoding { kSingleByte, kUtf16Le, kUtf16Be };
 
 struct Mark {
   Encoding encoding;
@@ -22,11 +22,11 @@ struct Mark {
 // hold the bytes of CR, LF or NUL.
 Mark byte_order_mark(const unsigned char* data, std::size_t size) {
   if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-    return {Encoding::single_byte, 3};
+    return {Encoding::kSingleByte, 3};
   }
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {Encoding::utf16le, 2};
-  if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return {Encoding::utf16be, 2};
-  return {Encoding::single_byte, 0};
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {Encoding::kUtf16Le, 2};
+  if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return {Encoding::kUtf16Be, 2};
+  return {Encoding::kSingleByte, 0};
 }
 
 // Counts lines over the characters of a text, one code unit at a time.
@@ -71,7 +71,7 @@ class LineCounter {
 // Feeds the bytes of one block as code units; returns false once a NUL has ended the text. A
 // lone byte left at the very end of a UTF-16 file is no character and is not counted.
 bool feed(Encoding encoding, const unsigned char* data, std::size_t size, LineCounter& counter) {
-  if (encoding == Encoding::single_byte) {
+  if (encoding == Encoding::kSingleByte) {
     // NUL, LF and CR are all below 14: runs of other bytes go by a word at a time.
     const char* p = reinterpret_cast<const char*>(data);
     const char* const end = p + size;
@@ -84,7 +84,7 @@ bool feed(Encoding encoding, const unsigned char* data, std::size_t size, LineCo
     }
     return true;
   }
-  const bool little_endian = encoding == Encoding::utf16le;
+  const bool little_endian = encoding == Encoding::kUtf16Le;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
     const unsigned first = data[i];
     const unsigned second = data[i + 1];

@@ -88,7 +88,7 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& opt
   const std::string empresa = host.empresa_text();
   if (blank(empresa)) {
     host.show_information(std::string(kCompanyMissing));
-    return SyncOutcome::company_missing;
+    return SyncOutcome::kCompanyMissing;
   }
   const std::string usuario_typed = host.usuario_text();
   const std::string usuario = blank(usuario_typed) ? std::string("1") : usuario_typed;
@@ -102,11 +102,11 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& opt
     }
     host.set_count_text(std::to_string(pass.inserted));
     host.show_information(std::string(kConcluded));
-    return SyncOutcome::concluded;
+    return SyncOutcome::kConcluded;
   } catch (const std::exception& error) {
     host.show_information(error.what());
     host.show_message(std::string(kProductLabel) + pass.last_product_code);
-    return SyncOutcome::failed;
+    return SyncOutcome::kFailed;
   }
 }
 

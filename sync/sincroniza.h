@@ -12,9 +12,9 @@
 namespace tarvelo {
 
 enum class SyncOutcome {
-  concluded,        // "Sincronização concluída !" was shown
-  company_missing,  // "Empresa deve ser definida !" was shown
-  failed,           // a failure of the line pass was shown
+  kConcluded,       // "Sincronização concluída !" was shown
+  kCompanyMissing,  // "Empresa deve ser definida !" was shown
+  kFailed,          // a failure of the line pass was shown
 };
 
 struct SyncOptions {
@@ -24,7 +24,7 @@ struct SyncOptions {
 };
 
 // Failures while counting the lines and of the first statement are thrown to the caller; every
-// later failure is shown through the host and ends the run with SyncOutcome::failed.
+// later failure is shown through the host and ends the run with SyncOutcome::kFailed.
 SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& options = {});
 
 }  // namespace tarvelo

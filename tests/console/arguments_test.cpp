@@ -17,26 +17,26 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
     std::string text;  // the usage error's text, or for a run the company, user and file
   };
   const std::vector<Case> cases = {
-      {{"-e", "5", "-u", " 7", "f.txt"}, Action::run, "5| 7|f.txt"},
-      {{"--empresa=5", "--usuario", ""}, Action::run, "5||"},
-      {{"-e5", "-ue"}, Action::run, "5|e|"},
-      {{"--e", "5", "--empresa", "6"}, Action::run, "6||"},
-      {{"--empresa", "--port"}, Action::run, "--port||"},
-      {{"-e", "5", "--", "-x"}, Action::run, "5||-x"},
-      {{"--empresa", "5", "--help"}, Action::help, ""},
-      {{"-hV"}, Action::help, ""},
-      {{"--version"}, Action::version, ""},
-      {{}, Action::usage_error, "--empresa is required"},
-      {{"--senha", "x", "-e", "5"}, Action::usage_error, "Unknown option 'senha'."},
-      {{"--help", "--bogus"}, Action::usage_error, "Unknown option 'bogus'."},
-      {{"-xyz"}, Action::usage_error, "Unknown options: x, y, z."},
-      {{"---empresa", "5"}, Action::usage_error, "Unknown option '-empresa'."},
-      {{"--help=x"}, Action::usage_error, "Unexpected value after '--help'."},
-      {{"-e"}, Action::usage_error, "Missing value after '-e'."},
-      {{"--version", "--empresa"}, Action::usage_error, "Missing value after '--empresa'."},
-      {{"-e", "5", "a", "b"}, Action::usage_error, "only one FILE may be given"},
-      {{"-e", "5", "--port", "0"}, Action::usage_error, "invalid port \"0\""},
-      {{"-e", "5", "--port", "65536"}, Action::usage_error, "invalid port \"65536\""},
+      {{"-e", "5", "-u", " 7", "f.txt"}, Action::kRun, "5| 7|f.txt"},
+      {{"--empresa=5", "--usuario", ""}, Action::kRun, "5||"},
+      {{"-e5", "-ue"}, Action::kRun, "5|e|"},
+      {{"--e", "5", "--empresa", "6"}, Action::kRun, "6||"},
+      {{"--empresa", "--port"}, Action::kRun, "--port||"},
+      {{"-e", "5", "--", "-x"}, Action::kRun, "5||-x"},
+      {{"--empresa", "5", "--help"}, Action::kHelp, ""},
+      {{"-hV"}, Action::kHelp, ""},
+      {{"--version"}, Action::kVersion, ""},
+      {{}, Action::kUsageError, "--empresa is required"},
+      {{"--senha", "x", "-e", "5"}, Action::kUsageError, "Unknown option 'senha'."},
+      {{"--help", "--bogus"}, Action::kUsageError, "Unknown option 'bogus'."},
+      {{"-xyz"}, Action::kUsageError, "Unknown options: x, y, z."},
+      {{"---empresa", "5"}, Action::kUsageError, "Unknown option '-empresa'."},
+      {{"--help=x"}, Action::kUsageError, "Unexpected value after '--help'."},
+      {{"-e"}, Action::kUsageError, "Missing value after '-e'."},
+      {{"--version", "--empresa"}, Action::kUsageError, "Missing value after '--empresa'."},
+      {{"-e", "5", "a", "b"}, Action::kUsageError, "only one FILE may be given"},
+      {{"-e", "5", "--port", "0"}, Action::kUsageError, "invalid port \"0\""},
+      {{"-e", "5", "--port", "65536"}, Action::kUsageError, "invalid port \"65536\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"tarvelo-sync"};
@@ -45,9 +45,9 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
     for (const std::string& a : c.arguments) name += "[" + a + "]";
     const ParsedArguments parsed = parse_arguments(arguments);
     EXPECT_EQ(parsed.action, c.action) << name;
-    if (c.action == Action::usage_error) {
+    if (c.action == Action::kUsageError) {
       EXPECT_EQ(parsed.text, c.text) << name;
-    } else if (c.action == Action::run) {
+    } else if (c.action == Action::kRun) {
       const ConsoleArguments& a = parsed.arguments;
       EXPECT_EQ(a.empresa + "|" + a.usuario + "|" + a.file.string(), c.text) << name;
     }

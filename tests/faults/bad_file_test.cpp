@@ -23,9 +23,9 @@ namespace tarvelo::testing {
 namespace {
 
 enum class Expect {
-  same_as_reference,  // the outcome and the rows of a clean run over the reference bytes
-  any_ending,         // concluded, or failed at a line whose record then left no row
-  grows,              // concluded, with the rows of the first part at least and the whole at most
+  kSameAsReference,  // the outcome and the rows of a clean run over the reference bytes
+  kAnyEnding,        // concluded, or failed at a line whose record then left no row
+  kGrows,            // concluded, with the rows of the first part at least and the whole at most
 };
 
 struct BadFile {
@@ -62,9 +62,9 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
   std::cout << bad.name << ": " << host.position << " lines read, "
             << (host.informations.empty() ? "" : host.informations[0]) << '\n';
 
-  ASSERT_NE(outcome, SyncOutcome::company_missing);
+  ASSERT_NE(outcome, SyncOutcome::kCompanyMissing);
   ASSERT_EQ(host.informations.size(), 1u);
-  if (outcome == SyncOutcome::failed) {
+  if (outcome == SyncOutcome::kFailed) {
     EXPECT_NE(host.informations[0], "") << "a failure without a message";
     EXPECT_EQ(host.messages,
               std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
@@ -74,20 +74,20 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
   EXPECT_EQ(doubled_rows(db), 0);
   const StoredRows rows = stored_rows(db);
   switch (bad.expect) {
-    case Expect::same_as_reference: {
+    case Expect::kSameAsReference: {
       TestDatabase reference_db;
       RecordingHost reference_host;
       EXPECT_EQ(outcome, clean_run(reference_db, bad.reference(), reference_host));
       EXPECT_TRUE(rows == stored_rows(reference_db));
       break;
     }
-    case Expect::any_ending:
-      if (outcome == SyncOutcome::failed) {
+    case Expect::kAnyEnding:
+      if (outcome == SyncOutcome::kFailed) {
         EXPECT_TRUE(rows == rows_of_clean_run(first_lines(bytes, host.position)));
       }
       break;
-    case Expect::grows:
-      EXPECT_EQ(outcome, SyncOutcome::concluded);
+    case Expect::kGrows:
+      EXPECT_EQ(outcome, SyncOutcome::kConcluded);
       EXPECT_TRUE(rows_within(rows_of_clean_run(bytes), rows));
       EXPECT_TRUE(rows_within(rows, rows_of_clean_run(bytes + bad.appended())));
       break;
@@ -100,25 +100,25 @@ const std::string kNothing;
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileRun,
     ::testing::Values(
-        BadFile{"random_bytes", [] { return random_bytes(1 << 20); }, Expect::any_ending},
+        BadFile{"random_bytes", [] { return random_bytes(1 << 20); }, Expect::kAnyEnding},
         BadFile{"nul_bytes_only", [] { return std::string(1 << 16, '\0'); },
-                Expect::same_as_reference, [] { return kNothing; }},
+                Expect::kSameAsReference, [] { return kNothing; }},
         BadFile{"nul_bytes_inside_records", [] { return with_nul_every(generated(), 997); },
-                Expect::any_ending},
+                Expect::kAnyEnding},
         BadFile{"utf16_with_mark", [] { return utf16le_of(utf8_of(generated())); },
-                Expect::same_as_reference, [] { return kNothing; }},
+                Expect::kSameAsReference, [] { return kNothing; }},
         BadFile{"utf8_with_mark",
                 [] { return "\xEF\xBB\xBF" + first_coupon() + "\r\n" + utf8_of(generated()); },
-                Expect::same_as_reference, [] { return utf8_of(generated()); }},
+                Expect::kSameAsReference, [] { return utf8_of(generated()); }},
         BadFile{"cut_inside_a_coupon_date", [] { return cut_inside(generated(), "E14", 100, 62); },
-                Expect::any_ending},
+                Expect::kAnyEnding},
         BadFile{"cut_inside_an_item", [] { return cut_inside(generated(), "E15", 900, 100); },
-                Expect::any_ending},
+                Expect::kAnyEnding},
         BadFile{"cr_only_line_ends",
                 [] { return replaced(first_coupon() + "\r\n" + generated(), "\r\n", "\r"); },
-                Expect::same_as_reference, [] { return first_coupon(); }},
+                Expect::kSameAsReference, [] { return first_coupon(); }},
         BadFile{"grows_while_read", [] { return first_lines(generated(), kGeneratedLines / 2); },
-                Expect::grows, nullptr,
+                Expect::kGrows, nullptr,
                 [] {
                   return generated().substr(first_lines(generated(), kGeneratedLines / 2).size());
                 }}),
@@ -150,7 +150,7 @@ ChildRun run_in_child(const TestDatabase& db, const std::filesystem::path& file,
       SyncOptions options;
       options.input_file = file;
       const SyncOutcome outcome = sincroniza(host, banco, options);
-      ending = outcome == SyncOutcome::concluded ? "concluded" : "failed: " + host.informations[0];
+      ending = outcome == SyncOutcome::kConcluded ? "concluded" : "failed: " + host.informations[0];
     } catch (const std::exception& error) {
       ending = std::string("thrown: ") + error.what();
     }

@@ -73,7 +73,7 @@ TEST(HostileValues, AreStoredAsDecodedAndNeverBecomeStatementText) {
   BackOffice banco(db.settings());
   banco.conecta("127.0.0.1", std::string(kSecret));
   RecordingHost host;
-  ASSERT_EQ(sincroniza(host, banco, options), SyncOutcome::concluded);
+  ASSERT_EQ(sincroniza(host, banco, options), SyncOutcome::kConcluded);
   EXPECT_EQ(host.count_text, std::to_string(kHostile.size()));
 
   std::map<std::string, std::string> stored_series;  // by coupon number
@@ -131,7 +131,7 @@ TEST(HostileValues, NulByteInANumberGivesAWholeMessage) {
     fields.coo = nul.coo;
     fields.liquido = nul.liquido;
     RecordingHost host;
-    EXPECT_EQ(clean_run(db, e14_line(fields) + "\r\n", host), SyncOutcome::failed) << nul.column;
+    EXPECT_EQ(clean_run(db, e14_line(fields) + "\r\n", host), SyncOutcome::kFailed) << nul.column;
     ASSERT_EQ(host.informations.size(), 1u) << nul.column;
     EXPECT_NE(host.informations[0].find(nul.column), std::string::npos)
         << nul.column << ": " << host.informations[0];

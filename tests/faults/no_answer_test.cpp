@@ -118,7 +118,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   host.after_line = [&](std::int64_t lines) {
     if (lines == line) proxy.cut_at(cut.statement, cut.where);
   };
-  EXPECT_EQ(sincroniza(host, banco, options), SyncOutcome::failed);
+  EXPECT_EQ(sincroniza(host, banco, options), SyncOutcome::kFailed);
   EXPECT_TRUE(proxy.cut_done());
   EXPECT_EQ(host.position, line);
   EXPECT_EQ(host.informations,
@@ -130,7 +130,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   EXPECT_FALSE(shows_secret(host.everything_shown()));
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::concluded);
+  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::kConcluded);
   EXPECT_EQ(proxy.connections(), 2);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_TRUE(stored_rows(db) == clean);
@@ -138,11 +138,12 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, BrokenLink,
-    ::testing::Values(LinkCut{"coupon_insert_never_sent", "E14", LinkProxy::Cut::request, 2, false},
-                      LinkCut{"coupon_insert_answer_lost", "E14", LinkProxy::Cut::answer, 2, true},
-                      LinkCut{"item_insert_never_sent", "E15", LinkProxy::Cut::request, 3, false},
-                      LinkCut{"item_insert_answer_lost", "E15", LinkProxy::Cut::answer, 3, true},
-                      LinkCut{"lookup_answer_lost", "E15", LinkProxy::Cut::answer, 1, false}),
+    ::testing::Values(LinkCut{"coupon_insert_never_sent", "E14", LinkProxy::Cut::kRequest, 2,
+                              false},
+                      LinkCut{"coupon_insert_answer_lost", "E14", LinkProxy::Cut::kAnswer, 2, true},
+                      LinkCut{"item_insert_never_sent", "E15", LinkProxy::Cut::kRequest, 3, false},
+                      LinkCut{"item_insert_answer_lost", "E15", LinkProxy::Cut::kAnswer, 3, true},
+                      LinkCut{"lookup_answer_lost", "E15", LinkProxy::Cut::kAnswer, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
     RecordingHost host;
     const SyncOutcome outcome =
         run_killed_at(kill_line, kill.from_other_thread, server, banco, options, host);
-    ASSERT_EQ(outcome, SyncOutcome::failed) << "the kill after line " << kill_line << " came late";
+    ASSERT_EQ(outcome, SyncOutcome::kFailed) << "the kill after line " << kill_line << " came late";
     ASSERT_EQ(host.informations.size(), 1u);
     EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
     EXPECT_EQ(host.messages,
@@ -94,7 +94,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   }
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::concluded);
+  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::kConcluded);
   EXPECT_EQ(after.informations, std::vector<std::string>{"Sincronização concluída !"});
   EXPECT_FALSE(shows_secret(after.everything_shown()));
   EXPECT_EQ(doubled_rows(db), 0);

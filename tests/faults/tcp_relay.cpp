@@ -174,7 +174,7 @@ bool LinkProxy::relay_from_client(Link& link) {
   const std::size_t size = static_cast<std::size_t>(received);
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < size;) {
-    if (link.started && link.at_boundary() && where_ == Cut::request && statements_left_ == 1) {
+    if (link.started && link.at_boundary() && where_ == Cut::kRequest && statements_left_ == 1) {
       send_all(link.server, buffer, i);
       statements_left_ = 0;
       cut_done_ = true;

@@ -49,8 +49,8 @@ class SilentListener {
 class LinkProxy {
  public:
   enum class Cut {
-    request,  // the statement never reaches the server
-    answer,   // the server runs the statement, its answer never reaches the client
+    kRequest,  // the statement never reaches the server
+    kAnswer,   // the server runs the statement, its answer never reaches the client
   };
 
   explicit LinkProxy(int server_port);
@@ -80,7 +80,7 @@ class LinkProxy {
   std::atomic<bool> cut_done_{false};
   std::mutex mutex_;         // guards the plan below
   int statements_left_ = 0;  // 0: no cut planned
-  Cut where_ = Cut::request;
+  Cut where_ = Cut::kRequest;
   std::thread thread_;
 };
 

@@ -40,7 +40,7 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   host.on_pending = [&] {
     if (++rounds == 3) other.release_run_lock();
   };
-  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::concluded);
+  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::kConcluded);
   const std::vector<std::string> expected{
       "clear", "max:2", "waiting:" + waiting_text(), "pending", "pending", "pending", "waiting:"};
   const std::vector<std::string> events = host.events();
@@ -61,9 +61,9 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
     SyncOutcome outcome;
   };
   const std::vector<Case> cases{
-      {"concluded", "1", e14_line({.coo = "000002"}) + "\n", SyncOutcome::concluded},
-      {"failed", "1", e14_line({.coo = "0000X2"}) + "\n", SyncOutcome::failed},
-      {"company_missing", " ", e14_line({.coo = "000003"}) + "\n", SyncOutcome::company_missing},
+      {"concluded", "1", e14_line({.coo = "000002"}) + "\n", SyncOutcome::kConcluded},
+      {"failed", "1", e14_line({.coo = "0000X2"}) + "\n", SyncOutcome::kFailed},
+      {"company_missing", " ", e14_line({.coo = "000003"}) + "\n", SyncOutcome::kCompanyMissing},
   };
   for (const Case& c : cases) {
     dir.write("MFD.txt", c.file);
@@ -80,7 +80,7 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
 TEST_F(RunLockTest, CompanyMissingDoesNotWait) {
   ASSERT_TRUE(other.try_run_lock());
   RecordingHost host(dir.path(), "");
-  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::company_missing);
+  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::kCompanyMissing);
   EXPECT_TRUE(host.only("waiting:").empty());
 }
 

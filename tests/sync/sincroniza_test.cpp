@@ -56,7 +56,7 @@ class SincronizaTest : public ::testing::Test {
   }
 
   // A run with company 5 and a blank user box; returns its host.
-  RecordingHost run_once(SyncOutcome expected = SyncOutcome::concluded) {
+  RecordingHost run_once(SyncOutcome expected = SyncOutcome::kConcluded) {
     RecordingHost host(dir.path(), "5");
     EXPECT_EQ(run(host), expected);
     return host;
@@ -140,7 +140,7 @@ TEST_F(SincronizaTest, BlankCompanyEndsTheRunAtTheCheck) {
   write({coupon("000101"), item("000101", "001")});
   for (const std::string empresa : {"", "   ", " \t\r "}) {
     RecordingHost host(dir.path(), empresa);
-    EXPECT_EQ(run(host), SyncOutcome::company_missing) << '"' << empresa << '"';
+    EXPECT_EQ(run(host), SyncOutcome::kCompanyMissing) << '"' << empresa << '"';
     EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:2", kCompanyMissing}))
         << '"' << empresa << '"';
   }
@@ -161,7 +161,8 @@ TEST_F(SincronizaTest, CompanyAndUserGoOnAsTypedAndABlankUserIsOne) {
   for (const Case& c : cases) {
     write({coupon(c.coo)});
     RecordingHost host(dir.path(), c.empresa, c.usuario);
-    EXPECT_EQ(run(host), SyncOutcome::concluded) << '"' << c.empresa << "\" \"" << c.usuario << '"';
+    EXPECT_EQ(run(host), SyncOutcome::kConcluded)
+        << '"' << c.empresa << "\" \"" << c.usuario << '"';
     const auto stored = db.query(
         "SELECT dcf_empresa, dcf_usuario, dcf_cod_vendedor FROM sys_cupom_doc "
         "WHERE dcf_numero_cupom = " +
@@ -254,7 +255,7 @@ TEST_F(SincronizaTest, FailureAtTheThirdCouponInsertKeepsTheFirstTwo) {
     banco_own.conecta("127.0.0.1", own.server().password);
     write(c.lines);
     RecordingHost host(dir.path(), "5");
-    EXPECT_EQ(sincroniza(host, banco_own), SyncOutcome::failed) << c.message;
+    EXPECT_EQ(sincroniza(host, banco_own), SyncOutcome::kFailed) << c.message;
 
     EXPECT_EQ(own.scalar("SELECT count(*) FROM sys_cupom_doc"), "2") << c.message;
     EXPECT_TRUE(host.only("count:").empty()) << c.message;
@@ -312,7 +313,7 @@ TEST_F(SincronizaTest, GivenFileAndCodePageAreUsed) {
   SyncOptions options{.input_file = path, .codepage = "WINDOWS-1252"};
   for (int pass = 0; pass < 2; ++pass) {
     RecordingHost host(dir.path(), "5");  // no MFD.txt there
-    EXPECT_EQ(run(host, options), SyncOutcome::concluded) << pass;
+    EXPECT_EQ(run(host, options), SyncOutcome::kConcluded) << pass;
     ASSERT_EQ(host.only("log:").size(), 1u) << pass;
     EXPECT_TRUE(host.only("log:")[0].starts_with("serie: BEÇ09101000112233445 ")) << pass;
     EXPECT_EQ(host.only("count:"), std::vector<std::string>{pass == 0 ? "1" : "0"}) << pass;
@@ -323,7 +324,7 @@ TEST_F(SincronizaTest, GivenFileAndCodePageAreUsed) {
 TEST_F(SincronizaTest, UnknownCodePageIsAFailureOfTheLinePass) {
   write({coupon("000101")});
   RecordingHost host(dir.path(), "5");
-  EXPECT_EQ(run(host, {.codepage = "NO-SUCH-CODEPAGE"}), SyncOutcome::failed);
+  EXPECT_EQ(run(host, {.codepage = "NO-SUCH-CODEPAGE"}), SyncOutcome::kFailed);
   EXPECT_EQ(host.only("message:"), std::vector<std::string>{"cod. produto: "});
   EXPECT_EQ(rows("sys_cupom_doc"), 0);
 }
