@@ -55,14 +55,17 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
 
   const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
                                shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
-  ConsoleHost host(streams, args.empresa, args.usuario, folder);
+  ConsoleHost host(streams);
   try {
     if (!banco.conecta(settings.server, password(settings))) {
       host.report("Erro na conexao");
       return kExitFailure;
     }
-    const SyncOptions options{.input_file = args.file, .codepage = settings.codepage};
-    return exit_status(sincroniza(host, banco, options));
+    const SyncRequest request{.empresa = args.empresa,
+                              .usuario = args.usuario,
+                              .input_file = args.file.empty() ? folder / "MFD.txt" : args.file,
+                              .codepage = settings.codepage};
+    return exit_status(sincroniza(host, banco, request));
   } catch (const std::exception& error) {
     host.report(error_box_text(error));
     return kExitFailure;

@@ -2,13 +2,7 @@
 
 namespace tarvelo {
 
-ConsoleHost::ConsoleHost(ConsoleStreams streams, std::string empresa, std::string usuario,
-                         std::filesystem::path folder)
-    : streams_(streams),
-      bar_(streams.err),
-      empresa_(std::move(empresa)),
-      usuario_(std::move(usuario)),
-      folder_(std::move(folder)) {}
+ConsoleHost::ConsoleHost(ConsoleStreams streams) : streams_(streams), bar_(streams.err) {}
 
 void ConsoleHost::append_log(const std::string& line) {
   if (streams_.out_shares_terminal) bar_.erase();

@@ -3,7 +3,6 @@
 // error. The streams must outlive the host.
 #pragma once
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -21,21 +20,17 @@ struct ConsoleStreams {
 
 class ConsoleHost : public SyncHost {
  public:
-  ConsoleHost(ConsoleStreams streams, std::string empresa, std::string usuario,
-              std::filesystem::path folder);
+  explicit ConsoleHost(ConsoleStreams streams);
 
   void clear_log() override {}  // what is written stays written
   void append_log(const std::string& line) override;
   void set_progress_maximum(std::int64_t maximum) override;
   void set_progress_position(std::int64_t position) override;
   void set_count_text(const std::string& text) override;
-  std::string empresa_text() override { return empresa_; }
-  std::string usuario_text() override { return usuario_; }
   void show_information(const std::string& text) override { report(text); }
   void show_message(const std::string& text) override { report(text); }
   void process_pending_messages() override {}  // nothing waits for attention
   void show_waiting(const std::string& text) override;
-  std::filesystem::path executable_folder() override { return folder_; }
 
   // Writes a line to standard error, after the log lines written so far and below the bar.
   void report(const std::string& text);
@@ -43,9 +38,6 @@ class ConsoleHost : public SyncHost {
  private:
   ConsoleStreams streams_;
   ProgressBar bar_;
-  std::string empresa_;
-  std::string usuario_;
-  std::filesystem::path folder_;
 };
 
 }  // namespace tarvelo

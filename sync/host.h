@@ -1,11 +1,10 @@
-// What a synchronisation run needs of its front end: the log, the progress, the count, the two
-// boxes it reads, the dialogs, a round of pending messages, news of a wait for another run and
-// the folder of the executable. The window is one implementation, the console another, the tests a
-// recording one.
+// Where a synchronisation run reports to: the log, the progress, the count, the dialogs, a round
+// of pending messages and news of a wait for another run. What the run is to do comes to it in
+// its SyncRequest, not from here. The window is one implementation, the console another, the
+// tests a recording one.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace tarvelo {
@@ -19,8 +18,6 @@ class SyncHost {
   virtual void set_progress_maximum(std::int64_t maximum) = 0;
   virtual void set_progress_position(std::int64_t position) = 0;
   virtual void set_count_text(const std::string& text) = 0;
-  virtual std::string empresa_text() = 0;
-  virtual std::string usuario_text() = 0;
   // The information box (caption "Vek-Moru"); returns when it is closed.
   virtual void show_information(const std::string& text) = 0;
   // The plain message dialog; returns when it is closed.
@@ -29,7 +26,6 @@ class SyncHost {
   // The run waits for another run to end (text says so, and where), or no longer ("").
   // Must not throw.
   virtual void show_waiting(const std::string& text) = 0;
-  virtual std::filesystem::path executable_folder() = 0;
 };
 
 }  // namespace tarvelo

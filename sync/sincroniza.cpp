@@ -78,27 +78,24 @@ struct LinePass {
 
 }  // namespace
 
-SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& options) {
+SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request) {
   host.clear_log();
-  const std::filesystem::path path =
-      options.input_file.empty() ? host.executable_folder() / "MFD.txt" : options.input_file;
-  host.set_progress_maximum(count_lines(path));
+  host.set_progress_maximum(count_lines(request.input_file));
   banco.consulta_ult_cupom_serv();
 
-  const std::string empresa = host.empresa_text();
-  if (blank(empresa)) {
+  if (blank(request.empresa)) {
     host.show_information(std::string(kCompanyMissing));
     return SyncOutcome::kCompanyMissing;
   }
-  const std::string usuario_typed = host.usuario_text();
-  const std::string usuario = blank(usuario_typed) ? std::string("1") : usuario_typed;
+  const std::string usuario = blank(request.usuario) ? std::string("1") : request.usuario;
 
-  LinePass pass(host, banco, empresa, usuario);
+  LinePass pass(host, banco, request.empresa, usuario);
   try {
     {
       // Held for the line pass only: a second run goes on while this one's dialogs are open.
       const RunLock lock(host, banco);
-      pass.read_all(path, options.codepage);  // the file is released when this returns or throws
+      pass.read_all(request.input_file,
+                    request.codepage);  // the file is released when this returns or throws
     }
     host.set_count_text(std::to_string(pass.inserted));
     host.show_information(std::string(kConcluded));

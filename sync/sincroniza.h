@@ -17,14 +17,21 @@ enum class SyncOutcome {
   kFailed,          // a failure of the line pass was shown
 };
 
-struct SyncOptions {
-  // Empty: MFD.txt in the host's executable folder.
+// What a run is asked to do, as the front end has it from the operator: the run reads nothing of
+// it from its host.
+struct SyncRequest {
+  // The company code as typed, untrimmed; blank after trimming, the run ends at its check.
+  std::string empresa{};
+  // The user code as typed, untrimmed; blank after trimming, the user is "1".
+  std::string usuario{};
+  // MFD.txt beside the executable, for both front ends unless the console is given another.
   std::filesystem::path input_file{};
   std::string codepage = kDefaultCodepage;
 };
 
 // Failures while counting the lines and of the first statement are thrown to the caller; every
-// later failure is shown through the host and ends the run with SyncOutcome::kFailed.
-SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncOptions& options = {});
+// later failure is shown through the host and ends the run with SyncOutcome::kFailed. The
+// company is tested after those two steps, so that a missing file or server shows first.
+SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request);
 
 }  // namespace tarvelo

@@ -40,8 +40,7 @@ struct Console {
   std::ostringstream out, err;
   ConsoleHost host;
 
-  explicit Console(bool terminal)
-      : host(ConsoleStreams{out, err, terminal, false}, " 5", "", "/opt/tarvelo") {}
+  explicit Console(bool terminal) : host(ConsoleStreams{out, err, terminal, false}) {}
 
   void run_of_two_lines() {
     host.clear_log();
@@ -61,8 +60,6 @@ TEST(ConsoleHost, LogLinesAloneGoToStandardOutput) {
   console.run_of_two_lines();
   EXPECT_EQ(console.out.str(), "serie: A\nserie: B\n");
   EXPECT_EQ(console.err.str(), "Qt.Cupons Inseridos: 1\nSincronização concluída !\n");
-  EXPECT_EQ(console.host.empresa_text(), " 5");
-  EXPECT_EQ(console.host.executable_folder(), "/opt/tarvelo");
 }
 
 TEST(ConsoleHost, BarOnATerminalEndsItsLineBeforeTheMessages) {

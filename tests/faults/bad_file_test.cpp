@@ -45,8 +45,8 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
   const std::string bytes = bad.bytes();
   TestDatabase db;
   TempDir folder;
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", bytes);
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
   BackOffice banco(db.settings());
   banco.conecta(db.server().host, db.server().password);
 
@@ -55,10 +55,10 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
   host.after_line = [&](std::int64_t lines) {
     if (appended.empty() || lines % 10 != 0) return;
     const std::string piece = first_lines(appended, 200);
-    std::ofstream(options.input_file, std::ios::binary | std::ios::app) << piece;
+    std::ofstream(request.input_file, std::ios::binary | std::ios::app) << piece;
     appended.erase(0, piece.size());
   };
-  const SyncOutcome outcome = sincroniza(host, banco, options);
+  const SyncOutcome outcome = sincroniza(host, banco, request);
   std::cout << bad.name << ": " << host.position << " lines read, "
             << (host.informations.empty() ? "" : host.informations[0]) << '\n';
 
@@ -147,9 +147,9 @@ ChildRun run_in_child(const TestDatabase& db, const std::filesystem::path& file,
       BackOffice banco(db.settings());
       banco.conecta(db.server().host, db.server().password);
       RecordingHost host;
-      SyncOptions options;
-      options.input_file = file;
-      const SyncOutcome outcome = sincroniza(host, banco, options);
+      SyncRequest request{.empresa = "1"};
+      request.input_file = file;
+      const SyncOutcome outcome = sincroniza(host, banco, request);
       ending = outcome == SyncOutcome::kConcluded ? "concluded" : "failed: " + host.informations[0];
     } catch (const std::exception& error) {
       ending = std::string("thrown: ") + error.what();

@@ -90,11 +90,11 @@ bool rows_within(const StoredRows& part, const StoredRows& whole) {
 
 SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host) {
   TempDir folder;
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", bytes);
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
   BackOffice banco(db.settings());
   banco.conecta(db.server().host, db.server().password);
-  return sincroniza(host, banco, options);
+  return sincroniza(host, banco, request);
 }
 
 StoredRows rows_of_clean_run(const std::string& bytes) {

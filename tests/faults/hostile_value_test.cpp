@@ -68,12 +68,12 @@ TEST(HostileValues, AreStoredAsDecodedAndNeverBecomeStatementText) {
     bytes += item_line(kHostile[i], 100 + static_cast<int>(i)) + "\r\n";
   }
   TempDir folder;
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", bytes);
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
   BackOffice banco(db.settings());
   banco.conecta("127.0.0.1", std::string(kSecret));
   RecordingHost host;
-  ASSERT_EQ(sincroniza(host, banco, options), SyncOutcome::kConcluded);
+  ASSERT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(host.count_text, std::to_string(kHostile.size()));
 
   std::map<std::string, std::string> stored_series;  // by coupon number

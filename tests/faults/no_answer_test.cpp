@@ -27,8 +27,8 @@ ConnectionSettings settings_for(const std::string& database, int port) {
 TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
   SilentListener silent;
   TempDir folder;
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", generated_mfd(1, 50));
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", generated_mfd(1, 50));
   BackOffice banco(settings_for("SYS_DADOS", silent.port()));
   const std::string timed_out = "Socket error on read. WSAGetLastError return 10060($274C)";
 
@@ -44,7 +44,7 @@ TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
   RecordingHost host;
   host.log = {"from an earlier run"};
   try {
-    sincroniza(host, banco, options);
+    sincroniza(host, banco, request);
     ADD_FAILURE() << "the run went past its first statement";
   } catch (const DatabaseError& error) {
     EXPECT_EQ(error.what(), timed_out);
@@ -111,14 +111,14 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   BackOffice banco(settings_for(db.name(), proxy.port()));
   ASSERT_TRUE(banco.conecta("127.0.0.1", db.server().password));
   TempDir folder;
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", bytes);
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
 
   RecordingHost host;
   host.after_line = [&](std::int64_t lines) {
     if (lines == line) proxy.cut_at(cut.statement, cut.where);
   };
-  EXPECT_EQ(sincroniza(host, banco, options), SyncOutcome::kFailed);
+  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
   EXPECT_TRUE(proxy.cut_done());
   EXPECT_EQ(host.position, line);
   EXPECT_EQ(host.informations,
@@ -130,7 +130,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   EXPECT_FALSE(shows_secret(host.everything_shown()));
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(proxy.connections(), 2);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_TRUE(stored_rows(db) == clean);

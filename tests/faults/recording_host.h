@@ -14,9 +14,6 @@ namespace tarvelo::testing {
 
 class RecordingHost : public SyncHost {
  public:
-  std::string empresa = "1";
-  std::string usuario;
-  std::filesystem::path folder;
   // Called from process_pending_messages with the number of lines handled so far.
   std::function<void(std::int64_t lines)> after_line;
 
@@ -33,15 +30,12 @@ class RecordingHost : public SyncHost {
   void set_progress_maximum(std::int64_t value) override { maximum = value; }
   void set_progress_position(std::int64_t value) override { position = value; }
   void set_count_text(const std::string& text) override { count_text = text; }
-  std::string empresa_text() override { return empresa; }
-  std::string usuario_text() override { return usuario; }
   void show_information(const std::string& text) override { informations.push_back(text); }
   void show_message(const std::string& text) override { messages.push_back(text); }
   void process_pending_messages() override {
     if (after_line) after_line(position);
   }
   void show_waiting(const std::string& text) override { waits.push_back(text); }
-  std::filesystem::path executable_folder() override { return folder; }
 
   // Every text the run showed: log lines, dialogs and the count, one to a line.
   std::string everything_shown() const;

@@ -28,10 +28,10 @@ void PrintTo(const KillCase& kill, std::ostream* out) {
 
 constexpr int kKillsPerSeed = 2;
 
-// One run over options' file, the server killed after kill_line lines: from another thread,
+// One run over the request's file, the server killed after kill_line lines: from another thread,
 // which lets the run go on while the server goes down, or between two lines.
 SyncOutcome run_killed_at(std::int64_t kill_line, bool from_other_thread, PrivateServer& server,
-                          BackOffice& banco, const SyncOptions& options, RecordingHost& host) {
+                          BackOffice& banco, const SyncRequest& request, RecordingHost& host) {
   std::atomic<std::int64_t> lines_handled{0};
   std::atomic<bool> run_over{false};
   host.after_line = [&](std::int64_t lines) {
@@ -47,7 +47,7 @@ SyncOutcome run_killed_at(std::int64_t kill_line, bool from_other_thread, Privat
       if (!run_over) server.kill();
     });
   }
-  const SyncOutcome outcome = sincroniza(host, banco, options);
+  const SyncOutcome outcome = sincroniza(host, banco, request);
   run_over = true;
   if (killer.joinable()) killer.join();
   return outcome;
@@ -66,8 +66,8 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   TestDatabase db(server.address());
   BackOffice banco(db.settings());
   ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
-  SyncOptions options;
-  options.input_file = folder.write("MFD.txt", bytes);
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
 
   // Two runs killed, each at a random line early enough that it cannot end before an
   // asynchronous kill has landed, the server restarted after each.
@@ -77,7 +77,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
         std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
     RecordingHost host;
     const SyncOutcome outcome =
-        run_killed_at(kill_line, kill.from_other_thread, server, banco, options, host);
+        run_killed_at(kill_line, kill.from_other_thread, server, banco, request, host);
     ASSERT_EQ(outcome, SyncOutcome::kFailed) << "the kill after line " << kill_line << " came late";
     ASSERT_EQ(host.informations.size(), 1u);
     EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
@@ -94,7 +94,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   }
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, options), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(after.informations, std::vector<std::string>{"Sincronização concluída !"});
   EXPECT_FALSE(shows_secret(after.everything_shown()));
   EXPECT_EQ(doubled_rows(db), 0);

@@ -1,5 +1,4 @@
-// A front end for runs under test: it writes down, in order, everything the run tells it, and
-// answers with the company and user texts and the folder it was given.
+// A front end for runs under test: it writes down, in order, everything the run tells it.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +12,6 @@ namespace tarvelo::testing {
 
 class RecordingHost : public SyncHost {
  public:
-  RecordingHost(std::filesystem::path folder, std::string empresa, std::string usuario = "")
-      : folder_(std::move(folder)), empresa_(std::move(empresa)), usuario_(std::move(usuario)) {}
-
   // Called after every round of pending messages, when set.
   std::function<void()> on_pending;
 
@@ -50,8 +46,6 @@ class RecordingHost : public SyncHost {
     events_.push_back("pos:" + std::to_string(position));
   }
   void set_count_text(const std::string& text) override { events_.push_back("count:" + text); }
-  std::string empresa_text() override { return empresa_; }
-  std::string usuario_text() override { return usuario_; }
   void show_information(const std::string& text) override { events_.push_back("info:" + text); }
   void show_message(const std::string& text) override { events_.push_back("message:" + text); }
   void process_pending_messages() override {
@@ -59,12 +53,8 @@ class RecordingHost : public SyncHost {
     if (on_pending) on_pending();
   }
   void show_waiting(const std::string& text) override { events_.push_back("waiting:" + text); }
-  std::filesystem::path executable_folder() override { return folder_; }
 
  private:
-  std::filesystem::path folder_;
-  std::string empresa_;
-  std::string usuario_;
   std::vector<std::string> events_;
 };
 

@@ -22,6 +22,10 @@ class RunLockTest : public ::testing::Test {
                              e15_line({.coo = "000001", .item = "001"}) + "\r\n");
   }
 
+  SyncRequest request(const std::string& empresa) const {
+    return {.empresa = empresa, .input_file = dir.path() / "MFD.txt"};
+  }
+
   std::string waiting_text() const {
     return "Waiting for another run on server 127.0.0.1 port " + std::to_string(db.server().port) +
            ", database " + db.name() + " to end";
@@ -35,12 +39,13 @@ class RunLockTest : public ::testing::Test {
 
 TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   ASSERT_TRUE(other.try_run_lock());
-  RecordingHost host(dir.path(), "1");
+  RecordingHost host;
+  const SyncRequest asked = request("1");
   int rounds = 0;
   host.on_pending = [&] {
     if (++rounds == 3) other.release_run_lock();
   };
-  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kConcluded);
   const std::vector<std::string> expected{
       "clear", "max:2", "waiting:" + waiting_text(), "pending", "pending", "pending", "waiting:"};
   const std::vector<std::string> events = host.events();
@@ -67,9 +72,10 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
   };
   for (const Case& c : cases) {
     dir.write("MFD.txt", c.file);
-    RecordingHost host(dir.path(), c.empresa);
+    RecordingHost host;
+    const SyncRequest asked = request(c.empresa);
     host.on_pending = [&] { EXPECT_FALSE(other.try_run_lock()) << c.name; };
-    EXPECT_EQ(sincroniza(host, banco), c.outcome) << c.name;
+    EXPECT_EQ(sincroniza(host, banco, asked), c.outcome) << c.name;
     EXPECT_TRUE(host.only("waiting:").empty()) << c.name;
     EXPECT_TRUE(other.try_run_lock()) << c.name;
     other.release_run_lock();
@@ -79,8 +85,9 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
 // While the company check ends a run, another run's lock does not make it wait.
 TEST_F(RunLockTest, CompanyMissingDoesNotWait) {
   ASSERT_TRUE(other.try_run_lock());
-  RecordingHost host(dir.path(), "");
-  EXPECT_EQ(sincroniza(host, banco), SyncOutcome::kCompanyMissing);
+  RecordingHost host;
+  const SyncRequest asked = request("");
+  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kCompanyMissing);
   EXPECT_TRUE(host.only("waiting:").empty());
 }
 

@@ -51,14 +51,20 @@ class SincronizaTest : public ::testing::Test {
 
   void write(const std::vector<std::string>& lines) { dir.write("MFD.txt", crlf(lines)); }
 
-  SyncOutcome run(RecordingHost& host, const SyncOptions& options = {}) {
-    return sincroniza(host, banco, options);
+  // The request of a front end for MFD.txt in dir.
+  SyncRequest request(const std::string& empresa, const std::string& usuario = "") const {
+    return {.empresa = empresa, .usuario = usuario, .input_file = dir.path() / "MFD.txt"};
+  }
+
+  SyncOutcome run(RecordingHost& host, const SyncRequest& asked) {
+    return sincroniza(host, banco, asked);
   }
 
   // A run with company 5 and a blank user box; returns its host.
   RecordingHost run_once(SyncOutcome expected = SyncOutcome::kConcluded) {
-    RecordingHost host(dir.path(), "5");
-    EXPECT_EQ(run(host), expected);
+    RecordingHost host;
+    const SyncRequest asked = request("5");
+    EXPECT_EQ(run(host, asked), expected);
     return host;
   }
 
@@ -114,9 +120,10 @@ TEST_F(SincronizaTest, EmptyFileConcludesWithNothingInserted) {
 TEST_F(SincronizaTest, MissingFileFailsBeforeAnyStatementWhateverTheCompany) {
   BackOffice dead = unreachable();  // a statement would fail with a DatabaseError
   for (const std::string empresa : {"5", ""}) {
-    RecordingHost host(dir.path(), empresa);
+    RecordingHost host;
+    const SyncRequest asked = request(empresa);
     try {
-      sincroniza(host, dead);
+      sincroniza(host, dead, asked);
       ADD_FAILURE() << "no failure for company \"" << empresa << "\"";
     } catch (const FileError& e) {
       EXPECT_EQ(e.what(), cannot_open_message(dir.path() / "MFD.txt", ENOENT)) << empresa;
@@ -130,8 +137,9 @@ TEST_F(SincronizaTest, UnreachableServerFailsTheFirstStatementBeforeTheCompanyCh
   BackOffice dead = unreachable();
   EXPECT_THROW(dead.conecta("127.0.0.1", db.server().password), DatabaseError);
   for (const std::string empresa : {"5", ""}) {
-    RecordingHost host(dir.path(), empresa);
-    EXPECT_THROW(sincroniza(host, dead), DatabaseError) << empresa;
+    RecordingHost host;
+    const SyncRequest asked = request(empresa);
+    EXPECT_THROW(sincroniza(host, dead, asked), DatabaseError) << empresa;
     EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:1"})) << empresa;
   }
 }
@@ -139,8 +147,9 @@ TEST_F(SincronizaTest, UnreachableServerFailsTheFirstStatementBeforeTheCompanyCh
 TEST_F(SincronizaTest, BlankCompanyEndsTheRunAtTheCheck) {
   write({coupon("000101"), item("000101", "001")});
   for (const std::string empresa : {"", "   ", " \t\r "}) {
-    RecordingHost host(dir.path(), empresa);
-    EXPECT_EQ(run(host), SyncOutcome::kCompanyMissing) << '"' << empresa << '"';
+    RecordingHost host;
+    const SyncRequest asked = request(empresa);
+    EXPECT_EQ(run(host, asked), SyncOutcome::kCompanyMissing) << '"' << empresa << '"';
     EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:2", kCompanyMissing}))
         << '"' << empresa << '"';
   }
@@ -160,8 +169,9 @@ TEST_F(SincronizaTest, CompanyAndUserGoOnAsTypedAndABlankUserIsOne) {
   };
   for (const Case& c : cases) {
     write({coupon(c.coo)});
-    RecordingHost host(dir.path(), c.empresa, c.usuario);
-    EXPECT_EQ(run(host), SyncOutcome::kConcluded)
+    RecordingHost host;
+    const SyncRequest asked = request(c.empresa, c.usuario);
+    EXPECT_EQ(run(host, asked), SyncOutcome::kConcluded)
         << '"' << c.empresa << "\" \"" << c.usuario << '"';
     const auto stored = db.query(
         "SELECT dcf_empresa, dcf_usuario, dcf_cod_vendedor FROM sys_cupom_doc "
@@ -254,8 +264,9 @@ TEST_F(SincronizaTest, FailureAtTheThirdCouponInsertKeepsTheFirstTwo) {
     BackOffice banco_own(own.settings());
     banco_own.conecta("127.0.0.1", own.server().password);
     write(c.lines);
-    RecordingHost host(dir.path(), "5");
-    EXPECT_EQ(sincroniza(host, banco_own), SyncOutcome::kFailed) << c.message;
+    RecordingHost host;
+    const SyncRequest asked = request("5");
+    EXPECT_EQ(sincroniza(host, banco_own, asked), SyncOutcome::kFailed) << c.message;
 
     EXPECT_EQ(own.scalar("SELECT count(*) FROM sys_cupom_doc"), "2") << c.message;
     EXPECT_TRUE(host.only("count:").empty()) << c.message;
@@ -310,10 +321,12 @@ TEST_F(SincronizaTest, GivenFileAndCodePageAreUsed) {
                                                    "09101000112233445"});
   const TempDir other;
   const auto path = other.write("export.txt", crlf({line}));
-  SyncOptions options{.input_file = path, .codepage = "WINDOWS-1252"};
+  SyncRequest asked = request("5");  // no MFD.txt in dir
+  asked.input_file = path;
+  asked.codepage = "WINDOWS-1252";
   for (int pass = 0; pass < 2; ++pass) {
-    RecordingHost host(dir.path(), "5");  // no MFD.txt there
-    EXPECT_EQ(run(host, options), SyncOutcome::kConcluded) << pass;
+    RecordingHost host;
+    EXPECT_EQ(run(host, asked), SyncOutcome::kConcluded) << pass;
     ASSERT_EQ(host.only("log:").size(), 1u) << pass;
     EXPECT_TRUE(host.only("log:")[0].starts_with("serie: BEÇ09101000112233445 ")) << pass;
     EXPECT_EQ(host.only("count:"), std::vector<std::string>{pass == 0 ? "1" : "0"}) << pass;
@@ -323,8 +336,10 @@ TEST_F(SincronizaTest, GivenFileAndCodePageAreUsed) {
 
 TEST_F(SincronizaTest, UnknownCodePageIsAFailureOfTheLinePass) {
   write({coupon("000101")});
-  RecordingHost host(dir.path(), "5");
-  EXPECT_EQ(run(host, {.codepage = "NO-SUCH-CODEPAGE"}), SyncOutcome::kFailed);
+  RecordingHost host;
+  SyncRequest asked = request("5");
+  asked.codepage = "NO-SUCH-CODEPAGE";
+  EXPECT_EQ(run(host, asked), SyncOutcome::kFailed);
   EXPECT_EQ(host.only("message:"), std::vector<std::string>{"cod. produto: "});
   EXPECT_EQ(rows("sys_cupom_doc"), 0);
 }

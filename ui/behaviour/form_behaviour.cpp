@@ -79,11 +79,13 @@ void FormBehaviour::Button3Click() {
 }
 
 void FormBehaviour::run() {
-  SyncOptions options;
-  options.input_file = settings_.executable_folder / "MFD.txt";
-  options.codepage = settings_.settings.codepage;
+  // The boxes as typed when the run starts: typing during the run does not change it.
+  const SyncRequest request{.empresa = view_.empresa_text(),
+                            .usuario = view_.usuario_text(),
+                            .input_file = settings_.executable_folder / "MFD.txt",
+                            .codepage = settings_.settings.codepage};
   try {
-    sincroniza(*this, POSTGRES, options);
+    sincroniza(*this, POSTGRES, request);
   } catch (const std::exception& failure) {
     // What the run leaves to the caller: the file cannot be counted, the server not reached.
     show_failure(failure);
@@ -157,10 +159,6 @@ void FormBehaviour::set_count_text(const std::string& text) {
   view_.set_count_text(text);
 }
 
-std::string FormBehaviour::empresa_text() { return view_.empresa_text(); }
-
-std::string FormBehaviour::usuario_text() { return view_.usuario_text(); }
-
 void FormBehaviour::show_information(const std::string& text) {
   show_pending();
   view_.show_information(text);
@@ -180,7 +178,5 @@ void FormBehaviour::show_waiting(const std::string& text) {
   show_pending();
   view_.show_waiting(text);
 }
-
-std::filesystem::path FormBehaviour::executable_folder() { return settings_.executable_folder; }
 
 }  // namespace tarvelo

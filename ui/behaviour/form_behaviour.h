@@ -60,13 +60,10 @@ class FormBehaviour : private SyncHost {
   void set_progress_maximum(std::int64_t maximum) override;
   void set_progress_position(std::int64_t position) override;
   void set_count_text(const std::string& text) override;
-  std::string empresa_text() override;
-  std::string usuario_text() override;
   void show_information(const std::string& text) override;
   void show_message(const std::string& text) override;
   void process_pending_messages() override;
   void show_waiting(const std::string& text) override;
-  std::filesystem::path executable_folder() override;
 
   void run();
   void end_run();
