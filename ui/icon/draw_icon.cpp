@@ -1,4 +1,4 @@
-// Draws the application icon, a coupon strip in front of a database drum, into PNG files.
+// Draws the application icon, a coupon strip in front of a database drum, into image files.
 //   draw_icon SIZE FILE [SIZE FILE]...
 #include <QColor>
 #include <QImage>
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i + 1 < argc; i += 2) {
     const int size = QString::fromLocal8Bit(argv[i]).toInt();
-    if (size <= 0 || !draw(size).save(QString::fromLocal8Bit(argv[i + 1]), "PNG")) {
+    // The format follows the name: .png for the window on Linux, .ico for the Win32 resource.
+    if (size <= 0 || !draw(size).save(QString::fromLocal8Bit(argv[i + 1]))) {
       std::fprintf(stderr, "draw_icon: cannot write %s at size %s\n", argv[i + 1], argv[i]);
       return 1;
     }

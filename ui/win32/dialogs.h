@@ -1,0 +1,34 @@
+// The three modal dialogs of the Win32 window, and the application title they carry. Each call
+// returns when the operator has closed the dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+namespace tarvelo::win32 {
+
+// The executable's file name (without folder) cut before its first full stop, with every
+// character after the first in lower case: "TarveloMFD.exe" gives "Tarvelomfd".
+std::wstring application_title(const std::wstring& executable_file_name);
+// The full path of the running executable.
+std::wstring executable_path();
+
+class Dialogs {
+ public:
+  explicit Dialogs(std::wstring title) : title_(std::move(title)) {}
+
+  // The plain message: caption the application title, no icon, one button "OK"; a task dialog
+  // centred on the monitor of `owner` where the system offers one, else a message box.
+  void message(HWND owner, const std::wstring& text) const;
+  // The information box: caption "Vek-Moru", the information icon, OK; owned by the active window.
+  void information(const std::wstring& text) const;
+  // The error box: caption the application title, the error icon, OK; owned by the active window.
+  void error(const std::wstring& text) const;
+
+ private:
+  std::wstring title_;
+};
+
+}  // namespace tarvelo::win32

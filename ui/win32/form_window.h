@@ -1,0 +1,91 @@
+// The program's one window, Form1, on the Win32 API and the common controls: the server and
+// password boxes, the company and user codes, the connect and run buttons, and the log memo,
+// progress bar and count label a run reports to, laid out at their design places in Tahoma 8.
+// What it does with them is FormBehaviour's, which it holds for its whole life.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "sync/settings.h"
+#include "ui/behaviour/form_behaviour.h"
+#include "ui/behaviour/form_view.h"
+#include "ui/win32/base_window.h"
+#include "ui/win32/dialogs.h"
+
+namespace tarvelo::win32 {
+
+struct FontDeleter {
+  void operator()(HFONT font) const { DeleteObject(font); }
+};
+using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+// A control's place in the design, in pixels of the design font's text height 13.
+struct Design {
+  int left, top, width, height;
+};
+
+class Form1Window : public BaseWindow<Form1Window>, public FormView {
+ public:
+  // Creates the window (not shown yet) with its controls; the boxes start with the settings'
+  // server and password. Throws when the system refuses the window.
+  Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs);
+  ~Form1Window() override;
+  Form1Window(const Form1Window&) = delete;
+  Form1Window& operator=(const Form1Window&) = delete;
+
+  // Shows the window as the program was started (`show`, as WinMain gets it), then runs the
+  // message loop until the window is closed; returns the loop's exit code.
+  int run(int show);
+
+  std::string server_text() override;
+  std::string password_text() override;
+  std::string empresa_text() override;
+  std::string usuario_text() override;
+  void clear_log() override;
+  void append_log(const std::vector<std::string>& lines) override;
+  void show_progress(std::int64_t maximum, std::int64_t position) override;
+  void set_count_text(const std::string& text) override;
+  void enable_buttons(bool connect, bool run) override;
+  void show_message(const std::string& text) override;
+  void show_information(const std::string& text) override;
+  void show_error(const std::string& text) override;
+  void process_pending_messages() override;
+  void show_waiting(const std::string& text) override;
+  void close_window() override;
+
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void create_controls();
+  HWND add_control(const wchar_t* kind, int id, const Design& design, const std::wstring& text,
+                   DWORD style, DWORD extended_style, HFONT font);
+  HWND add_label(const Design& design, const std::wstring& text, HFONT font);
+  void size_to_text(HWND label);
+  HFONT narrowed(HFONT font, const std::wstring& text, int width);
+  int scaled(int design) const;
+  // Dispatches one message as the loop does: Tab, Enter and Space go the dialog way.
+  void dispatch(MSG& message);
+
+  HINSTANCE instance_;
+  Dialogs dialogs_;
+  FormBehaviour behaviour_;
+  Font window_font_, large_font_, title_font_;
+  std::vector<Font> label_fonts_;
+  int text_height_ = 13;
+  HWND Memo1 = nullptr, Button1 = nullptr, edt_ip = nullptr, edt_senha = nullptr;
+  HWND Button3 = nullptr, edt_usuario = nullptr, edt_empresa = nullptr, LCupons = nullptr;
+  HWND barra = nullptr;
+  // The control that had the focus when the window last lost its activation.
+  HWND focus_ = nullptr;
+  // Button3 had the focus when a run disabled it; it gets it back when the run ends.
+  bool run_had_focus_ = false;
+};
+
+}  // namespace tarvelo::win32

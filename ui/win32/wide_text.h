@@ -1,0 +1,11 @@
+// UTF-8, the texts of the window's behaviour, to and from UTF-16, those of the Win32 API.
+#pragma once
+
+#include <string>
+
+namespace tarvelo::win32 {
+
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& utf16);
+
+}  // namespace tarvelo::win32
