@@ -2,6 +2,7 @@
 // lacks into it, reporting every recognised record, the progress and the count to the host.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,9 @@ struct SyncRequest {
   // MFD.txt beside the executable, for both front ends unless the console is given another.
   std::filesystem::path input_file{};
   std::string codepage = kDefaultCodepage;
+  // Records (coupons and items) looked up and inserted together; 1: one statement at a time.
+  std::int64_t batch = kDefaultBatch;
+  static constexpr std::int64_t kDefaultBatch = 500;
 };
 
 // Failures while counting the lines and of the first statement are thrown to the caller; every

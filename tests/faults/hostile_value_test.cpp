@@ -51,7 +51,11 @@ std::string server_log(const TestDatabase& db) {
   return read_bytes(data.parent_path() / "server.log");
 }
 
-TEST(HostileValues, AreStoredAsDecodedAndNeverBecomeStatementText) {
+// One statement at a time and in batches: every value a parameter.
+class HostileValuesIn : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(HostileValuesIn, AreStoredAsDecodedAndNeverBecomeStatementText) {
+  const std::int64_t batch = GetParam();
   PrivateServer server;
   server.set_password(std::string(kSecret));
   TestDatabase db(server.address());
@@ -70,6 +74,7 @@ TEST(HostileValues, AreStoredAsDecodedAndNeverBecomeStatementText) {
   TempDir folder;
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
+  request.batch = batch;
   BackOffice banco(db.settings());
   banco.conecta("127.0.0.1", std::string(kSecret));
   RecordingHost host;
@@ -99,12 +104,17 @@ TEST(HostileValues, AreStoredAsDecodedAndNeverBecomeStatementText) {
   }
 
   const std::string log = server_log(db);
-  EXPECT_NE(log.find("execute q_insere_item: INSERT INTO sys_cupom_pro"), std::string::npos)
-      << "the server logged no statement";
+  const std::string insert = batch == 1 ? "execute q_insere_item: INSERT INTO sys_cupom_pro"
+                                        : "execute q_insere_lote_item: INSERT INTO sys_cupom_pro";
+  EXPECT_NE(log.find(insert), std::string::npos) << "the server logged no statement";
   EXPECT_EQ(log.find("zq"), std::string::npos) << "a value reached a statement's text";
   EXPECT_FALSE(shows_secret(log));
   EXPECT_FALSE(shows_secret(host.everything_shown()));
 }
+
+INSTANTIATE_TEST_SUITE_P(BatchSizes, HostileValuesIn,
+                         ::testing::Values(1, SyncRequest::kDefaultBatch),
+                         [](const auto& info) { return "batch" + std::to_string(info.param); });
 
 // A NUL byte in a number makes the statement fail; the message must come whole, naming the
 // column, although a NUL ends a C string.

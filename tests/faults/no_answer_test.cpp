@@ -113,6 +113,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   TempDir folder;
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
+  request.batch = 1;  // the cut counts the statements of one record
 
   RecordingHost host;
   host.after_line = [&](std::int64_t lines) {

@@ -19,7 +19,9 @@ constexpr std::int64_t kLines = 4000;
 
 struct KillCase {
   std::uint32_t seed;
-  bool from_other_thread;  // otherwise between two lines, on the run's own thread
+  // Otherwise between two lines, on the run's own thread. A kill from another thread lands
+  // within a run that goes one statement at a time; the others run in batches.
+  bool from_other_thread;
 };
 
 void PrintTo(const KillCase& kill, std::ostream* out) {
@@ -68,6 +70,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
+  request.batch = kill.from_other_thread ? 1 : SyncRequest::kDefaultBatch;
 
   // Two runs killed, each at a random line early enough that it cannot end before an
   // asynchronous kill has landed, the server restarted after each.

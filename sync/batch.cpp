@@ -1,0 +1,143 @@
+#include "sync/batch.h"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "mfd/decoder.h"
+
+namespace tarvelo {
+namespace {
+
+bool open_item(const ItemCupom& item) { return item.cancelado == "N"; }
+
+// The records' state while a batch is replayed, keyed by the first position of each coupon key
+// that the server holds equal.
+class Replay {
+ public:
+  Replay(const Batch& batch, const BatchFound& found) : batch_(batch), found_(found) {}
+
+  BatchPlan run() {
+    for (const Batch::Line& line : batch_.lines) {
+      if (line.kind == Batch::Kind::kCoupon) {
+        plan_.decisions.push_back(coupon(batch_.coupons[line.record], next_coupon_key()));
+      } else if (line.kind == Batch::Kind::kItem) {
+        plan_.decisions.push_back(item(batch_.items[line.record], next_coupon_key()));
+      }
+    }
+    if (item_key_ != found_.items.size()) answers_missing();
+    return std::move(plan_);
+  }
+
+ private:
+  // An item's coupon: one stored (by its key) or one inserted by this batch (by its place).
+  using Item = std::tuple<std::size_t, std::string, std::size_t>;
+  static constexpr std::size_t kStored = static_cast<std::size_t>(-1);
+
+  [[noreturn]] static void answers_missing() {
+    throw std::runtime_error("the batch's look-ups did not answer every key");
+  }
+  const CouponFound& next_coupon_key() {
+    if (coupon_key_ >= found_.coupons.size()) answers_missing();
+    return found_.coupons[coupon_key_++];
+  }
+  const ItemFound& next_item_key() {
+    if (item_key_ >= found_.items.size()) answers_missing();
+    return found_.items[item_key_++];
+  }
+
+  Decision coupon(const Cupom& cupom, const CouponFound& found) {
+    long& inserted = inserted_[found.same_as];
+    if (found.rows + inserted > 0) return Decision::kCouponStored;
+    ++inserted;
+    if (cupom.IndCanc != "S") opened_[found.same_as].push_back(plan_.coupons.size());
+    plan_.coupons.push_back(&cupom);
+    if (!found.keeps_form) plan_.exact = false;
+    return Decision::kCouponInserted;
+  }
+
+  Decision item(const ItemCupom& item, const CouponFound& coupon) {
+    if (!open_item(item)) return Decision::kItemCancelled;
+    const ItemFound& found = next_item_key();
+    const std::vector<std::size_t>& opened = opened_[coupon.same_as];
+    const std::size_t open = static_cast<std::size_t>(coupon.open_rows) + opened.size();
+    if (open == 0) {
+      const bool stored = coupon.rows + inserted_[coupon.same_as] > 0;
+      return stored ? Decision::kItemCouponCancelled : Decision::kItemCouponNotStored;
+    }
+    if (open > 1) return Decision::kItemCouponStoredTwice;
+    const bool stored_coupon = coupon.open_rows == 1;
+    const Item key = stored_coupon ? Item{kStored, coupon.open_key, found.same_as}
+                                   : Item{opened.front(), "", found.same_as};
+    if ((stored_coupon && found.rows > 0) || !items_.insert(key).second) {
+      return Decision::kItemStored;
+    }
+    plan_.items.push_back(&item);
+    if (!found.keeps_form) plan_.exact = false;
+    return Decision::kItemInserted;
+  }
+
+  const Batch& batch_;
+  const BatchFound& found_;
+  std::size_t coupon_key_ = 0;
+  std::size_t item_key_ = 0;
+  std::map<std::size_t, long> inserted_;                    // coupons the batch inserts
+  std::map<std::size_t, std::vector<std::size_t>> opened_;  // of them the open ones
+  std::set<Item> items_;                                    // items the batch inserts
+  BatchPlan plan_;
+};
+
+}  // namespace
+
+void Batch::add(std::string_view line) {
+  const std::string_view tipo = tipo_registro(line);
+  if (tipo == "E14") {
+    lines.push_back({Kind::kCoupon, coupons.size()});
+    coupons.push_back(decodifica_cupom(line));
+  } else if (tipo == "E15") {
+    lines.push_back({Kind::kItem, items.size()});
+    items.push_back(decodifica_item(line));
+  } else {
+    lines.push_back({Kind::kOther, 0});
+  }
+}
+
+void Batch::clear() {
+  lines.clear();
+  coupons.clear();
+  items.clear();
+}
+
+std::vector<CouponKey> coupon_keys(const Batch& batch) {
+  std::vector<CouponKey> keys;
+  keys.reserve(batch.records());
+  for (const Batch::Line& line : batch.lines) {
+    if (line.kind == Batch::Kind::kCoupon) {
+      const Cupom& cupom = batch.coupons[line.record];
+      keys.push_back({cupom.cupom, cupom.serie});
+    } else if (line.kind == Batch::Kind::kItem) {
+      const ItemCupom& item = batch.items[line.record];
+      keys.push_back({item.coo_doc, item.serie});
+    }
+  }
+  return keys;
+}
+
+std::vector<ItemKey> item_keys(const Batch& batch) {
+  std::vector<ItemKey> keys;
+  for (const ItemCupom& item : batch.items) {
+    if (open_item(item)) keys.push_back({item.coo_doc, item.serie, item.num_item});
+  }
+  return keys;
+}
+
+BatchPlan replay(const Batch& batch, const BatchFound& found) {
+  if (found.coupons.size() != batch.records()) {
+    throw std::runtime_error("the batch's look-ups did not answer every key");
+  }
+  return Replay(batch, found).run();
+}
+
+}  // namespace tarvelo

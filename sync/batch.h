@@ -1,0 +1,61 @@
+// A batch of the line pass: its lines in file order, the coupons and items decoded from them,
+// and what the back office's answers make of each record. Lives until the batch is shown.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "backoffice/backoffice.h"
+#include "mfd/records.h"
+
+namespace tarvelo {
+
+struct Batch {
+  enum class Kind { kOther, kCoupon, kItem };
+  struct Line {
+    Kind kind;
+    std::size_t record;  // into coupons or items
+  };
+
+  // Decodes a coupon or item line; any other only counts.
+  void add(std::string_view line);
+  std::size_t records() const { return coupons.size() + items.size(); }
+  void clear();
+
+  std::vector<Line> lines;
+  std::vector<Cupom> coupons;
+  std::vector<ItemCupom> items;
+};
+
+// What one record came to, as the one-statement run decides it.
+enum class Decision {
+  kCouponStored,
+  kCouponInserted,
+  kItemStored,
+  kItemInserted,
+  kItemCancelled,          // its own flag is not "N"
+  kItemCouponCancelled,    // its coupon is stored, only cancelled
+  kItemCouponNotStored,    // no row and no earlier record of the batch has its coupon
+  kItemCouponStoredTwice,  // more than one open coupon of its number and series
+};
+
+struct BatchPlan {
+  // False when a record to insert would be stored in another form than it is looked up in
+  // (a value the column cuts): then only the one-statement run decides as it would.
+  bool exact = true;
+  std::vector<Decision> decisions;    // a record each, in file order
+  std::vector<const Cupom*> coupons;  // to insert, in file order
+  std::vector<const ItemCupom*> items;
+};
+
+// The keys the batch's records look up: every record's coupon, in file order; the items whose
+// own flag is "N", in file order. They view the batch's texts.
+std::vector<CouponKey> coupon_keys(const Batch& batch);
+std::vector<ItemKey> item_keys(const Batch& batch);
+
+// The records replayed in file order against what the tables hold and what the batch's earlier
+// records insert. Throws std::runtime_error when `found` does not answer the batch's keys.
+BatchPlan replay(const Batch& batch, const BatchFound& found);
+
+}  // namespace tarvelo
