@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Windows window program under wine on a virtual X screen, driven by key presses like an
+# operator through a real run against a private PostgreSQL of its own: connect (Enter on the
+# focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
+# closing information box; then the rows are checked and the window is closed with Alt+F4.
+# Screenshots:
+#   BUILD/screenshot-wine-window.png  the window as it starts
+#   BUILD/screenshot-wine-dialog.png  the plain message after "conectar postgres"
+#   BUILD/screenshot-wine-run.png     the information box at the end of the run
+#   scripts/wine-window.sh [BUILD]    BUILD (the Windows build folder) defaults to build-windows
+# Needs wine, Xvfb, openbox, xdotool, ImageMagick's import, psql and TarveloMFD.exe in
+# BUILD/bin; the MFD.txt comes from mfd-gen (build/bin/mfd-gen, else BUILD/bin/mfd-gen.exe).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=${1:-build-windows}
+password=vorim82
+lines=400
+
+fail() { echo "wine-window: $*" >&2; exit 1; }
+for tool in wine Xvfb openbox xdotool import psql; do
+  command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+[ -f "$build/bin/TarveloMFD.exe" ] || fail "$build/bin/TarveloMFD.exe is missing"
+
+work=$(mktemp -d)
+chmod 711 "$work"
+pids=()
+export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wineprefix} WINEDEBUG=-all
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  wait 2>/dev/null || true
+  [ -d "$work/pg/data" ] && bash scripts/pg-private.sh kill "$work/pg" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program in a folder of its own, with settings that reach the private server.
+port=$(TARVELO_PG_PASSWORD=$password bash scripts/pg-private.sh start "$work/pg")
+mkdir "$work/app"
+cp "$build/bin/TarveloMFD.exe" "$work/app/"
+printf '[postgres]\nserver=127.0.0.1\nport=%s\npassword=%s\n' "$port" "$password" \
+  >"$work/app/TarveloMFD.ini"
+chmod 600 "$work/app/TarveloMFD.ini"
+if [ -x build/bin/mfd-gen ]; then
+  build/bin/mfd-gen --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
+else
+  wine "$build/bin/mfd-gen.exe" --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
+fi
+coupons=$(grep -c '^E14' "$work/app/MFD.txt")
+
+# Xvfb picks a free display and writes its number to descriptor 5.
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+(cd "$work/app" && exec wine TarveloMFD.exe) >"$work/program.log" 2>&1 &
+program=$!
+pids+=("$program")
+
+# A window of that title, waited for (the first start of wine makes its prefix).
+wait_for() {
+  timeout "${2:-60}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+shot() { sleep 1; import -window root "$build/screenshot-wine-$1.png"; }
+sql() { PGPASSWORD=$password psql -h 127.0.0.1 -p "$port" -U postgres -d SYS_DADOS -Atc "$1"; }
+
+window=$(wait_for 'Tarvelo Cupons' 180)
+[ -n "$window" ] || fail "the window did not show"
+shot window
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+# The focus starts in the memo; Tab goes on to "conectar postgres", Enter presses it.
+xdotool key --clearmodifiers Tab Return
+[ -n "$(wait_for Tarvelomfd)" ] || fail "no message after connecting"
+shot dialog
+xdotool key --clearmodifiers Return
+sleep 1
+# From "conectar postgres" five Tabs reach the company box; Enter there presses nothing.
+xdotool key --clearmodifiers Tab Tab Tab Tab Tab
+xdotool type --delay 50 1
+xdotool key --clearmodifiers Return
+sleep 1
+[ -z "$(xdotool search --onlyvisible --name '^(Tarvelomfd|Vek-Moru)$' 2>/dev/null)" ] ||
+  fail "Enter in the company box opened a dialog"
+# Back twice to "Sincronizar", Space presses it; the run ends with its information box.
+xdotool key --clearmodifiers shift+Tab shift+Tab space
+[ -n "$(wait_for Vek-Moru 120)" ] || fail "the run did not end with its information box"
+shot run
+xdotool key --clearmodifiers Return
+sleep 1
+
+stored=$(sql "SELECT count(*) FROM sys_cupom_doc")
+items=$(sql "SELECT count(*) FROM sys_cupom_pro")
+[ "$stored" = "$coupons" ] || fail "$stored coupons stored, $coupons in the file"
+[ "$items" -gt 0 ] || fail "no item stored"
+
+# Alt+F4 closes the window and ends the program.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end when its window was closed"
+echo "wine-window: $stored coupons and $items items stored; $build/screenshot-wine-{window,dialog,run}.png"
