@@ -17,26 +17,19 @@
 namespace tarvelo {
 namespace {
 
-// The values of q_insere_cupom_doc_cancelado as they come; q_insere_cupom_doc takes all but
-// the last.
-std::array<std::string, 13> coupon_texts(const Cupom& cupom, const std::string& empresa,
-                                         const std::string& usuario) {
-  return {
-      cupom.cupom,   empresa,    cupom.serie,
-      "1",  // dcf_cod_cliente
-      cupom.data,    cupom.data,
-      usuario,  // dcf_cod_vendedor
-      "8",      // dcf_tipo_doc
-      usuario,
-      "...",  // dcf_obs
-      cupom.liquido, cupom.desc,
-      "S",  // dcf_cancelado, sent only for a cancelled coupon
-  };
+// The values of an insert's columns as they come, in the columns' order.
+template <typename Values, std::size_t N>
+std::array<std::string, N> texts_of(const Column<Values> (&columns)[N], const Values& values) {
+  std::array<std::string, N> texts;
+  for (std::size_t i = 0; i < N; ++i) texts[i] = columns[i].value(values);
+  return texts;
 }
 
-// The values of q_insere_item after the key, as they come.
-std::array<std::string_view, 5> item_texts(const ItemCupom& item) {
-  return {item.num_item, item.cod_produto, item.quantidade, item.TotalLiquido, item.Aliq};
+// The values of q_insere_cupom_doc_cancelado; q_insere_cupom_doc takes all but the last.
+std::array<std::string, std::size(kCupomDocInsert)> coupon_texts(const Cupom& cupom,
+                                                                 const std::string& empresa,
+                                                                 const std::string& usuario) {
+  return texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
 }
 
 std::size_t position(const std::string& ordinal) { return std::stoul(ordinal) - 1; }
@@ -180,7 +173,7 @@ long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie
 
 void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
-  std::array<std::string, 13> values = coupon_texts(cupom, empresa, usuario);
+  auto values = coupon_texts(cupom, empresa, usuario);
   const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
   impl_->run(statement, std::span(values).first(statement.parameters.size()));
 }
@@ -200,8 +193,7 @@ long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& nu
 }
 
 void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
-  std::array values{chave,           item.num_item,     item.cod_produto,
-                    item.quantidade, item.TotalLiquido, item.Aliq};
+  auto values = texts_of(kItemInsert, ItemValues{chave, item});
   impl_->run(kInsereItem, values);
 }
 
@@ -250,7 +242,7 @@ long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::s
   std::vector<TextArray> columns;
   for (std::size_t i = 0; i < coupons.size(); ++i) {
     const bool cancelado = coupons[i]->IndCanc == "S";
-    const std::array<std::string, 13> row = coupon_texts(*coupons[i], empresa, usuario);
+    const auto row = coupon_texts(*coupons[i], empresa, usuario);
     const std::size_t width = cancelado ? row.size() : row.size() - 1;
     columns.resize(width);
     for (std::size_t c = 0; c < width; ++c) columns[c].add(impl_->bound(kCupomDoc[c], row[c]));
@@ -259,13 +251,14 @@ long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::s
       cancelled.push_back(cancelado);
     }
   }
-  std::vector<TextArray> item_columns(7);
+  std::vector<TextArray> item_columns(std::size(kItemInsert) + 1);  // number and series first
   for (const ItemCupom* item : items) {
     item_columns[0].add(impl_->bound(kCupomSerie[0], item->coo_doc));
     item_columns[1].add(item->serie);
-    const std::array<std::string_view, 5> row = item_texts(*item);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      item_columns[c + 2].add(impl_->bound(kItem[c + 1], row[c]));
+    // The key is the server's to find, from the coupon's number and series.
+    for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
+      const Column<ItemValues>& column = kItemInsert[c];
+      item_columns[c + 1].add(impl_->bound(column.parameter, column.value({{}, *item})));
     }
   }
   const std::vector<std::string> item_values = take_all(item_columns);

@@ -1,7 +1,19 @@
 // The back-office database: the one connection POSTGRES and the statements run on it. It only
-// reads and inserts; every statement commits on its own (no transactions). Every operation on a
-// closed connection opens it first with the server and password of the last conecta.
-// Every failure is thrown as DatabaseError. Not thread-safe: one caller, one statement at a time.
+// reads and inserts; every statement commits on its own (no transactions), so rows inserted
+// before a failure stay. Every statement operation on a closed connection (never opened, or
+// lost) opens it first with the server and password of the last conecta and the settings given
+// at construction; when that fails, it throws and nothing is sent.
+//
+// Every failure is thrown as DatabaseError with the message the operator sees: the server
+// cannot be reached or refuses the log-in, no answer came within the answer time-out, the
+// server rejected the statement, or a value meant for a number column is not a number
+// (optional minus, digits, optional point and digits), which is refused before anything is
+// sent, or has a fraction other than zeros where the column holds whole numbers only. A link that
+// breaks or times out leaves the connection closed; the next operation opens it anew. Every value
+// is a bound parameter, never part of a statement's text.
+//
+// Not thread-safe: one caller, one statement at a time. The object owns the session; it ends,
+// closing it, when the object goes.
 #pragma once
 
 #include <cstddef>
@@ -61,15 +73,27 @@ class BackOffice {
   BackOffice& operator=(const BackOffice&) = delete;
 
   // Stores server and password (a change closes an open connection), then connects unless open.
-  // Returns whether the connection is open; a failed attempt throws instead.
+  // Returns whether the connection is open; a failed attempt throws instead. An empty server is
+  // the local machine.
   bool conecta(const std::string& server, const std::string& password);
+  // Whether a session is open now; asks nothing of the server.
   bool connected() const;
 
+  // Reads the newest coupon document and lets its row go: the run's first contact with the
+  // server, which shows whether it can be reached.
   void consulta_ult_cupom_serv();
+  // The number of coupon documents, cancelled or not, with this coupon number and series.
   long consulta_doc(const std::string& cupom, const std::string& serie);
+  // Inserts the coupon as a document of the company and user, both whole numbers as typed;
+  // dcf_cancelado is "S" for a cancelled coupon (IndCanc "S") and the column's default
+  // otherwise. Stored when it returns.
   void insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
+  // The coupon documents with this number and series that are not cancelled: their count and
+  // the key of the first.
   DocAberto consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
+  // The number of items stored under the coupon key `chave` with this item number.
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
+  // Inserts the item under the coupon key `chave`. Stored when it returns.
   void insere_item(const std::string& chave, const ItemCupom& item);
 
   // A batch's look-ups in one round trip, the answers in the keys' order. Numbers are checked

@@ -1,20 +1,26 @@
 // The statements run on the back-office connection. Every value is a parameter ($n) of
 // unspecified type, so the server gives it the type of its column and compares on the column's
 // own index. Each parameter names the column it meets, which tells how its value is bound.
+// The inserts' columns stand once, each with the value it takes; the inserts' texts are built
+// from them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "backoffice/insert_text.h"
+#include "backoffice/parameter.h"
+#include "mfd/records.h"
 
 namespace tarvelo {
 
-// A number is checked and sent in its canonical form; a text goes as it comes.
-enum class Kind { kNumber, kText };
-
-struct Parameter {
-  const char* column;  // the column its value is stored in or compared with
-  Kind kind;
-};
+// A value as the columns below give it: a text of the record, or a constant.
+constexpr std::string_view column_text(const std::string& text) { return text; }
+constexpr std::string_view column_text(const char* text) { return text; }
 
 // A statement is prepared under its name once per session, unless it is sent anew every time:
 // one whose result has the table's own shape (a prepared plan of it fails once the back office
@@ -28,7 +34,7 @@ struct Statement {
   Sending sending = Sending::kPrepared;
 };
 
-// q_ult_cupom_serv
+// q_ult_cupom_serv: the newest coupon document, as the run's first contact with the server.
 inline constexpr Statement kUltCupomServ{
     "q_ult_cupom_serv",
     "SELECT * FROM sys_cupom_doc ORDER BY dcf_numero DESC LIMIT 1",
@@ -38,47 +44,107 @@ inline constexpr Statement kUltCupomServ{
 inline constexpr Parameter kCupomSerie[] = {{"dcf_numero_cupom", Kind::kNumber},
                                             {"dcf_serie_ecf", Kind::kText}};
 
-// q_consulta_doc, for consulta_doc: cancelled coupon documents count.
+// q_consulta_doc, for consulta_doc: the coupon documents of a number and series, cancelled or
+// not.
 inline constexpr Statement kConsultaDoc{
     "q_consulta_doc",
     "SELECT dcf_numero FROM sys_cupom_doc WHERE dcf_numero_cupom = $1 AND dcf_serie_ecf = $2",
     kCupomSerie};
 
-// q_consulta_doc, for consulta_doc_aberto: only open ones.
+// q_consulta_doc_aberto, for consulta_doc_aberto: the same, only those not cancelled
+// (dcf_cancelado null); their dcf_numero is the key of their items.
 inline constexpr Statement kConsultaDocAberto{
     "q_consulta_doc_aberto",
     "SELECT dcf_numero FROM sys_cupom_doc WHERE dcf_numero_cupom = $1 AND dcf_serie_ecf = $2 "
     "AND dcf_cancelado IS NULL",
     kCupomSerie};
 
-// The columns of a coupon document as the inserts name them; dcf_cancelado comes last.
-inline constexpr Parameter kCupomDoc[] = {
-    {"dcf_numero_cupom", Kind::kNumber},  {"dcf_empresa", Kind::kNumber},
-    {"dcf_serie_ecf", Kind::kText},       {"dcf_cod_cliente", Kind::kNumber},
-    {"dcf_ddigitado", Kind::kText},       {"dcf_dmovimento", Kind::kText},
-    {"dcf_cod_vendedor", Kind::kNumber},  {"dcf_tipo_doc", Kind::kNumber},
-    {"dcf_usuario", Kind::kNumber},       {"dcf_obs", Kind::kText},
-    {"dcf_valor_entrada", Kind::kNumber}, {"dcf_valor_desconto", Kind::kNumber},
-    {"dcf_cancelado", Kind::kText}};
+// What the columns of a coupon document take their values from.
+struct CupomDocValues {
+  const Cupom& cupom;
+  const std::string& empresa;  // as typed
+  const std::string& usuario;  // "1" for a blank user
+};
 
-// q_insere_cupom_doc: dcf_cancelado is named only for a cancelled coupon, so that any other
-// keeps the column's default; dcf_numero is the database's to assign.
+// A column of an insert and the value it takes.
+template <typename Values>
+struct Column {
+  Parameter parameter;
+  std::string_view (*value)(const Values& values);
+};
+
+// The columns of q_insere_cupom_doc_cancelado, in the order the statement names them;
+// q_insere_cupom_doc names all but dcf_cancelado, the last, so that a coupon not cancelled
+// keeps the column's default. dcf_numero is the database's to assign.
+inline constexpr Column<CupomDocValues> kCupomDocInsert[] = {
+    {{"dcf_numero_cupom", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.cupom.cupom); }},
+    {{"dcf_empresa", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.empresa); }},
+    {{"dcf_serie_ecf", Kind::kText},
+     [](const CupomDocValues& v) { return column_text(v.cupom.serie); }},
+    {{"dcf_cod_cliente", Kind::kNumber}, [](const CupomDocValues&) { return column_text("1"); }},
+    {{"dcf_ddigitado", Kind::kText},
+     [](const CupomDocValues& v) { return column_text(v.cupom.data); }},
+    {{"dcf_dmovimento", Kind::kText},
+     [](const CupomDocValues& v) { return column_text(v.cupom.data); }},
+    {{"dcf_cod_vendedor", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.usuario); }},
+    {{"dcf_tipo_doc", Kind::kNumber}, [](const CupomDocValues&) { return column_text("8"); }},
+    {{"dcf_usuario", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.usuario); }},
+    {{"dcf_obs", Kind::kText}, [](const CupomDocValues&) { return column_text("..."); }},
+    {{"dcf_valor_entrada", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.cupom.liquido); }},
+    {{"dcf_valor_desconto", Kind::kNumber},
+     [](const CupomDocValues& v) { return column_text(v.cupom.desc); }},
+    {{"dcf_cancelado", Kind::kText}, [](const CupomDocValues&) { return column_text("S"); }},
+};
+
+// What the columns of a coupon item take their values from.
+struct ItemValues {
+  std::string_view chave;  // the dcf_numero of its coupon
+  const ItemCupom& item;
+};
+
+// The columns of q_insere_item, in the order the statement names them.
+inline constexpr Column<ItemValues> kItemInsert[] = {
+    {{"pcf_numero", Kind::kNumber}, [](const ItemValues& v) { return v.chave; }},
+    {{"pcf_item", Kind::kNumber}, [](const ItemValues& v) { return column_text(v.item.num_item); }},
+    {{"pcf_cod_produto", Kind::kNumber},
+     [](const ItemValues& v) { return column_text(v.item.cod_produto); }},
+    {{"pcf_quantidade", Kind::kNumber},
+     [](const ItemValues& v) { return column_text(v.item.quantidade); }},
+    {{"pcf_tpreco_venda", Kind::kNumber},
+     [](const ItemValues& v) { return column_text(v.item.TotalLiquido); }},
+    {{"pcf_codaliq", Kind::kText}, [](const ItemValues& v) { return column_text(v.item.Aliq); }},
+};
+
+template <typename Values, std::size_t N>
+constexpr std::array<Parameter, N> parameters_of(const Column<Values> (&columns)[N]) {
+  std::array<Parameter, N> parameters{};
+  for (std::size_t i = 0; i < N; ++i) parameters[i] = columns[i].parameter;
+  return parameters;
+}
+
+// The columns' parameters, as the statements take them.
+inline constexpr std::array kCupomDoc = parameters_of(kCupomDocInsert);
+inline constexpr std::array kItem = parameters_of(kItemInsert);
+inline constexpr std::span<const Parameter, kCupomDoc.size() - 1> kCupomDocOpen =
+    std::span(kCupomDoc).first<kCupomDoc.size() - 1>();
+inline constexpr std::span<const Parameter, kCupomDoc.size()> kCupomDocCancelled{kCupomDoc};
+inline constexpr std::span<const Parameter, kItem.size()> kItemAll{kItem};
+inline constexpr std::string_view kCupomDocTable = "sys_cupom_doc";
+inline constexpr std::string_view kItemTable = "sys_cupom_pro";
+
+// q_insere_cupom_doc, q_insere_cupom_doc_cancelado
 inline constexpr Statement kInsereCupomDoc{
-    "q_insere_cupom_doc",
-    "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, "
-    "dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, "
-    "dcf_valor_entrada, dcf_valor_desconto) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-    std::span(kCupomDoc).first<12>()};
+    "q_insere_cupom_doc", kInsertText<kCupomDocTable, kCupomDocOpen>.c_str(), kCupomDocOpen};
 inline constexpr Statement kInsereCupomDocCancelado{
-    "q_insere_cupom_doc_cancelado",
-    "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, "
-    "dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, "
-    "dcf_valor_entrada, dcf_valor_desconto, dcf_cancelado) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
-    kCupomDoc};
+    "q_insere_cupom_doc_cancelado", kInsertText<kCupomDocTable, kCupomDocCancelled>.c_str(),
+    kCupomDocCancelled};
 
-// q_consulta_cp_pro
+// q_consulta_cp_pro: the items of a coupon key and item number.
 inline constexpr Parameter kNumeroItem[] = {{"pcf_numero", Kind::kNumber},
                                             {"pcf_item", Kind::kNumber}};
 inline constexpr Statement kConsultaCpPro{
@@ -86,15 +152,8 @@ inline constexpr Statement kConsultaCpPro{
     "SELECT pcf_numero FROM sys_cupom_pro WHERE pcf_numero = $1 AND pcf_item = $2", kNumeroItem};
 
 // q_insere_item
-inline constexpr Parameter kItem[] = {
-    {"pcf_numero", Kind::kNumber},       {"pcf_item", Kind::kNumber},
-    {"pcf_cod_produto", Kind::kNumber},  {"pcf_quantidade", Kind::kNumber},
-    {"pcf_tpreco_venda", Kind::kNumber}, {"pcf_codaliq", Kind::kText}};
-inline constexpr Statement kInsereItem{
-    "q_insere_item",
-    "INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, "
-    "pcf_tpreco_venda, pcf_codaliq) VALUES ($1, $2, $3, $4, $5, $6)",
-    kItem};
+inline constexpr Statement kInsereItem{"q_insere_item", kInsertText<kItemTable, kItemAll>.c_str(),
+                                       kItemAll};
 
 // The columns of both tables whose type holds whole numbers only: the integer types and
 // numeric with no decimals, also behind a domain. A number with a fraction bound to one of

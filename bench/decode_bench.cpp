@@ -12,6 +12,7 @@
 #include "bench/sample_lines.h"
 #include "mfd/decoder.h"
 #include "sync/codepage.h"
+#include "sync/line_count.h"
 #include "sync/line_reader.h"
 
 namespace {

@@ -25,4 +25,7 @@ class InputFile {
   int fd_ = -1;
 };
 
+// The message of a file that cannot be opened: Cannot open file "<full path>". <system's text>
+std::string cannot_open_message(const std::filesystem::path& path, int error_number);
+
 }  // namespace tarvelo

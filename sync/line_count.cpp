@@ -1,9 +1,10 @@
+#include "sync/line_count.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "mfd/byte_scan.h"
 #include "sync/input_file.h"
-#include "sync/line_reader.h"
 
 namespace tarvelo {
 

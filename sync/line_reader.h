@@ -1,14 +1,11 @@
-// The two readers of the input file.
-//
-// The line pass: read-only, line by line, decoded from a single-byte code page. A line ends at
-// LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends the line and, at the
-// start of a line, the file. After a Ctrl-Z inside a line the rest of that line, up to its LF,
-// is passed over and reading goes on with the next line. No byte-order mark is looked for.
+// The line pass over the input file: read-only, line by line, decoded from a single-byte code page.
+// A line ends at LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends the line
+// and, at the start of a line, the file. After a Ctrl-Z inside a line the rest of that line, up to
+// its LF, is passed over and reading goes on with the next line. No byte-order mark is looked for.
 // Lines have no length limit.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,14 +39,5 @@ class LineReader {
   bool eof_ = false;
   bool ended_ = false;  // a Ctrl-Z at the start of a line ended the file
 };
-
-// Counts the lines of the file the way the progress maximum wants it: a byte-order mark of
-// UTF-8, UTF-16 LE or UTF-16 BE selects that encoding; lines end at CR LF, LF or a lone CR; a
-// final terminator starts no further line; a NUL character ends the text. Streams the file, so
-// memory does not grow with its size. Throws FileError when it cannot be opened or read.
-std::int64_t count_lines(const std::filesystem::path& path);
-
-// The message of a file that cannot be opened: Cannot open file "<full path>". <system's text>
-std::string cannot_open_message(const std::filesystem::path& path, int error_number);
 
 }  // namespace tarvelo

@@ -7,6 +7,7 @@
 #include "mfd/decoder.h"
 #include "sync/batch.h"
 #include "sync/codepage.h"
+#include "sync/line_count.h"
 #include "sync/line_reader.h"
 #include "sync/run_lock.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/line_reader.h"
+#include "sync/line_count.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {

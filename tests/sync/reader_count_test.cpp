@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/line_reader.h"
+#include "sync/line_count.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "sync/file_error.h"
+#include "sync/input_file.h"
+#include "sync/line_count.h"
 #include "sync/line_reader.h"
 #include "tests/support/test_server.h"
 

@@ -13,7 +13,7 @@
 #include "backoffice/database_error.h"
 #include "mfd/decoder.h"
 #include "sync/file_error.h"
-#include "sync/line_reader.h"
+#include "sync/input_file.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/test_server.h"
 #include "tests/sync/recording_host.h"

@@ -1,0 +1,16 @@
+// The line count of the input file, which sets the progress maximum: a byte-order mark of
+// UTF-8, UTF-16 LE or UTF-16 BE selects that encoding; lines end at CR LF, LF or a lone CR; a
+// final terminator starts no further line; a NUL character ends the text. Where these rules and
+// the line pass's see a file differently, the bar ends short of its maximum or passes it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace tarvelo {
+
+// Streams the file, so memory does not grow with its size. Throws FileError when it cannot be
+// opened or read.
+std::int64_t count_lines(const std::filesystem::path& path);
+
+}  // namespace tarvelo
