@@ -71,7 +71,7 @@ class BackOffice::Impl {
 
   // A value of a batch, bound as run() binds it. REQUIRES: open.
   std::string bound(const Parameter& parameter, std::string_view text) {
-    if (parameter.kind == Kind::kText) return std::string(text);
+    if (parameter.kind == Kind::kText) return text_parameter(std::string(text), parameter.column);
     std::string value = number_parameter(text, parameter.column);
     if (value.find('.') != std::string::npos && whole_number_columns().contains(parameter.column)) {
       value = whole_number_parameter(value, parameter.column);
@@ -107,6 +107,10 @@ class BackOffice::Impl {
     for_each_number(statement, values, [](std::string& value, const char* column) {
       value = number_parameter(value, column);
     });
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Parameter& parameter = statement.parameters[i];
+      if (parameter.kind == Kind::kText) text_parameter(values[i], parameter.column);
+    }
     open();
     for_each_number(statement, values, [this](std::string& value, const char* column) {
       if (value.find('.') != std::string::npos && whole_number_columns().contains(column)) {

@@ -92,4 +92,12 @@ std::string whole_number_parameter(std::string_view canonical, std::string_view 
   return std::string(*whole);
 }
 
+const std::string& text_parameter(const std::string& text, std::string_view column) {
+  if (text.find('\0') != std::string::npos) {
+    throw DatabaseError("\"" + printable(text) + "\" is not a valid text for " +
+                        std::string(column) + ": it holds a NUL byte");
+  }
+  return text;
+}
+
 }  // namespace tarvelo

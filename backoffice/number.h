@@ -26,4 +26,8 @@ std::optional<std::string_view> whole_number(std::string_view canonical);
 // was meant for: rounding a code would store another one.
 std::string whole_number_parameter(std::string_view canonical, std::string_view column);
 
+// text itself, or a DatabaseError naming the value and the column when it holds a NUL byte: a
+// text parameter ends at its first NUL, so what went to the server would be only its start.
+const std::string& text_parameter(const std::string& text, std::string_view column);
+
 }  // namespace tarvelo

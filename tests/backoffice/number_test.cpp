@@ -104,5 +104,16 @@ TEST(WholeNumberParameter, NamesTheValueAndTheColumn) {
   }
 }
 
+TEST(TextParameter, RefusesANulByteNamingTheValueAndTheColumn) {
+  EXPECT_EQ(text_parameter(" AB 'x' ", "dcf_serie_ecf"), " AB 'x' ");
+  try {
+    text_parameter(std::string("AB\0XYZ", 6), "dcf_serie_ecf");
+    FAIL() << "a NUL passed";
+  } catch (const DatabaseError& error) {
+    EXPECT_STREQ(error.what(),
+                 "\"AB\\x00XYZ\" is not a valid text for dcf_serie_ecf: it holds a NUL byte");
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo

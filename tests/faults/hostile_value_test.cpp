@@ -148,5 +148,49 @@ TEST(HostileValues, NulByteInANumberGivesAWholeMessage) {
   }
 }
 
+// A NUL byte in a text would cut it where libpq reads the parameter: "AB\0XYZ" would be stored
+// as "AB", and a coupon "AB\0QRS" then taken as stored. The record's statement fails instead,
+// naming the column, and nothing of that record is stored.
+TEST(HostileValues, NulByteInATextEndsTheRunAndStoresNothingOfItsRecord) {
+  const std::string nul(1, '\0');
+  CouponFields first;
+  first.fabricacao = "AB" + nul + "XYZ00000000000000";
+  CouponFields second = first;
+  second.fabricacao = "AB" + nul + "QRS00000000000000";
+  second.coo = "000002";
+  CouponFields dated;
+  dated.data = "2024" + nul + "315";
+  ItemFields taxed;
+  taxed.totalizador = "01" + nul + "1800";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string column;
+    std::string product_code;
+    std::size_t logged;  // the failing record's line is the last
+    const char* coupons;
+  };
+  const std::vector<Case> cases = {
+      {"series", e14_line(first) + "\r\n" + e14_line(second) + "\r\n", "dcf_serie_ecf", "", 1, "0"},
+      {"date", e14_line(dated) + "\r\n", "dcf_ddigitado", "", 1, "0"},
+      {"tax_rate", e14_line({}) + "\r\n" + e15_line(taxed) + "\r\n", "pcf_codaliq", taxed.codigo, 2,
+       "1"},
+  };
+  for (const Case& c : cases) {
+    TestDatabase db;
+    RecordingHost host;
+    EXPECT_EQ(clean_run(db, c.file, host), SyncOutcome::kFailed) << c.name;
+    ASSERT_EQ(host.informations.size(), 1u) << c.name;
+    EXPECT_NE(host.informations[0].find("holds a NUL byte"), std::string::npos)
+        << c.name << ": " << host.informations[0];
+    EXPECT_NE(host.informations[0].find(c.column), std::string::npos)
+        << c.name << ": " << host.informations[0];
+    EXPECT_EQ(host.messages, std::vector<std::string>{"cod. produto: " + c.product_code}) << c.name;
+    EXPECT_EQ(host.log.size(), c.logged) << c.name;
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), c.coupons) << c.name;
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "0") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::testing
