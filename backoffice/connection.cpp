@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cassert>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "backoffice/database_error.h"
 #include "backoffice/libpq_text.h"
@@ -29,9 +32,26 @@ pg_conn* start_connect(const std::string& server, const std::string& address,
   // The name is what a server's certificate and the lines of ~/.pgpass are matched against;
   // the address is where libpq connects, without resolving the name again.
   const std::string host = server.empty() ? "localhost" : server;
+  const LinkWatch& link = settings.link;
+  const std::string idle = std::to_string(link.keepalives_idle_s);
+  const std::string interval = std::to_string(link.keepalives_interval_s);
+  const std::string count = std::to_string(link.keepalives_count);
+  const std::string user_timeout = std::to_string(link.tcp_user_timeout_ms);
   // Our texts are UTF-8; without client_encoding the server would read them in its own.
-  const char* const keys[] = {"host",     "hostaddr",        "port",    "dbname", "user",
-                              "password", "client_encoding", "sslmode", nullptr};
+  const char* const keys[] = {"host",
+                              "hostaddr",
+                              "port",
+                              "dbname",
+                              "user",
+                              "password",
+                              "client_encoding",
+                              "sslmode",
+                              "keepalives",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              nullptr};
   const char* const values[] = {host.c_str(),
                                 address.c_str(),
                                 port.c_str(),
@@ -40,6 +60,11 @@ pg_conn* start_connect(const std::string& server, const std::string& address,
                                 password.c_str(),
                                 "UTF8",
                                 "prefer",
+                                "1",
+                                idle.c_str(),
+                                interval.c_str(),
+                                count.c_str(),
+                                user_timeout.c_str(),
                                 nullptr};
   pg_conn* conn = PQconnectStartParams(keys, values, 0);
   if (conn == nullptr) throw DatabaseError("out of memory");
@@ -53,7 +78,25 @@ void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
 Connection::Connection(const std::string& server, const std::string& address,
                        const ConnectionSettings& settings, const std::string& password)
     : conn_(start_connect(server, address, settings, password)),
-      answer_timeout_(settings.answer_timeout) {}
+      answer_timeout_(settings.answer_timeout),
+      cancel_wait_(settings.answer_timeout) {}
+
+void Connection::set_up_session(const ConnectionSettings& settings) {
+  const int version = PQserverVersion(conn_.get());
+  const Statement& statement = version >= 140000   ? kSessionSettings14
+                               : version >= 120000 ? kSessionSettings12
+                                                   : kSessionSettings;
+  const LinkWatch& link = settings.link;
+  const std::array values{std::to_string(settings.statement_timeout.count()),
+                          std::to_string(link.keepalives_idle_s),
+                          std::to_string(link.keepalives_interval_s),
+                          std::to_string(link.keepalives_count),
+                          std::to_string(link.tcp_user_timeout_ms),
+                          std::to_string(link.client_check_interval_ms)};
+  execute(statement, std::span(values).first(statement.parameters.size()));
+  // Logged in and set up: from here on only a dead link ends a wait.
+  answer_timeout_.reset();
+}
 
 Connection::~Connection() = default;
 
@@ -66,6 +109,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& server,
     std::unique_ptr<Connection> connection(new Connection(server, address, settings, password));
     try {
       connection->log_in();
+      connection->set_up_session(settings);
       return connection;
     } catch (const TcpConnectFailure& failure) {
       last_failure = failure;
@@ -245,9 +289,30 @@ std::vector<Result> Connection::pipeline_answers(const std::vector<std::string_v
 }
 
 void Connection::time_out(Stage stage) {
+  // A statement given up on must not be carried out later: the server is asked to cancel it.
+  if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
   // The answer may still come later: this session cannot be trusted any more.
   conn_.reset();
   throw socket_error(stage == Stage::kSend ? SocketStep::kWrite : SocketStep::kRead, kWsaTimedOut);
+}
+
+void Connection::cancel_statement() noexcept {
+  const std::shared_ptr<PGcancel> cancel(PQgetCancel(conn_.get()), &PQfreeCancel);
+  if (!cancel) return;
+  try {
+    // PQcancel waits for the server to close the request's connection, and a server that does
+    // not answer would keep it waiting: it gets one answer time-out, then is left to itself.
+    auto sent = std::make_shared<std::promise<void>>();
+    std::future<void> done = sent->get_future();
+    std::thread([cancel, sent] {
+      std::array<char, 256> error{};
+      PQcancel(cancel.get(), error.data(), static_cast<int>(error.size()));
+      sent->set_value();
+    }).detach();
+    done.wait_for(cancel_wait_);
+  } catch (...) {
+    // no thread to send it: the session is closed all the same
+  }
 }
 
 Result Connection::settle(Stage stage, Result result) {

@@ -1,11 +1,13 @@
 // One open session with the back-office server, owned from the log-in until the object goes or
-// the link breaks. Every wait for the server is bounded by the answer time-out of the settings;
-// the TCP connect only by the system's own.
+// the link breaks. Every wait for the server while logging in is bounded by the answer time-out
+// of the settings, the TCP connect only by the system's own; during a statement only a dead
+// link or the server's own statement time-out ends a wait (see LinkWatch).
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -61,6 +63,11 @@ class Connection {
   Connection(const std::string& server, const std::string& address,
              const ConnectionSettings& settings, const std::string& password);
   void log_in();
+  // The session's settings that the server keeps: its statement time-out and link watch.
+  void set_up_session(const ConnectionSettings& settings);
+  // Asks the server, on a connection of its own, to cancel the statement under way; waits for
+  // that at most one answer time-out.
+  void cancel_statement() noexcept;
   template <typename Send>
   Result exchange(Send send);
   void flush();
@@ -75,7 +82,8 @@ class Connection {
   Result settle(Stage stage, Result result);
 
   std::unique_ptr<pg_conn, Finish> conn_;
-  std::chrono::milliseconds answer_timeout_;
+  std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
+  std::chrono::milliseconds cancel_wait_;
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
 };
 

@@ -8,14 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "backoffice/link_watch.h"
+
 namespace tarvelo {
 
 struct ConnectionSettings {
   std::string database = "SYS_DADOS";
   std::string user = "postgres";
   int port = 5432;
-  // Longest wait for each answer of the server while connecting and during a statement.
+  // Longest wait for each answer of the server while logging in. During a statement only a
+  // dead link ends the wait (see LinkWatch), or the server's own statement time-out.
   std::chrono::milliseconds answer_timeout{15000};
+  // The session's statement_timeout, the server's bound on each statement; 0: none.
+  std::chrono::milliseconds statement_timeout{0};
+  LinkWatch link;
 
   bool operator==(const ConnectionSettings&) const = default;
 };

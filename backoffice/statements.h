@@ -172,6 +172,42 @@ inline constexpr Statement kWholeNumberColumns{
     {},
     Sending::kUnprepared};
 
+// Sent once a session is logged in: the server's bound on each statement and its own watch over
+// the link (see LinkWatch), as far as the server's version knows the settings.
+inline constexpr Parameter kSessionSettingValues[] = {
+    {"statement_timeout", Kind::kNumber},
+    {"tcp_keepalives_idle", Kind::kNumber},
+    {"tcp_keepalives_interval", Kind::kNumber},
+    {"tcp_keepalives_count", Kind::kNumber},
+    {"tcp_user_timeout", Kind::kNumber},
+    {"client_connection_check_interval", Kind::kNumber}};
+inline constexpr Statement kSessionSettings{"q_session_settings",
+                                            "SELECT set_config('statement_timeout', $1, false), "
+                                            "set_config('tcp_keepalives_idle', $2, false), "
+                                            "set_config('tcp_keepalives_interval', $3, false), "
+                                            "set_config('tcp_keepalives_count', $4, false)",
+                                            std::span(kSessionSettingValues).first(4),
+                                            Sending::kUnprepared};
+// PostgreSQL 12 on.
+inline constexpr Statement kSessionSettings12{"q_session_settings_12",
+                                              "SELECT set_config('statement_timeout', $1, false), "
+                                              "set_config('tcp_keepalives_idle', $2, false), "
+                                              "set_config('tcp_keepalives_interval', $3, false), "
+                                              "set_config('tcp_keepalives_count', $4, false), "
+                                              "set_config('tcp_user_timeout', $5, false)",
+                                              std::span(kSessionSettingValues).first(5),
+                                              Sending::kUnprepared};
+// PostgreSQL 14 on.
+inline constexpr Statement kSessionSettings14{
+    "q_session_settings_14",
+    "SELECT set_config('statement_timeout', $1, false), "
+    "set_config('tcp_keepalives_idle', $2, false), "
+    "set_config('tcp_keepalives_interval', $3, false), "
+    "set_config('tcp_keepalives_count', $4, false), "
+    "set_config('tcp_user_timeout', $5, false), "
+    "set_config('client_connection_check_interval', $6, false)",
+    kSessionSettingValues, Sending::kUnprepared};
+
 // The session-level advisory lock that lets one run at a time work on a database: two runs at
 // once would both find a coupon missing and both insert it. Its key, fixed for every copy of the
 // program, is "Tarvelo" in ASCII; it goes to the server as the statements' parameter.

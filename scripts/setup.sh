@@ -11,7 +11,7 @@ packages=(
   libcli11-dev libsimpleini-dev           # the console's command line, the settings file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool imagemagick fonts-dejavu-core  # the window under a virtual screen
-  procps iproute2 util-linux
+  procps iproute2 util-linux nftables     # nftables: a link that drops every packet, in a test
 )
 
 missing=()

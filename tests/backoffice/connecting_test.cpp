@@ -184,11 +184,12 @@ TEST(Conecta, LogInMethodNoClientKnows) {
   EXPECT_FALSE(backoffice.connected());
 }
 
-TEST(Statement, ThatIsNeverAnsweredFailsAfterTheTimeOutAndCloses) {
+// The session's settings are sent as part of the log-in, and bounded like it; the cancel
+// request sent before giving up on them goes unanswered too.
+TEST(Connecting, ServerSilentAfterLettingTheClientInTimesOut) {
   FakeServer server(FakeServer::Script::kSilentAfterLogIn);
   BackOffice backoffice(settings_for(server, milliseconds(300)));
-  ASSERT_TRUE(backoffice.conecta("127.0.0.1", "x"));
-  EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }),
+  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }),
             "Socket error on read. WSAGetLastError return 10060($274C)");
   EXPECT_FALSE(backoffice.connected());
 }

@@ -1,0 +1,102 @@
+// A table that another session keeps locked for longer than any answer time-out: the run waits
+// it out and stores everything once; with a statement time-out asked for, the server ends the
+// waiting statement, which leaves nothing behind, and a later run brings in the rest once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "backoffice/backoffice.h"
+#include "tests/faults/fault_support.h"
+
+namespace tarvelo::testing {
+namespace {
+
+// Another session that holds sys_cupom_doc in share mode (inserts wait, look-ups go on) for
+// about as long as it says, from construction; joined on destruction.
+class TableLocker {
+ public:
+  TableLocker(const TestDatabase& db, double seconds)
+      : thread_([&db, seconds] {
+          db.exec("BEGIN; LOCK TABLE sys_cupom_doc IN SHARE MODE; SELECT pg_sleep(" +
+                  std::to_string(seconds) + "); COMMIT");
+        }) {
+    // Returns once the lock is granted, so that the run surely meets it.
+    for (int tries = 0; tries < 500; ++tries) {
+      // Copies of one template share the table's oid: the database tells them apart.
+      if (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                    "WHERE d.datname = current_database() AND l.mode = 'ShareLock' AND "
+                    "l.granted AND l.relation = 'sys_cupom_doc'::regclass") == "1") {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the table was never locked";
+  }
+  ~TableLocker() { thread_.join(); }
+  TableLocker(const TableLocker&) = delete;
+  TableLocker& operator=(const TableLocker&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+struct LockedRun {
+  SyncOutcome outcome;
+  RecordingHost host;
+};
+
+LockedRun run_against_lock(const TestDatabase& db, BackOffice& banco, const std::string& bytes) {
+  TempDir folder;
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
+  LockedRun run{SyncOutcome::kFailed, {}};
+  const TableLocker locker(db, 1.5);
+  run.outcome = sincroniza(run.host, banco, request);
+  return run;
+}
+
+TEST(LockedTable, IsWaitedOutLongerThanTheAnswerTimeOut) {
+  const std::string bytes = generated_mfd(3, 300);
+  TestDatabase db;
+  ConnectionSettings settings = db.settings();
+  settings.answer_timeout = std::chrono::milliseconds(200);
+  BackOffice banco(settings);
+  ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+
+  LockedRun run = run_against_lock(db, banco, bytes);
+  EXPECT_EQ(run.outcome, SyncOutcome::kConcluded);
+  EXPECT_TRUE(run.host.messages.empty()) << run.host.everything_shown();
+  EXPECT_EQ(doubled_rows(db), 0);
+  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+}
+
+TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
+  const std::string bytes = generated_mfd(3, 300);
+  TestDatabase db;
+  ConnectionSettings settings = db.settings();
+  settings.statement_timeout = std::chrono::milliseconds(200);
+  BackOffice banco(settings);
+  ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+
+  LockedRun run = run_against_lock(db, banco, bytes);
+  EXPECT_EQ(run.outcome, SyncOutcome::kFailed);
+  EXPECT_EQ(run.host.informations,
+            std::vector<std::string>{"canceling statement due to statement timeout"});
+  EXPECT_EQ(run.host.messages,
+            std::vector<std::string>{"cod. produto: " + last_product_code(run.host.log)});
+  EXPECT_FALSE(failing_record_stored(db, run.host.log));
+  EXPECT_TRUE(banco.connected());
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
+
+  RecordingHost after;
+  TempDir folder;
+  SyncRequest request{.empresa = "1"};
+  request.input_file = folder.write("MFD.txt", bytes);
+  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(doubled_rows(db), 0);
+  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
