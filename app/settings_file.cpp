@@ -37,6 +37,15 @@ class Value {
     return fallback;
   }
 
+  // The batch size the text names; otherwise a warning, and fallback stays.
+  std::int64_t batch(std::int64_t fallback) const {
+    if (const std::optional<std::int64_t> size = batch_size(text_)) return *size;
+    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
+                        "\" is no batch size (1 to " + std::to_string(SyncRequest::kMaxBatch) +
+                        "); " + std::to_string(fallback) + " is used");
+    return fallback;
+  }
+
  private:
   std::string text_;
   const char* key_;
@@ -62,6 +71,7 @@ constexpr Key kKeys[] = {
      [](const Value& v, Settings& s) { s.connection.database = v.text(); }},
     {"postgres", "user", false, [](const Value& v, Settings& s) { s.connection.user = v.text(); }},
     {"mfd", "codepage", false, [](const Value& v, Settings& s) { s.codepage = v.text(); }},
+    {"mfd", "batch", false, [](const Value& v, Settings& s) { s.batch = v.batch(s.batch); }},
 };
 
 std::optional<std::string> contents(const std::filesystem::path& path) {

@@ -23,11 +23,12 @@ struct OptionText {
 };
 
 // Every option, in the order of the help text.
-constexpr std::array<OptionText, 6> kOptions{{
+constexpr std::array<OptionText, 7> kOptions{{
     {'e', "empresa", "CODE", "Company code (required)."},
     {'u', "usuario", "CODE", "User code; 1 when blank."},
     {'s', "server", "HOST", "Database server (host name or address)."},
     {'p', "port", "PORT", "Database server's port."},
+    {'b', "batch", "N", "Records looked up and inserted together; 1: one at a time."},
     {'h', "help", nullptr, "Show this help and exit."},
     {'V', "version", nullptr, "Show the version and exit."},
 }};
@@ -99,6 +100,7 @@ std::string misspelled(const std::vector<std::string>& arguments) {
 Settings ConsoleArguments::override(Settings settings) const {
   if (server) settings.server = *server;
   if (port) settings.connection.port = *port;
+  if (batch) settings.batch = *batch;
   return settings;
 }
 
@@ -140,7 +142,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
     return fail(unknown_text(unknown));
   }
-  const auto& [empresa, usuario, server, port, help, version] = given;
+  const auto& [empresa, usuario, server, port, batch, help, version] = given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program);
@@ -160,6 +162,10 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   if (port->count() > 0) {
     a.port = port_number(values[3]);
     if (!a.port) return fail("invalid port \"" + values[3] + "\"");
+  }
+  if (batch->count() > 0) {
+    a.batch = batch_size(values[4]);
+    if (!a.batch) return fail("invalid batch size \"" + values[4] + "\"");
   }
   if (!files.empty()) a.file = files.front();
   return parsed;

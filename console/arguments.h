@@ -1,8 +1,9 @@
 // The command line of tarvelo-sync:
-//   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [FILE]
+//   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [--batch N] [FILE]
 // plus --help and --version. The password never comes from the command line.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,9 +18,10 @@ struct ConsoleArguments {
   std::string usuario;
   std::optional<std::string> server;  // none given: the settings file's
   std::optional<int> port;
-  std::filesystem::path file;  // empty: MFD.txt beside the program
+  std::optional<std::int64_t> batch;  // none given: the settings file's
+  std::filesystem::path file;         // empty: MFD.txt beside the program
 
-  // The settings with the server and port of the command line in place of their own.
+  // The settings with the server, port and batch size of the command line in place of their own.
   Settings override(Settings settings) const;
 };
 

@@ -64,7 +64,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
     const SyncRequest request{.empresa = args.empresa,
                               .usuario = args.usuario,
                               .input_file = args.file.empty() ? folder / "MFD.txt" : args.file,
-                              .codepage = settings.codepage};
+                              .codepage = settings.codepage,
+                              .batch = settings.batch};
     return exit_status(sincroniza(host, banco, request));
   } catch (const std::exception& error) {
     host.report(error_box_text(error));

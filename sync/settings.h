@@ -4,10 +4,12 @@
 // its password box, empty when no settings file gives one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "backoffice/connection_settings.h"
 #include "sync/codepage.h"
+#include "sync/sincroniza.h"
 
 namespace tarvelo {
 
@@ -16,6 +18,7 @@ struct Settings {
   std::string password;
   ConnectionSettings connection;
   std::string codepage = kDefaultCodepage;
+  std::int64_t batch = SyncRequest::kDefaultBatch;
 
   bool operator==(const Settings&) const = default;
 };

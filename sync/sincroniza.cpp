@@ -1,5 +1,6 @@
 #include "sync/sincroniza.h"
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -147,6 +148,16 @@ struct LinePass {
 };
 
 }  // namespace
+
+std::optional<std::int64_t> batch_size(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  std::int64_t size = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+  if (size < 1 || size > SyncRequest::kMaxBatch) return {};
+  return size;
+}
 
 SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request) {
   host.clear_log();

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "backoffice/backoffice.h"
 #include "sync/codepage.h"
@@ -31,7 +33,12 @@ struct SyncRequest {
   // Records (coupons and items) looked up and inserted together; 1: one statement at a time.
   std::int64_t batch = kDefaultBatch;
   static constexpr std::int64_t kDefaultBatch = 500;
+  static constexpr std::int64_t kMaxBatch = 10000;
 };
+
+// A batch size as the settings file or the command line writes it: a whole number from 1 to
+// SyncRequest::kMaxBatch, blanks around it allowed; nullopt for any other text.
+std::optional<std::int64_t> batch_size(std::string_view text);
 
 // Failures while counting the lines and of the first statement are thrown to the caller; every
 // later failure is shown through the host and ends the run with SyncOutcome::kFailed. The

@@ -69,6 +69,15 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
        "has group or world access"},
       {"port out of range", "[postgres]\nport=70000\n", 0600, with(""), "is no port number"},
       {"port not a number", "[postgres]\nport=abc\n", 0600, with(""), "is no port number"},
+      {"batch size", "[mfd]\nbatch= 50 \n", 0600,
+       [] {
+         Settings s;
+         s.batch = 50;
+         return s;
+       }(),
+       ""},
+      {"batch size 0", "[mfd]\nbatch=0\n", 0600, with(""), "is no batch size (1 to 10000)"},
+      {"batch size too large", "[mfd]\nbatch=10001\n", 0600, with(""), "is no batch size"},
   };
   for (const Case& c : cases) {
     const TempDir dir;

@@ -37,6 +37,8 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
       {{"-e", "5", "a", "b"}, Action::kUsageError, "only one FILE may be given"},
       {{"-e", "5", "--port", "0"}, Action::kUsageError, "invalid port \"0\""},
       {{"-e", "5", "--port", "65536"}, Action::kUsageError, "invalid port \"65536\""},
+      {{"-e", "5", "--batch", "0"}, Action::kUsageError, "invalid batch size \"0\""},
+      {{"-e", "5", "-b", "1x"}, Action::kUsageError, "invalid batch size \"1x\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"tarvelo-sync"};
@@ -54,14 +56,16 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
   }
 }
 
-TEST(ConsoleArguments, ServerAndPortOverrideTheSettings) {
+TEST(ConsoleArguments, ServerPortAndBatchSizeOverrideTheSettings) {
   Settings settings;
   settings.server = "far";
   settings.connection.database = "OUTRA";
   const Settings kept = parse_arguments({"tarvelo-sync", "-e", "1"}).arguments.override(settings);
   EXPECT_EQ(kept, settings);
-  const Settings changed = parse_arguments({"tarvelo-sync", "-e", "1", "-s", "near", "-p", " 6000"})
-                               .arguments.override(settings);
+  const Settings changed =
+      parse_arguments({"tarvelo-sync", "-e", "1", "-s", "near", "-p", " 6000", "--batch", "7"})
+          .arguments.override(settings);
+  EXPECT_EQ(changed.batch, 7);
   EXPECT_EQ(changed.server, "near");
   EXPECT_EQ(changed.connection.port, 6000);
   EXPECT_EQ(changed.connection.database, "OUTRA");

@@ -83,7 +83,8 @@ void FormBehaviour::run() {
   const SyncRequest request{.empresa = view_.empresa_text(),
                             .usuario = view_.usuario_text(),
                             .input_file = settings_.executable_folder / "MFD.txt",
-                            .codepage = settings_.settings.codepage};
+                            .codepage = settings_.settings.codepage,
+                            .batch = settings_.settings.batch};
   try {
     sincroniza(*this, POSTGRES, request);
   } catch (const std::exception& failure) {
