@@ -17,14 +17,6 @@
 namespace tarvelo {
 namespace {
 
-// The values of an insert's columns as they come, in the columns' order.
-template <typename Values, std::size_t N>
-std::array<std::string, N> texts_of(const Column<Values> (&columns)[N], const Values& values) {
-  std::array<std::string, N> texts;
-  for (std::size_t i = 0; i < N; ++i) texts[i] = columns[i].value(values);
-  return texts;
-}
-
 // The values of q_insere_cupom_doc_cancelado; q_insere_cupom_doc takes all but the last.
 std::array<std::string, std::size(kCupomDocInsert)> coupon_texts(const Cupom& cupom,
                                                                  const std::string& empresa,

@@ -101,6 +101,14 @@ inline constexpr Column<CupomDocValues> kCupomDocInsert[] = {
     {{"dcf_cancelado", Kind::kText}, [](const CupomDocValues&) { return column_text("S"); }},
 };
 
+// The values of an insert's columns as they come, in the columns' order.
+template <typename Values, std::size_t N>
+std::array<std::string, N> texts_of(const Column<Values> (&columns)[N], const Values& values) {
+  std::array<std::string, N> texts;
+  for (std::size_t i = 0; i < N; ++i) texts[i] = columns[i].value(values);
+  return texts;
+}
+
 // What the columns of a coupon item take their values from.
 struct ItemValues {
   std::string_view chave;  // the dcf_numero of its coupon

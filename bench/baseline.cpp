@@ -1,29 +1,32 @@
 // The measuring stick for a synchronisation run: the statements that a run sends for an MFD
-// file, sent straight through libpq in a tight loop. The fields are cut from the lines before
-// the clock starts; there is no log, no progress and no message processing. Same tables, same
-// decisions (look up, insert when absent), prepared statements, autocommit, one round trip per
+// file, sent straight through libpq in a tight loop. The file is read and its records decoded
+// by the run's own reader and decoder before the clock starts, and their values laid out by
+// the inserts' own columns; there is no log, no progress and no message processing. Same tables,
+// same decisions (look up, insert when absent), prepared statements, autocommit, one round trip per
 // statement.
 //
 //   bench_baseline [--database NAME] [--empresa E] [--usuario U] FILE
 //
 // Reaches the server through the libpq variables (PGHOST, PGPORT, PGUSER, PGPASSWORD,
 // PGDATABASE). Prints one line of key=value figures: seconds is the statements alone (after the
-// log-in and the PREPAREs); prep_seconds the reading and cutting of the file, from the start of
+// log-in and the PREPAREs); prep_seconds the reading and decoding of the file, from the start of
 // main, which is work of the run's own that the baseline does not count as its cost.
 #include <libpq-fe.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backoffice/statements.h"
+#include "mfd/decoder.h"
+#include "sync/codepage.h"
+#include "sync/line_reader.h"
 
 namespace {
 
@@ -34,89 +37,50 @@ struct BaselineError : std::runtime_error {
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-// What the statements of one recognised line need, cut from fixed columns.
-struct Line {
+// What the statements of one recognised line send, with the values the run gives them.
+struct Record {
   bool coupon = false;
-  std::string serie, numero;  // coupon: cupom; item: coo_doc
-  // coupon
-  std::string data, desc, liquido;
-  bool cancelled = false;
-  // item
-  std::string num_item, cod_produto, quantidade, total, aliq, cancelado;
+  std::string numero, serie;  // of the look-up: a coupon's cupom, an item's coo_doc
+  bool cancelled = false;     // a coupon cancelled (IndCanc "S"), or an item not "N"
+  std::string num_item;
+  // The insert's values in its columns' order; an item's key, first, is found during the run.
+  std::vector<std::string> values;
 };
-
-std::string cut(std::string_view line, std::size_t column, std::size_t count) {
-  if (column - 1 >= line.size()) return {};
-  return std::string(line.substr(column - 1, count));
-}
-
-std::string with_point(const std::string& text, std::size_t whole) {
-  if (text.size() <= whole) return text + ".";
-  return text.substr(0, whole) + "." + text.substr(whole);
-}
-
-std::string serie(std::string_view line) {
-  if (cut(line, 4, 2) == "DR") return "000" + cut(line, 12, 12);
-  return cut(line, 4, 20);
-}
-
-std::string aliquota(std::string value) {
-  for (const char* code : {"I1", "F1", "N1"})
-    if (value.starts_with(code)) value = std::string(2, code[0]);
-  if (value.size() > 2 && value[2] == 'T') value = value.substr(3, 4);
-  return value;
-}
-
-// Column 266 holding a digit 0 to 3 gives the quantity's decimals; otherwise the fixed point.
-std::string quantidade(std::string_view text) {
-  const std::string value = cut(text, 176, 7), casas = cut(text, 266, 1);
-  if (casas.size() != 1 || casas[0] < '0' || casas[0] > '3') return with_point(value, 4);
-  const auto places = static_cast<std::size_t>(casas[0] - '0');
-  return places == 0 ? value : with_point(value, 7 - places);
-}
-
-Line cut_coupon(std::string_view text) {
-  Line line;
-  line.coupon = true;
-  line.serie = serie(text);
-  line.numero = cut(text, 53, 6);
-  const std::string d = cut(text, 59, 8);
-  line.data = cut(d, 1, 4) + "-" + cut(d, 5, 2) + "-" + cut(d, 7, 2);
-  line.desc = with_point(cut(text, 81, 13), 11);
-  line.liquido = with_point(cut(text, 109, 14), 12);
-  line.cancelled = cut(text, 123, 1) != "N";
-  return line;
-}
-
-Line cut_item(std::string_view text) {
-  Line line;
-  line.serie = serie(text);
-  line.numero = cut(text, 47, 6);
-  line.num_item = cut(text, 59, 3);
-  line.cod_produto = cut(text, 62, 14);
-  line.quantidade = quantidade(text);
-  line.total = with_point(cut(text, 210, 14), 12);
-  line.aliq = aliquota(cut(text, 224, 7));
-  line.cancelado = cut(text, 231, 1);
-  return line;
-}
 
 struct File {
   long lines = 0;
-  std::vector<Line> records;
+  std::vector<Record> records;
 };
 
-// The generated files are plain ASCII, so the bytes are the characters.
-File read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BaselineError("cannot open " + path);
+// Read and decoded as the run reads and decodes it.
+File read_file(const std::string& path, const std::string& empresa, const std::string& usuario) {
+  using namespace tarvelo;
+  const CodepageDecoder decoder(kDefaultCodepage);
+  LineReader reader(path, decoder);
   File file;
-  std::string text;
-  while (std::getline(in, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+  std::string line;
+  while (reader.next(line)) {
     ++file.lines;
-    if (text.starts_with("E14")) file.records.push_back(cut_coupon(text));
-    if (text.starts_with("E15")) file.records.push_back(cut_item(text));
+    const std::string_view tipo = tipo_registro(line);
+    if (tipo == "E14") {
+      const Cupom cupom = decodifica_cupom(line);
+      const auto values = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
+      file.records.push_back({true,
+                              cupom.cupom,
+                              cupom.serie,
+                              cupom.IndCanc == "S",
+                              {},
+                              {values.begin(), values.end()}});
+    } else if (tipo == "E15") {
+      const ItemCupom item = decodifica_item(line);
+      const auto values = texts_of(kItemInsert, ItemValues{{}, item});
+      file.records.push_back({false,
+                              item.coo_doc,
+                              item.serie,
+                              item.cancelado != "N",
+                              item.num_item,
+                              {values.begin(), values.end()}});
+    }
   }
   return file;
 }
@@ -130,16 +94,15 @@ class Session {
  public:
   explicit Session(const std::string& database) : conn_(connect(database)) { prepare_all(); }
 
-  // Sends the first `count` of values (all of them by default).
-  Result run(const char* name, std::initializer_list<const std::string*> values,
-             std::size_t count = 16) {
+  // Sends as many of values as the statement takes.
+  Result run(const tarvelo::Statement& statement, std::span<const std::string> values) {
     const char* params[16];
     int n = 0;
-    for (const std::string* value : values) {
-      if (static_cast<std::size_t>(n) == count) break;
-      params[n++] = value->c_str();
+    for (const std::string& value : values.first(statement.parameters.size())) {
+      params[n++] = value.c_str();
     }
-    Result result(PQexecPrepared(conn_.get(), name, n, params, nullptr, nullptr, 0), &PQclear);
+    Result result(PQexecPrepared(conn_.get(), statement.name, n, params, nullptr, nullptr, 0),
+                  &PQclear);
     check(result.get());
     return result;
   }
@@ -185,35 +148,29 @@ class Session {
   Connection conn_;
 };
 
-Counts send_all(Session& db, const File& file, const std::string& empresa,
-                const std::string& usuario) {
+Counts send_all(Session& db, File& file) {
   using namespace tarvelo;
-  // The values the run writes as they are, besides those of the file and the command line.
-  const std::string cliente = "1", tipo_doc = "8", obs = "...", cancelado = "S";
   Counts counts;
   db.run_unprepared(kUltCupomServ);
   ++counts.ult;
-  for (const Line& line : file.records) {
-    if (line.coupon) {
+  for (Record& record : file.records) {
+    const std::array key{record.numero, record.serie};
+    if (record.coupon) {
       ++counts.doc;
-      if (PQntuples(db.run(kConsultaDoc.name, {&line.numero, &line.serie}).get()) != 0) continue;
+      if (PQntuples(db.run(kConsultaDoc, key).get()) != 0) continue;
       ++counts.ins_doc;
-      const auto values = {&line.numero,  &empresa,   &line.serie, &cliente, &line.data,
-                           &line.data,    &usuario,   &tipo_doc,   &usuario, &obs,
-                           &line.liquido, &line.desc, &cancelado};
-      db.run(line.cancelled ? kInsereCupomDocCancelado.name : kInsereCupomDoc.name, values,
-             line.cancelled ? 13 : 12);
+      db.run(record.cancelled ? kInsereCupomDocCancelado : kInsereCupomDoc, record.values);
       continue;
     }
     ++counts.aberto;
-    const Result doc = db.run(kConsultaDocAberto.name, {&line.numero, &line.serie});
-    if (PQntuples(doc.get()) != 1 || line.cancelado != "N") continue;
-    const std::string chave = PQgetvalue(doc.get(), 0, 0);
+    const Result doc = db.run(kConsultaDocAberto, key);
+    if (PQntuples(doc.get()) != 1 || record.cancelled) continue;
+    record.values[0] = PQgetvalue(doc.get(), 0, 0);
     ++counts.cp_pro;
-    if (PQntuples(db.run(kConsultaCpPro.name, {&chave, &line.num_item}).get()) != 0) continue;
+    const std::array item_key{record.values[0], record.num_item};
+    if (PQntuples(db.run(kConsultaCpPro, item_key).get()) != 0) continue;
     ++counts.ins_item;
-    db.run(kInsereItem.name,
-           {&chave, &line.num_item, &line.cod_produto, &line.quantidade, &line.total, &line.aliq});
+    db.run(kInsereItem, record.values);
   }
   return counts;
 }
@@ -248,11 +205,11 @@ int main(int argc, char** argv) {
   try {
     const auto main_start = std::chrono::steady_clock::now();
     const Arguments args = parse(argc, argv);
-    const File file = read_file(args.file);
+    File file = read_file(args.file, args.empresa, args.usuario);
     const std::chrono::duration<double> prep = std::chrono::steady_clock::now() - main_start;
     Session db(args.database);
     const auto start = std::chrono::steady_clock::now();
-    const Counts counts = send_all(db, file, args.empresa, args.usuario);
+    const Counts counts = send_all(db, file);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double seconds = elapsed.count();
     std::printf(

@@ -155,7 +155,7 @@ console() {
 }
 
 # baseline FILE DB: the same statements straight through libpq. Its whole life by the wall
-# clock, as the console's, less the time it spends reading and cutting the file before it logs
+# clock, as the console's, less the time it spends reading and decoding the file before it logs
 # in: start, log-in, PREPAREs, the statements.
 baseline() {
   local before out start end

@@ -1,57 +1,50 @@
 #include "bench/sample_lines.h"
 
-#include <cstdio>
 #include <string_view>
+#include <utility>
+
+#include "tests/support/mfd_lines.h"
 
 namespace tarvelo::bench {
 namespace {
 
-// Writes text into line at 1-based column, growing the line with blanks as needed.
-void put(std::string& line, std::size_t column, std::string_view text) {
-  if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
-  line.replace(column - 1, text.size(), text);
-}
-
-std::string digits(long value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*ld", width, value);
-  return buffer;
-}
+using testing::digits;
+using testing::RecordLine;
 
 std::string_view fabrication_number(bool dr) {
   return dr ? "DR0512BR000000123456" : "BE091010100011223344";
 }
 
-// The fields every E-record shares: type, fabrication number, additional MF, model, user.
-std::string record_head(std::string_view type, bool dr, std::size_t width) {
-  std::string line(width, ' ');
-  put(line, 1, type);
-  put(line, 4, fabrication_number(dr));
-  put(line, 24, " ");
-  put(line, 25, dr ? "MACH 1 FS            " : "MP-4000 TH FI        ");
-  put(line, 45, "01");
-  return line;
+// The fields every E-record shares: type, fabrication number, additional MF, model, user; the
+// line as wide as its record, one UTF-8 character a column.
+RecordLine record_head(std::string_view type, bool dr, std::size_t width) {
+  return std::move(RecordLine(type)
+                       .width(width)
+                       .at(4, fabrication_number(dr))
+                       .at(24, " ")
+                       .at(25, dr ? "MACH 1 FS            " : "MP-4000 TH FI        ")
+                       .at(45, "01"));
 }
 
 }  // namespace
 
 std::string coupon_line(int coo, bool dr, bool cancelled) {
-  std::string line = record_head("E14", dr, 191);
-  put(line, 47, digits(coo + 100, 6));                // CCF
-  put(line, 53, digits(coo, 6));                      // COO
-  put(line, 59, "20240315");                          // date
-  put(line, 67, digits(12345L + coo % 9000, 14));     // subtotal
-  put(line, 81, digits(coo % 7 == 0 ? 150 : 0, 13));  // discount
-  put(line, 94, "V");
-  put(line, 95, digits(0, 13));  // surcharge
-  put(line, 108, "V");
-  put(line, 109, digits(12345L + coo % 9000, 14));  // net total
-  put(line, 123, cancelled ? "S" : "N");
-  put(line, 124, digits(0, 13));
-  put(line, 137, "D");
-  put(line, 138, "CONSUMIDOR FINAL");
-  put(line, 178, "00000000000000");
-  return line;
+  RecordLine line = record_head("E14", dr, 191);
+  line.at(47, digits(coo + 100, 6));                // CCF
+  line.at(53, digits(coo, 6));                      // COO
+  line.at(59, "20240315");                          // date
+  line.at(67, digits(12345 + coo % 9000, 14));      // subtotal
+  line.at(81, digits(coo % 7 == 0 ? 150 : 0, 13));  // discount
+  line.at(94, "V");
+  line.at(95, digits(0, 13));  // surcharge
+  line.at(108, "V");
+  line.at(109, digits(12345 + coo % 9000, 14));  // net total
+  line.at(123, cancelled ? "S" : "N");
+  line.at(124, digits(0, 13));
+  line.at(137, "D");
+  line.at(138, "CONSUMIDOR FINAL");
+  line.at(178, "00000000000000");
+  return line.str();
 }
 
 std::string item_line(int coo, int item, bool dr, bool cancelled) {
@@ -61,33 +54,33 @@ std::string item_line(int coo, int item, bool dr, bool cancelled) {
                                                      "FEIJÃO CARIOCA 1KG",   "BANANA PRATA KG"};
   static constexpr std::string_view kAliquotas[] = {"01T1800", "02T1200", "F1     ",
                                                     "I1     ", "N1     ", "03T0700"};
-  std::string line = record_head("E15", dr, 268);
-  put(line, 47, digits(coo, 6));        // COO
-  put(line, 53, digits(coo + 100, 6));  // CCF
-  put(line, 59, digits(item, 3));
-  put(line, 62, digits(7891000100000L + item * 37L + coo % 50, 14));  // product code
-  put(line, 76, kDescricoes[(coo + item) % std::size(kDescricoes)]);
-  put(line, 176, digits(1000L * (1 + item % 3), 7));  // quantity, 3 places
-  put(line, 183, "UN ");
-  put(line, 186, digits(499 + item, 8));  // unit price
-  put(line, 194, digits(0, 8));
-  put(line, 202, digits(0, 8));
-  put(line, 210, digits((499L + item) * (1 + item % 3), 14));  // net total
-  put(line, 224, kAliquotas[(coo + item) % std::size(kAliquotas)]);
-  put(line, 231, cancelled ? "S" : "N");
-  put(line, 232, digits(0, 7));
-  put(line, 239, digits(0, 13));
-  put(line, 252, digits(0, 13));
-  put(line, 265, "AT32");
-  return line;
+  RecordLine line = record_head("E15", dr, 268);
+  line.at(47, digits(coo, 6));        // COO
+  line.at(53, digits(coo + 100, 6));  // CCF
+  line.at(59, digits(item, 3));
+  line.at(62, digits(7891000100000L + item * 37L + coo % 50, 14));  // product code
+  line.at(76, kDescricoes[(coo + item) % std::size(kDescricoes)]);
+  line.at(176, digits(1000L * (1 + item % 3), 7));  // quantity, 3 places
+  line.at(183, "UN ");
+  line.at(186, digits(499 + item, 8));  // unit price
+  line.at(194, digits(0, 8));
+  line.at(202, digits(0, 8));
+  line.at(210, digits((499 + item) * (1 + item % 3), 14));  // net total
+  line.at(224, kAliquotas[(coo + item) % std::size(kAliquotas)]);
+  line.at(231, cancelled ? "S" : "N");
+  line.at(232, digits(0, 7));
+  line.at(239, digits(0, 13));
+  line.at(252, digits(0, 13));
+  line.at(265, "AT32");
+  return line.str();
 }
 
 std::string other_line(int n) {
   static constexpr std::string_view kTypes[] = {"E02", "E16", "E21", "E13", "E12", "E01"};
-  std::string line = record_head(kTypes[n % std::size(kTypes)], n % 5 == 0, 80 + (n * 37) % 91);
-  put(line, 47, digits(n, 6));
-  put(line, 53, "20240315093015");
-  return line;
+  RecordLine line = record_head(kTypes[n % std::size(kTypes)], n % 5 == 0, 80 + (n * 37) % 91);
+  line.at(47, digits(n, 6));
+  line.at(53, "20240315093015");
+  return line.str();
 }
 
 std::vector<std::string> sample_file_lines(int coupons, int items_per_coupon,

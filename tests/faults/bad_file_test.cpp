@@ -52,7 +52,7 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
 
   RecordingHost host;
   std::string appended = bad.appended ? bad.appended() : std::string();
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     if (appended.empty() || lines % 10 != 0) return;
     const std::string piece = first_lines(appended, 200);
     std::ofstream(request.input_file, std::ios::binary | std::ios::app) << piece;

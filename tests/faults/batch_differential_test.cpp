@@ -116,7 +116,7 @@ SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
   request.batch = batch;
   RecordingHost host;
   std::vector<std::int64_t> positions;
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     positions.push_back(lines);
     if (after_line) after_line(lines);
   };

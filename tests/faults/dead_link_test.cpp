@@ -57,7 +57,7 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
 
   std::unique_ptr<DroppedPort> cut;
   RecordingHost host;
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     if (lines == 100) cut = std::make_unique<DroppedPort>(server.address().port);
   };
   EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sync/sincroniza.h"
-#include "tests/faults/recording_host.h"
 #include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {

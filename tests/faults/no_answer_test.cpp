@@ -116,7 +116,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   request.batch = 1;  // the cut counts the statements of one record
 
   RecordingHost host;
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     if (lines == line) proxy.cut_at(cut.statement, cut.where);
   };
   EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);

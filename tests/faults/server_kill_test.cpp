@@ -36,7 +36,7 @@ SyncOutcome run_killed_at(std::int64_t kill_line, bool from_other_thread, Privat
                           BackOffice& banco, const SyncRequest& request, RecordingHost& host) {
   std::atomic<std::int64_t> lines_handled{0};
   std::atomic<bool> run_over{false};
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     lines_handled = lines;
     if (!from_other_thread && lines == kill_line) server.kill();
   };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mfd/line_builder.h"
+#include "tests/support/mfd_lines.h"
 
 namespace tarvelo {
 
@@ -16,11 +16,11 @@ void PrintTo(const ItemCupom& item, std::ostream* out) { *out << '"' << texto_lo
 
 namespace {
 
-using testing::LineBuilder;
+using testing::RecordLine;
 
 // The coupon line of the worked example, before column 123.
-LineBuilder cupom_sem_indcanc() {
-  return LineBuilder("E14")
+RecordLine cupom_sem_indcanc() {
+  return RecordLine("E14")
       .at(4, "DRABCDEFGHIJKLMNOPQR")
       .at(53, "000123")
       .at(59, "20150821")
@@ -29,7 +29,7 @@ LineBuilder cupom_sem_indcanc() {
       .at(109, "00000000012195");
 }
 
-LineBuilder cupom_exemplo() { return cupom_sem_indcanc().at(123, "N"); }
+RecordLine cupom_exemplo() { return cupom_sem_indcanc().at(123, "N"); }
 
 const Cupom kCupomExemplo{
     "000GHIJKLMNOPQR", "000123", "2015-08-21", "000000000123.45", "00000000001.50",
@@ -43,8 +43,8 @@ Cupom exemplo_com(std::string serie, std::string indcanc) {
 }
 
 // The item line of the worked example, 231 columns.
-LineBuilder item_exemplo() {
-  return LineBuilder("E15")
+RecordLine item_exemplo() {
+  return RecordLine("E15")
       .at(4, "DRABCDEFGHIJKLMNOPQR")
       .at(47, "000123")
       .at(59, "001")
@@ -81,9 +81,9 @@ TEST(DecodificaCupom, FieldsFromColumns) {
       {cupom_exemplo().str(), kCupomExemplo},
       {"E14", {"", "", "--", ".", ".", ".", "S"}},
       // The line ends inside the date: the pieces that exist, both hyphens.
-      {LineBuilder("E14").at(59, "20150").str(),
+      {RecordLine("E14").at(59, "20150").str(),
        {vinte_brancos, "      ", "2015-0-", ".", ".", ".", "S"}},
-      {LineBuilder("E14").at(57, "12").str(), {vinte_brancos, "    12", "--", ".", ".", ".", "S"}},
+      {RecordLine("E14").at(57, "12").str(), {vinte_brancos, "    12", "--", ".", ".", ".", "S"}},
       // Column 123: only "N" marks a coupon that is not cancelled.
       {cupom_sem_indcanc().at(123, "n").str(), exemplo_com("000GHIJKLMNOPQR", "S")},
       {cupom_sem_indcanc().at(123, " ").str(), exemplo_com("000GHIJKLMNOPQR", "S")},
@@ -206,10 +206,10 @@ struct TextCase {
 
 TEST(SerieEcf, DrRuleAndNearMisses) {
   const std::vector<TextCase> cases = {
-      {LineBuilder("E14DR").at(12, "123456789012").str(), "000123456789012"},
-      {LineBuilder("E15DR").at(12, "123456789012XYZ").str(), "000123456789012"},
+      {RecordLine("E14DR").at(12, "123456789012").str(), "000123456789012"},
+      {RecordLine("E15DR").at(12, "123456789012XYZ").str(), "000123456789012"},
       {"E14DR", "000"},
-      {LineBuilder("E14DRABCDEFGHIJKL").str(), "000GHIJKL"},
+      {RecordLine("E14DRABCDEFGHIJKL").str(), "000GHIJKL"},
       {"E14dr123456789012345678", "dr123456789012345678"},
       {"E14Dr123456789012345678", "Dr123456789012345678"},
       {"E14D 123456789012345678", "D 123456789012345678"},

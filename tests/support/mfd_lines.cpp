@@ -1,5 +1,7 @@
 #include "tests/support/mfd_lines.h"
 
+#include <string_view>
+
 namespace tarvelo::testing {
 
 RecordLine& RecordLine::put(std::size_t column, std::size_t width, std::string_view text) {
@@ -8,6 +10,48 @@ RecordLine& RecordLine::put(std::size_t column, std::size_t width, std::string_v
   const std::string_view fitted = text.substr(0, width);
   line_.replace(first, fitted.size(), fitted);
   line_.replace(first + fitted.size(), width - fitted.size(), width - fitted.size(), ' ');
+  return *this;
+}
+
+namespace {
+
+std::size_t character_size(std::string_view text, std::size_t at) {
+  std::size_t size = 1;
+  while (at + size < text.size() && (static_cast<unsigned char>(text[at + size]) & 0xC0) == 0x80) {
+    ++size;
+  }
+  return size;
+}
+
+std::size_t characters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += character_size(text, i)) ++count;
+  return count;
+}
+
+}  // namespace
+
+RecordLine& RecordLine::at(std::size_t column, std::string_view text) {
+  const std::size_t count = characters(text);
+  const std::size_t needed = column - 1 + count;
+  if (const std::size_t have = characters(line_); have < needed) line_.append(needed - have, ' ');
+  std::size_t first = 0;
+  for (std::size_t c = 1; c < column; ++c) first += character_size(line_, first);
+  std::size_t last = first;
+  for (std::size_t c = 0; c < count; ++c) last += character_size(line_, last);
+  line_.replace(first, last - first, text);
+  return *this;
+}
+
+RecordLine& RecordLine::width(std::size_t n) {
+  std::size_t end = 0;
+  std::size_t characters = 0;
+  while (end < line_.size() && characters < n) {
+    end += character_size(line_, end);
+    ++characters;
+  }
+  line_.resize(end);
+  line_.append(n - characters, ' ');
   return *this;
 }
 

@@ -1,6 +1,5 @@
-// Lays out MFD record lines at their fixed columns, for the generator and for test fixtures.
-// Texts are single-byte (one byte a column, as the file holds them in its code page); each
-// field is cut to its width or filled with blanks on its right. No terminator is added.
+// Lays out MFD record lines at their fixed columns: the one builder of record lines for the
+// generator, the tests and the benchmarks. No terminator is added.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +9,22 @@
 
 namespace tarvelo::testing {
 
-// A line of blanks that fields are written into, widened as needed.
+// A line of blanks that fields are written into, widened as needed. A line is laid out either
+// as the file holds it, one byte a column (put), or as the line pass hands it on in UTF-8, one
+// character a column (at, width); not both.
 class RecordLine {
  public:
-  explicit RecordLine(std::string_view tipo) { put(1, 3, tipo); }
+  // The line begins with start, the record type and whatever follows it.
+  explicit RecordLine(std::string_view start) { put(1, start.size(), start); }
 
-  // REQUIRES: column >= 1.
+  // A field of single-byte text from column on, cut to width or filled with blanks on its
+  // right. REQUIRES: column >= 1.
   RecordLine& put(std::size_t column, std::size_t width, std::string_view text);
+  // UTF-8 text from column on, one character a column, in place of what stood there.
+  // REQUIRES: column >= 1.
+  RecordLine& at(std::size_t column, std::string_view text);
+  // Cuts the line or fills it with blanks to exactly n characters (UTF-8).
+  RecordLine& width(std::size_t n);
   const std::string& str() const { return line_; }
 
  private:

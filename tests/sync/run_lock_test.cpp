@@ -7,8 +7,8 @@
 
 #include "sync/sincroniza.h"
 #include "tests/support/mfd_lines.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/test_server.h"
-#include "tests/sync/recording_host.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   RecordingHost host;
   const SyncRequest asked = request("1");
   int rounds = 0;
-  host.on_pending = [&] {
+  host.on_pending = [&](std::int64_t) {
     if (++rounds == 3) other.release_run_lock();
   };
   EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kConcluded);
@@ -74,7 +74,7 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
     dir.write("MFD.txt", c.file);
     RecordingHost host;
     const SyncRequest asked = request(c.empresa);
-    host.on_pending = [&] { EXPECT_FALSE(other.try_run_lock()) << c.name; };
+    host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.try_run_lock()) << c.name; };
     EXPECT_EQ(sincroniza(host, banco, asked), c.outcome) << c.name;
     EXPECT_TRUE(host.only("waiting:").empty()) << c.name;
     EXPECT_TRUE(other.try_run_lock()) << c.name;

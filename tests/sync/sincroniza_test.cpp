@@ -15,8 +15,8 @@
 #include "sync/file_error.h"
 #include "sync/input_file.h"
 #include "tests/support/mfd_lines.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/test_server.h"
-#include "tests/sync/recording_host.h"
 
 namespace tarvelo::testing {
 namespace {
