@@ -29,6 +29,13 @@ class Value {
 
   const std::string& text() const { return text_; }
 
+  // A file named by the text: a relative path is taken from the settings file's folder, so
+  // that a file beside the programs is found whatever folder they were started from.
+  std::string file() const {
+    if (text_.empty() || std::filesystem::path(text_).is_absolute()) return text_;
+    return (path_.parent_path() / text_).string();
+  }
+
   // The port the text names; otherwise a warning, and fallback stays.
   int port(int fallback) const {
     if (const std::optional<int> number = port_number(text_)) return *number;
@@ -70,6 +77,10 @@ constexpr Key kKeys[] = {
     {"postgres", "database", false,
      [](const Value& v, Settings& s) { s.connection.database = v.text(); }},
     {"postgres", "user", false, [](const Value& v, Settings& s) { s.connection.user = v.text(); }},
+    {"postgres", "sslmode", false,
+     [](const Value& v, Settings& s) { s.connection.sslmode = v.text(); }},
+    {"postgres", "sslrootcert", false,
+     [](const Value& v, Settings& s) { s.connection.sslrootcert = v.file(); }},
     {"mfd", "codepage", false, [](const Value& v, Settings& s) { s.codepage = v.text(); }},
     {"mfd", "batch", false, [](const Value& v, Settings& s) { s.batch = v.batch(s.batch); }},
 };

@@ -1,5 +1,6 @@
 // The settings file TarveloMFD.ini beside the programs, read by both front ends at start-up:
-//   [postgres] server, password, port, database, user     [mfd] codepage, batch
+//   [postgres] server, password, port, database, user, sslmode, sslrootcert
+//   [mfd] codepage, batch
 // A key that is missing keeps its default (sync/settings.h). Values are read as ini_value
 // says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
 // ignored: then, as without a file, the password is empty.

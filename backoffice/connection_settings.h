@@ -22,6 +22,11 @@ struct ConnectionSettings {
   // The session's statement_timeout, the server's bound on each statement; 0: none.
   std::chrono::milliseconds statement_timeout{0};
   LinkWatch link;
+  // libpq's sslmode (disable, allow, prefer, require, verify-ca, verify-full) and the file of
+  // the certificate authority that verify-ca and verify-full check the server's certificate
+  // against; empty leaves libpq's own rules (PGSSLMODE, PGSSLROOTCERT, prefer).
+  std::string sslmode;
+  std::string sslrootcert;
 
   bool operator==(const ConnectionSettings&) const = default;
 };

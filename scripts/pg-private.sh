@@ -7,6 +7,9 @@
 #   pg-private.sh stop DIR      fast shutdown
 #   pg-private.sh kill DIR      immediate shutdown (a crash as far as clients can tell)
 #   pg-private.sh env DIR       prints the libpq variables that reach it
+#   pg-private.sh tls DIR       gives the running server a certificate of its own for the name
+#                               localhost, signed by a throwaway authority, and turns TLS on;
+#                               prints the authority's certificate file
 #
 # The password is $TARVELO_PG_PASSWORD when set, otherwise a random one. As root the server runs
 # as the postgres system user.
@@ -78,6 +81,37 @@ print_env() {
     "$(cat "$dir/port")" "$(cat "$dir/password")"
 }
 
+tls_on() {
+  local dir=$1 tls=$1/tls
+  mkdir -p "$tls"
+  (
+    cd "$tls"
+    umask 077
+    local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    openssl req -x509 "${key[@]}" -days 2 -subj "/CN=TarveloMFD test authority" \
+      -keyout ca.key -out ca.crt 2>/dev/null
+    openssl req "${key[@]}" -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
+    printf 'subjectAltName=DNS:localhost\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile server.ext -out server.crt 2>/dev/null
+    chmod 644 ca.crt
+  )
+  [ "$(id -u)" -eq 0 ] && chown -R postgres: "$tls"
+  eval "$(print_env "$dir")"
+  export PGHOST PGPORT PGUSER PGPASSWORD
+  psql -q -X -v ON_ERROR_STOP=1 -d postgres -c 'ALTER SYSTEM SET ssl = on' \
+    -c "ALTER SYSTEM SET ssl_cert_file = '$tls/server.crt'" \
+    -c "ALTER SYSTEM SET ssl_key_file = '$tls/server.key'" -c 'SELECT pg_reload_conf()' >/dev/null
+  # The server takes the new settings a moment after the signal.
+  local tries=0
+  until psql -q -X -d "sslmode=require dbname=postgres" -c 'SELECT 1' >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || { echo "pg-private: TLS did not come on" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "$tls/ca.crt"
+}
+
 stop_server() {
   local dir=$1 mode=$2
   [ -f "$dir/data/postmaster.pid" ] || return 0
@@ -85,11 +119,12 @@ stop_server() {
 }
 
 cmd=${1:-}; dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,12p' "$0" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,15p' "$0" >&2; exit 2; }
 case "$cmd" in
   start) [ -d "$dir/data" ] || init_cluster "$dir"; start_server "$dir" ;;
   stop) stop_server "$dir" fast ;;
   kill) stop_server "$dir" immediate ;;
   env) print_env "$dir" ;;
+  tls) tls_on "$dir" ;;
   *) echo "pg-private: unknown command $cmd" >&2; exit 2 ;;
 esac

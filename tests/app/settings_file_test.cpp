@@ -25,7 +25,7 @@ Settings with(std::string password, std::optional<int> port = {}) {
 TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
   const std::string full =
       "[postgres]\nserver=10.0.0.7\npassword=segredo\nport=5433\ndatabase=OUTRA\n"
-      "user=vek\n[mfd]\ncodepage=CP850\n";
+      "user=vek\nsslmode=require\nsslrootcert=/etc/ca.crt\n[mfd]\ncodepage=CP850\n";
   const Settings all = [] {
     Settings s;
     s.server = "10.0.0.7";
@@ -34,6 +34,8 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
     s.connection.port = 5433;
     s.connection.database = "OUTRA";
     s.connection.user = "vek";
+    s.connection.sslmode = "require";
+    s.connection.sslrootcert = "/etc/ca.crt";
     return s;
   }();
   struct Case {
@@ -96,6 +98,29 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
       EXPECT_NE(file.warnings[0].find(path.string()), std::string::npos) << c.name;
     }
   }
+}
+
+TEST(SettingsFile, TlsKeysWithTheAuthorityFileFromTheSettingsFolder) {
+  const TempDir dir;
+  const struct {
+    std::string sslrootcert;
+    std::string expected;
+  } cases[] = {
+      {"/etc/tarvelo/root.crt", "/etc/tarvelo/root.crt"},
+      {"root.crt", (dir.path() / "root.crt").string()},
+      {"tls/root.crt", (dir.path() / "tls" / "root.crt").string()},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir.write(
+        kSettingsFileName, "[postgres]\nsslmode=verify-full\nsslrootcert=" + c.sslrootcert + "\n");
+    ::chmod(path.c_str(), 0600);
+    const SettingsFile file = read_settings_file(path);
+    EXPECT_EQ(file.settings.connection.sslmode, "verify-full") << c.sslrootcert;
+    EXPECT_EQ(file.settings.connection.sslrootcert, c.expected) << c.sslrootcert;
+    EXPECT_TRUE(file.warnings.empty()) << c.sslrootcert;
+  }
+  // Without the keys libpq's own rules stand.
+  EXPECT_EQ(read_settings_file(dir.path() / "none.ini").settings.connection.sslmode, "");
 }
 
 TEST(SettingsFile, LoadWritesEachWarningOnALine) {

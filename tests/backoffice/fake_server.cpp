@@ -91,6 +91,11 @@ void FakeServer::follow_script(int client) {
     send_all(client, message('R', int32(99)));
     return;
   }
+  if (script_ == Script::kClearTextLogIn) {
+    constexpr std::uint32_t kCleartextPassword = 3;
+    send_all(client, message('R', int32(kCleartextPassword)));
+    if (!read_password(client)) return;
+  }
   send_all(client, message('R', int32(0)) + parameter_status("server_version", "15.0") +
                        parameter_status("client_encoding", "UTF8") +
                        parameter_status("standard_conforming_strings", "on") +
@@ -111,6 +116,24 @@ bool FakeServer::read_startup(int client) {
     std::string rest(length - sizeof header, '\0');
     return read_exactly(client, rest.data(), static_cast<int>(rest.size()));
   }
+}
+
+// The client's answer to a request for a clear-text password: 'p', a length, the text and NUL.
+bool FakeServer::read_password(int client) {
+  char header[5];
+  if (!read_exactly(client, header, sizeof header) || header[0] != 'p') return false;
+  const std::uint32_t length = big_endian(header + 1);
+  if (length < 5 || length > 4096) return false;
+  std::string body(length - 4, '\0');
+  if (!read_exactly(client, body.data(), static_cast<int>(body.size()))) return false;
+  const std::lock_guard lock(mutex_);
+  password_ = body.substr(0, body.find('\0'));
+  return true;
+}
+
+std::string FakeServer::password() const {
+  const std::lock_guard lock(mutex_);
+  return password_;
 }
 
 bool FakeServer::read_exactly(int client, char* buffer, int size) {

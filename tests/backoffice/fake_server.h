@@ -2,6 +2,8 @@
 // cannot be made to show. It serves one client on a thread of its own until the object goes.
 #pragma once
 
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace tarvelo::testing {
@@ -9,9 +11,10 @@ namespace tarvelo::testing {
 class FakeServer {
  public:
   enum class Script {
-    kSilent,           // takes the TCP connection and never says a word
-    kUnknownLogIn,     // asks for a log-in method that no client knows
-    kSilentAfterLogIn  // lets the client in, then never answers a statement
+    kSilent,            // takes the TCP connection and never says a word
+    kUnknownLogIn,      // asks for a log-in method that no client knows
+    kSilentAfterLogIn,  // lets the client in, then never answers a statement
+    kClearTextLogIn     // refuses TLS, asks for the password in clear, then acts as above
   };
 
   explicit FakeServer(Script script);
@@ -20,6 +23,8 @@ class FakeServer {
   FakeServer& operator=(const FakeServer&) = delete;
 
   int port() const { return port_; }
+  // The password a client sent in clear, once it has; empty before.
+  std::string password() const;
 
  private:
   void serve();
@@ -27,12 +32,15 @@ class FakeServer {
   bool read_exactly(int client, char* buffer, int size);
   bool read_startup(int client);
 
+  bool read_password(int client);
+
   Script script_;
+  mutable std::mutex mutex_;
+  std::string password_;  // guarded by mutex_
   int listener_ = -1;
   int port_ = 0;
   int stop_[2] = {-1, -1};  // a pipe: a byte written to it ends the thread
   std::thread thread_;
 };
-
 
 }  // namespace tarvelo::testing

@@ -115,6 +115,13 @@ void PrivateServer::set_password(const std::string& password) {
   address_.password = password;
 }
 
+std::filesystem::path PrivateServer::turn_tls_on() {
+  if (run_shell(quoted(kScripts / "pg-private.sh") + " tls " + quoted(dir_) + " >/dev/null") != 0) {
+    throw std::runtime_error("could not turn TLS on in " + dir_.string());
+  }
+  return dir_ / "tls" / "ca.crt";
+}
+
 TestDatabase::TestDatabase(ServerAddress server, const std::string& template_name)
     : server_(std::move(server)), name_(unique_name()) {
   auto admin = open(server_, "postgres");

@@ -36,6 +36,9 @@ class PrivateServer {
   void kill();  // immediate shutdown
   // Gives the user postgres a new password; address() carries it from then on.
   void set_password(const std::string& password);
+  // Gives the server a certificate of its own for the name localhost, signed by a throwaway
+  // authority, and turns TLS on; returns the authority's certificate file.
+  std::filesystem::path turn_tls_on();
 
  private:
   std::filesystem::path dir_;
