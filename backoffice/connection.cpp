@@ -171,11 +171,9 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
   }
   // As a view the name is measured once, not at every comparison of the look-up.
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
-    // No parameter types: each takes the type of what it is compared with or stored in.
-    exchange([&](pg_conn* conn) {
-      return PQsendPrepare(conn, statement.name, statement.text, count, nullptr);
-    });
-    prepared_.emplace(name);
+    // Prepared and run in one round trip.
+    const std::array calls{Call{statement, values}};
+    return std::move(execute_all(calls).front());
   }
   return exchange([&](pg_conn* conn) {
     return PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0);
@@ -252,6 +250,7 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
   assert(statement.sending == Sending::kPrepared);
   pg_conn* conn = conn_.get();
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
+    // No parameter types: each takes the type of what it is compared with or stored in.
     if (PQsendPrepare(conn, statement.name, statement.text, count, nullptr) == 0) {
       settle(Stage::kSend, Result{});  // throws
     }
