@@ -4,7 +4,8 @@
 # ratio run alternately, in the same rounds, and the ratio is the median of the rounds' ratios.
 #
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
-#                     [--window-args "ARG..."] [PART...]
+#                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
+#                     [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
@@ -15,6 +16,11 @@
 #           --window-args go to bench_window (its options for finding where the time goes)
 #   memory  peak RSS of the console over files of 10k, 100k and 1M lines
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
+#   link    the console behind bench_delay_relay (10 ms each way, a 20 ms round trip) over a
+#           file of --link-lines lines (5000) of which every other line was brought in before,
+#           then over the same file again, with --batch 1 (one round) and the default batch
+#           (up to 3 rounds; --link-batches "1 default" says which): wall time in round trips
+#           per 1,000 lines
 #
 # --pin: where the server and the programs run. split (the default): the server on the last
 # CPU, the program on the one before, so every statement pays a cross-CPU wake-up, as it pays a
@@ -33,6 +39,8 @@ rounds=5
 pin=split
 sizes="2000 20000 200000"
 window_args=
+link_lines=5000
+link_batches="1 default"
 parts=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -41,12 +49,14 @@ while [ $# -gt 0 ]; do
     --pin) pin=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --window-args) window_args=$2; shift 2 ;;
-    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
+    --link-lines) link_lines=$2; shift 2 ;;
+    --link-batches) link_batches=$2; shift 2 ;;
+    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale)
+[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link)
 last_cpu=$(($(nproc) - 1))
 case "$pin" in
   split) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c $((last_cpu > 0 ? last_cpu - 1 : 0))) ;;
@@ -55,13 +65,15 @@ case "$pin" in
   *) echo "run-sync: --pin takes split, same or none" >&2; exit 2 ;;
 esac
 bin=$build/bin
-for program in bench_decode bench_baseline bench_window tarvelo-sync mfd-gen; do
+for program in bench_decode bench_baseline bench_window bench_delay_relay tarvelo-sync mfd-gen; do
   [ -x "$bin/$program" ] || { echo "run-sync: $bin/$program is missing (build it first)" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-bench.XXXXXX")
 chmod 711 "$work"
+relay_pid=
 cleanup() {
+  [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null || true
   "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null 2>&1 ||
     "$repo/scripts/pg-private.sh" kill "$work/pg" >/dev/null 2>&1 || true
   local pidfile="$work/pg/data/postmaster.pid"
@@ -138,12 +150,15 @@ result=
 
 # console FILE DB [RSS-FILE]: one run of tarvelo-sync, as an operator would script it; its
 # whole life by the wall clock (start, line count, log-in, the statements, the log on a file).
+# console_args go to it as well.
+console_args=()
 console() {
   local file=$1 db=$2 before start end
   printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$PGPORT" "$db" \
     >"$work/console/TarveloMFD.ini"
   chmod 600 "$work/console/TarveloMFD.ini"
-  local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 "$file")
+  local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 "${console_args[@]}"
+    "$file")
   [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
   before=$(commits "$db")
   start=$(now)
@@ -282,9 +297,10 @@ part_sync() {
         "$cn$([ "$cn" = "$bn" ] || echo " (baseline $bn)")"
     done
   done
-  echo "ratio: console statements/s over the baseline's, both by their whole life (target >= 0.9);"
+  echo "ratio: the console's lines/s over the baseline's, both by their whole life (target >= 5);"
   echo "statements alone: the console less its time on an empty file, against the baseline's"
-  echo "statements without its start, log-in and PREPAREs"
+  echo "statements without its start, log-in and PREPAREs. The baseline sends one statement a"
+  echo "look-up and an insert, the console a batch's look-ups and its inserts in one each."
 }
 
 part_window() {
@@ -348,11 +364,63 @@ part_scale() {
   admin -c 'DROP DATABASE bench_full_template' >/dev/null
 }
 
+table_rows() {
+  echo "$(psql -XAtqd "$1" -c 'SELECT count(*) FROM sys_cupom_doc') coupons," \
+    "$(psql -XAtqd "$1" -c 'SELECT count(*) FROM sys_cupom_pro') items"
+}
+
+part_link() {
+  local file half lines batch r run seconds n link_rounds=$((rounds < 3 ? rounds : 3))
+  file=$(generate "$link_lines")
+  lines=$(line_count "$file")
+  half="$work/files/half-$link_lines.txt"
+  awk 'NR % 2' "$file" >"$half"
+  section "Over a link of 10 ms each way: $lines lines, every other one stored before"
+  "$bin/bench_delay_relay" --to "$PGPORT" --delay-ms 10 --seconds 7200 >"$work/relay.port" &
+  relay_pid=$!
+  for ((r = 0; r < 100; r++)); do [ -s "$work/relay.port" ] && break; sleep 0.05; done
+  local relay_port
+  relay_port=$(head -1 "$work/relay.port")
+  printf '%-6s %-6s %9s %11s %s\n' batch run seconds "RTTs/1000" rows
+  for batch in $link_batches; do
+    n=$([ $batch = 1 ] && echo 1 || echo "$link_rounds")
+    reset "link"
+    for ((r = 1; r <= n; r++)); do
+      fresh_db bench_link
+      console_args=()
+      console "$half" bench_link
+      console_args=(--port "$relay_port")
+      [ $batch = default ] || console_args+=(--batch "$batch")
+      for run in ins find; do
+        console "$file" bench_link
+        eval "link_$run+=(${result% *})"
+        cp "$work/console/out.log" "$work/link-$batch-$run.log"
+      done
+    done
+    for run in ins find; do
+      seconds=$(med link $run)
+      printf '%-6s %-6s %9s %11.1f %s\n' "$batch" "$(run_name $run)" "$seconds" \
+        "$(div "$(div "$seconds" 0.020)" "$(div "$lines" 1000)")" \
+        "$(table_rows bench_link)"
+    done
+  done
+  kill "$relay_pid" 2>/dev/null || true
+  relay_pid=
+  console_args=()
+  for run in ins find; do
+    [ -f "$work/link-1-$run.log" ] && [ -f "$work/link-default-$run.log" ] || continue
+    cmp -s "$work/link-1-$run.log" "$work/link-default-$run.log" &&
+      echo "$(run_name $run) run: the same log with either batch size" ||
+      echo "$(run_name $run) run: the logs differ"
+  done
+  echo "RTTs/1000: the run's wall time over the 20 ms round trip, per 1,000 lines (target <= 10)"
+}
+
 echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --pin $pin," \
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
-    decode | sync | window | memory | scale) "part_$part" ;;
+    decode | sync | window | memory | scale | link) "part_$part" ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac
 done

@@ -32,7 +32,7 @@ struct SyncRequest {
   std::string codepage = kDefaultCodepage;
   // Records (coupons and items) looked up and inserted together; 1: one statement at a time.
   std::int64_t batch = kDefaultBatch;
-  static constexpr std::int64_t kDefaultBatch = 500;
+  static constexpr std::int64_t kDefaultBatch = 1000;
   static constexpr std::int64_t kMaxBatch = 10000;
 };
 

@@ -242,8 +242,12 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   });
   EXPECT_TRUE(proxy.cut_done());
   EXPECT_EQ(shown.outcome, SyncOutcome::kFailed);
-  EXPECT_EQ(shown.informations,
-            std::vector<std::string>{"Socket error on read. WSAGetLastError return 10054($2746)"});
+  // Cut while a batch is being sent, the link fails the write; once sent, the read.
+  ASSERT_EQ(shown.informations.size(), 1u);
+  const std::string& message = shown.informations[0];
+  EXPECT_TRUE(message == "Socket error on read. WSAGetLastError return 10054($2746)" ||
+              message == "Socket error on write. WSAGetLastError return 10054($2746)")
+      << message;
   EXPECT_EQ(shown.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(shown.log)});
   EXPECT_FALSE(banco.connected());
