@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "backoffice/database_error.h"
+#include "backoffice/interrupted.h"
 #include "backoffice/libpq_text.h"
 #include "backoffice/socket_error.h"
 #include "backoffice/socket_wait.h"
@@ -82,7 +83,8 @@ Connection::Connection(const std::string& server, const std::string& address,
                        const ConnectionSettings& settings, const std::string& password)
     : conn_(start_connect(server, address, settings, password)),
       answer_timeout_(settings.answer_timeout),
-      cancel_wait_(settings.answer_timeout) {}
+      cancel_wait_(settings.answer_timeout),
+      interrupt_(settings.interrupt) {}
 
 void Connection::set_up_session(const ConnectionSettings& settings) {
   const int version = PQserverVersion(conn_.get());
@@ -138,7 +140,7 @@ void Connection::log_in() {
     if (PQstatus(conn) == CONNECTION_STARTED) {
       // The TCP connect itself: its error is read from the socket, as libpq would only
       // describe it in words.
-      wait_for_socket(socket, Direction::kWrite, std::nullopt);
+      wait(socket, Direction::kWrite, Stage::kConnect);
       if (const int error = pending_socket_error(socket); error != 0) {
         throw TcpConnectFailure(
             socket_error_message(SocketStep::kConnect, windows_socket_code(error)));
@@ -146,10 +148,8 @@ void Connection::log_in() {
       tcp_connected = true;
     } else {
       const bool reading = polled == PGRES_POLLING_READING;
-      if (!wait_for_socket(socket, reading ? Direction::kRead : Direction::kWrite,
-                           answer_timeout_)) {
-        time_out(reading ? Stage::kAnswer : Stage::kSend);
-      }
+      wait(socket, reading ? Direction::kRead : Direction::kWrite,
+           reading ? Stage::kAnswer : Stage::kSend);
     }
     polled = PQconnectPoll(conn);
   }
@@ -191,9 +191,7 @@ void Connection::flush() {
   pg_conn* conn = conn_.get();
   for (int pending = PQflush(conn); pending != 0; pending = PQflush(conn)) {
     if (pending < 0) settle(Stage::kSend, Result{});  // throws
-    if (!wait_for_socket(PQsocket(conn), Direction::kEither, answer_timeout_)) {
-      time_out(Stage::kSend);
-    }
+    wait(PQsocket(conn), Direction::kEither, Stage::kSend);
     // The server may speak while we send; a failure here shows at the next flush.
     PQconsumeInput(conn);
   }
@@ -213,9 +211,7 @@ Result Connection::answer() {
 Result Connection::next_result() {
   pg_conn* conn = conn_.get();
   while (PQstatus(conn) == CONNECTION_OK && PQisBusy(conn)) {
-    if (!wait_for_socket(PQsocket(conn), Direction::kRead, answer_timeout_)) {
-      time_out(Stage::kAnswer);
-    }
+    wait(PQsocket(conn), Direction::kRead, Stage::kAnswer);
     if (PQconsumeInput(conn) == 0) break;  // the link failed: PQgetResult reports it
   }
   return Result(PQgetResult(conn));
@@ -288,6 +284,21 @@ std::vector<Result> Connection::pipeline_answers(const std::vector<std::string_v
     settle(Stage::kAnswer, std::move(sync));  // throws
   }
   return results;
+}
+
+void Connection::wait(int socket, Direction direction, Stage stage) {
+  // The TCP connect is bounded by the system alone.
+  const auto timeout = stage == Stage::kConnect ? std::nullopt : answer_timeout_;
+  switch (wait_for_socket(socket, direction, timeout, interrupt_)) {
+    case Waited::kReady:
+      return;
+    case Waited::kTimedOut:
+      time_out(stage);
+    case Waited::kInterrupted:
+      if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
+      conn_.reset();
+      throw Interrupted{};
+  }
 }
 
 void Connection::time_out(Stage stage) {

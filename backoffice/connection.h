@@ -16,6 +16,7 @@
 
 #include "backoffice/connection_settings.h"
 #include "backoffice/result.h"
+#include "backoffice/socket_wait.h"
 #include "backoffice/statements.h"
 
 struct pg_conn;
@@ -76,6 +77,8 @@ class Connection {
   void send_call(const Call& call, std::vector<std::string_view>& preparing);
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
+  // Waits for the socket as the stage allows; throws on a time-out or an interruption.
+  void wait(int socket, Direction direction, Stage stage);
   [[noreturn]] void time_out(Stage stage);
   // The one place where what libpq reports becomes a DatabaseError: returns `result` when the
   // step succeeded, otherwise throws, closing the session when the link is gone.
@@ -84,6 +87,7 @@ class Connection {
   std::unique_ptr<pg_conn, Finish> conn_;
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
+  int interrupt_;                                // -1: none
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
 };
 

@@ -27,6 +27,9 @@ struct ConnectionSettings {
   // against; empty leaves libpq's own rules (PGSSLMODE, PGSSLROOTCERT, prefer).
   std::string sslmode;
   std::string sslrootcert;
+  // A descriptor that, once readable, ends any wait for the server: the statement under way is
+  // cancelled, the session closed and Interrupted thrown. -1: none. Not owned.
+  int interrupt = -1;
 
   bool operator==(const ConnectionSettings&) const = default;
 };

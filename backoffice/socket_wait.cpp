@@ -23,8 +23,8 @@ short events_of(Direction direction) {
 
 }  // namespace
 
-bool wait_for_socket(int socket, Direction direction,
-                     std::optional<std::chrono::milliseconds> timeout) {
+Waited wait_for_socket(int socket, Direction direction,
+                       std::optional<std::chrono::milliseconds> timeout, int interrupt) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   for (;;) {
@@ -33,12 +33,12 @@ bool wait_for_socket(int socket, Direction direction,
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       wait_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    pollfd entry{socket, events_of(direction), 0};
-    const int ready = poll(&entry, 1, wait_ms);
-    if (ready > 0) return true;
-    if (ready == 0) return false;
+    pollfd entries[] = {{socket, events_of(direction), 0}, {interrupt, POLLIN, 0}};
+    const int ready = poll(entries, interrupt < 0 ? 1 : 2, wait_ms);
+    if (ready > 0) return entries[1].revents != 0 ? Waited::kInterrupted : Waited::kReady;
+    if (ready == 0) return Waited::kTimedOut;
     // Any failure of poll other than a signal is left for libpq to meet on the socket.
-    if (errno != EINTR) return true;
+    if (errno != EINTR) return Waited::kReady;
   }
 }
 

@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "backoffice/backoffice.h"
+#include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/signal_watch.h"
 #include "sync/error_text.h"
 #include "sync/sincroniza.h"
 
@@ -49,13 +51,34 @@ bool shares_terminal(int a, int b) {
   return name_b == nullptr || first == name_b;
 }
 
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+  }
+  return "signal " + std::to_string(signal);
+}
+
+// What was committed stays; the shell learns which signal ended the run.
+int interrupted(ConsoleHost& host, SignalWatch& signals) {
+  const int signal = signals.take();
+  host.report("Interrupted by " + signal_name(signal) + " after line " +
+              std::to_string(host.lines_done()));
+  return exit_status_of_signal(signal != 0 ? signal : SIGINT);
+}
+
 int synchronise(const ConsoleArguments& args, const Settings& settings,
                 const std::filesystem::path& folder) {
-  BackOffice banco(settings.connection);
+  SignalWatch signals;
+  ConnectionSettings connection = settings.connection;
+  connection.interrupt = signals.fd();
+  BackOffice banco(connection);
 
   const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
                                shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
-  ConsoleHost host(streams);
+  ConsoleHost host(streams, &signals);
   try {
     if (!banco.conecta(settings.server, password(settings))) {
       host.report("Erro na conexao");
@@ -67,6 +90,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                               .codepage = settings.codepage,
                               .batch = settings.batch};
     return exit_status(sincroniza(host, banco, request));
+  } catch (const Interrupted&) {
+    return interrupted(host, signals);
   } catch (const std::exception& error) {
     host.report(error_box_text(error));
     return kExitFailure;

@@ -1,12 +1,43 @@
 #include "console/console_host.h"
 
-namespace tarvelo {
+#include <cerrno>
+#include <system_error>
 
-ConsoleHost::ConsoleHost(ConsoleStreams streams) : streams_(streams), bar_(streams.err) {}
+#include "backoffice/interrupted.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr std::chrono::milliseconds kLookAtSignalsEvery{50};
+
+}  // namespace
+
+ConsoleHost::ConsoleHost(ConsoleStreams streams, const SignalWatch* signals)
+    : streams_(streams), bar_(streams.err), signals_(signals) {}
 
 void ConsoleHost::append_log(const std::string& line) {
   if (streams_.out_shares_terminal) bar_.erase();
   streams_.out << line << '\n';
+  check_log();
+}
+
+void ConsoleHost::check_log() {
+  if (streams_.out.good() || log_failure_thrown_) return;
+  const int error = errno;
+  log_failure_thrown_ = true;
+  streams_.out.clear();  // so that the flushes of later reports do not stumble on it
+  throw LogWriteError(
+      "Cannot write the log to standard output. " +
+      (error != 0 ? std::generic_category().message(error) : std::string("The write failed")));
+}
+
+void ConsoleHost::process_pending_messages() {
+  if (signals_ == nullptr) return;
+  // A clock read costs far less than asking the system about the descriptor at every line.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - signals_looked_at_ < kLookAtSignalsEvery) return;
+  signals_looked_at_ = now;
+  if (signals_->pending()) throw Interrupted{};
 }
 
 void ConsoleHost::set_progress_maximum(std::int64_t maximum) {
@@ -14,11 +45,15 @@ void ConsoleHost::set_progress_maximum(std::int64_t maximum) {
 }
 
 void ConsoleHost::set_progress_position(std::int64_t position) {
+  lines_done_ = position;
   if (streams_.out_shares_terminal) streams_.out.flush();
   bar_.update(position);
 }
 
+// The end of a run that succeeded: all of the log must have been written before it says so.
 void ConsoleHost::set_count_text(const std::string& text) {
+  streams_.out.flush();
+  check_log();
   report("Qt.Cupons Inseridos: " + text);
 }
 

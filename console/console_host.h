@@ -1,12 +1,16 @@
 // The console's side of a run: the log lines go to standard output, one a line and nothing
 // else; the progress bar (on a terminal only), the dialogs' texts and the count go to standard
-// error. The streams must outlive the host.
+// error. A log that cannot be written fails the run; a pending signal interrupts it between two
+// lines. The streams and the signal watch must outlive the host.
 #pragma once
 
+#include <chrono>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "console/progress_bar.h"
+#include "console/signal_watch.h"
 #include "sync/host.h"
 
 namespace tarvelo {
@@ -18,9 +22,16 @@ struct ConsoleStreams {
   bool out_shares_terminal = false;  // log lines land where the bar is drawn
 };
 
+// Standard output refused the log (a full disk, a closed descriptor).
+class LogWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class ConsoleHost : public SyncHost {
  public:
-  explicit ConsoleHost(ConsoleStreams streams);
+  // signals may be null: nothing interrupts the run then.
+  explicit ConsoleHost(ConsoleStreams streams, const SignalWatch* signals = nullptr);
 
   void clear_log() override {}  // what is written stays written
   void append_log(const std::string& line) override;
@@ -29,15 +40,26 @@ class ConsoleHost : public SyncHost {
   void set_count_text(const std::string& text) override;
   void show_information(const std::string& text) override { report(text); }
   void show_message(const std::string& text) override { report(text); }
-  void process_pending_messages() override {}  // nothing waits for attention
+  // Throws Interrupted when a signal is pending (looked at a few times a second).
+  void process_pending_messages() override;
   void show_waiting(const std::string& text) override;
 
   // Writes a line to standard error, after the log lines written so far and below the bar.
+  // Never throws.
   void report(const std::string& text);
+  // The lines the run has handled, as its progress says.
+  std::int64_t lines_done() const { return lines_done_; }
 
  private:
+  // Throws LogWriteError the first time standard output has refused a write.
+  void check_log();
+
   ConsoleStreams streams_;
   ProgressBar bar_;
+  const SignalWatch* signals_;
+  std::chrono::steady_clock::time_point signals_looked_at_{};
+  std::int64_t lines_done_ = 0;
+  bool log_failure_thrown_ = false;
 };
 
 }  // namespace tarvelo

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,11 +60,15 @@ class ConsoleFolder {
               0);
   }
 
+  // Standard output goes to this file (such as /dev/full) from now on, not to one of ours.
+  void send_output_to(std::filesystem::path path) { stdout_to_ = std::move(path); }
+
   // Starts tarvelo-sync --empresa 1 with PGPASSWORD set, its outputs going to files.
   pid_t start(const std::string& password, bool as_nobody = false) const {
     const pid_t child = fork();
     if (child == 0) {
-      const int out = open(out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const std::filesystem::path out_file = stdout_to_.empty() ? out_path() : stdout_to_;
+      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
@@ -111,6 +116,7 @@ class ConsoleFolder {
 
   TempDir folder_;
   TempDir output_;
+  std::filesystem::path stdout_to_;
 };
 
 std::int64_t count_lines_of(const std::string& text) {
@@ -288,6 +294,69 @@ TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.err.starts_with(waiting + "Qt.Cupons Inseridos: ")) << run.err;
   EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+}
+
+// A log that cannot be written is a failed run, not a concluded one.
+TEST(ConsoleFault, LogOnAFullDisk) {
+  TestDatabase db;
+  ConsoleFolder folder(db.name(), db.server().port);
+  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(11, 1000);
+  folder.send_output_to("/dev/full");
+  const ConsoleRun run = folder.run(db.server().password);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with(
+      "Cannot write the log to standard output. No space left on device\ncod. produto: "))
+      << run.err;
+  EXPECT_EQ(run.err.find("concluída"), std::string::npos) << run.err;
+}
+
+// SIGINT and SIGTERM end the run with one line saying after which line, and the status a shell
+// expects; what was committed stays, nothing is doubled, and the next run brings in the rest.
+TEST(ConsoleFault, InterruptedBySignal) {
+  const std::string bytes = generated_mfd(21, 6000);
+  const StoredRows clean = rows_of_clean_run(bytes);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    TestDatabase db;
+    const ConsoleFolder folder(db.name(), db.server().port);
+    std::ofstream(folder.input(), std::ios::binary) << bytes;
+    const pid_t child = folder.start(db.server().password);
+    bool sent = false;
+    const ConsoleRun run = folder.finish(child, [&](const std::string& out) {
+      if (!sent && count_lines_of(out) >= 300) sent = ::kill(child, signal) == 0;
+    });
+    ASSERT_TRUE(sent) << name;
+    EXPECT_EQ(run.status, 128 + signal) << name << ": " << run.err;
+    const std::string prefix = "Interrupted by " + name + " after line ";
+    ASSERT_TRUE(run.err.starts_with(prefix)) << name << ": " << run.err;
+    const std::int64_t after = std::stoll(run.err.substr(prefix.size()));
+    EXPECT_GE(after, 300) << name;
+    EXPECT_LT(after, 6000) << name;
+    EXPECT_EQ(doubled_rows(db), 0) << name;
+    EXPECT_TRUE(rows_within(stored_rows(db), clean)) << name;
+    EXPECT_EQ(folder.run(db.server().password).status, 0) << name;
+    EXPECT_TRUE(stored_rows(db) == clean) << name;
+  }
+}
+
+// Interrupted while an insert waits for a locked table: the statement is cancelled before the
+// program leaves it, so the server does not carry it out once the lock is gone.
+TEST(ConsoleFault, InterruptedWhileAStatementWaitsLeavesNothingBehind) {
+  TestDatabase db;
+  const ConsoleFolder folder(db.name(), db.server().port);
+  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(23, 200);
+  {
+    const TableLocker locker(db, 3);
+    const pid_t child = folder.start(db.server().password);
+    bool sent = false;
+    const ConsoleRun run = folder.finish(child, [&](const std::string&) {
+      if (!sent && a_statement_waits_for_a_lock(db)) sent = ::kill(child, SIGINT) == 0;
+    });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_EQ(run.err, "Interrupted by SIGINT after line 0\n");
+  }
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
 }
 
 }  // namespace

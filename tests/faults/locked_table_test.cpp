@@ -4,42 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "backoffice/backoffice.h"
 #include "tests/faults/fault_support.h"
 
 namespace tarvelo::testing {
 namespace {
-
-// Another session that holds sys_cupom_doc in share mode (inserts wait, look-ups go on) for
-// about as long as it says, from construction; joined on destruction.
-class TableLocker {
- public:
-  TableLocker(const TestDatabase& db, double seconds)
-      : thread_([&db, seconds] {
-          db.exec("BEGIN; LOCK TABLE sys_cupom_doc IN SHARE MODE; SELECT pg_sleep(" +
-                  std::to_string(seconds) + "); COMMIT");
-        }) {
-    // Returns once the lock is granted, so that the run surely meets it.
-    for (int tries = 0; tries < 500; ++tries) {
-      // Copies of one template share the table's oid: the database tells them apart.
-      if (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                    "WHERE d.datname = current_database() AND l.mode = 'ShareLock' AND "
-                    "l.granted AND l.relation = 'sys_cupom_doc'::regclass") == "1") {
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the table was never locked";
-  }
-  ~TableLocker() { thread_.join(); }
-  TableLocker(const TableLocker&) = delete;
-  TableLocker& operator=(const TableLocker&) = delete;
-
- private:
-  std::thread thread_;
-};
 
 struct LockedRun {
   SyncOutcome outcome;
