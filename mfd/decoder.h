@@ -4,12 +4,17 @@
 // there is of it, or the empty text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "mfd/records.h"
 
 namespace tarvelo {
+
+// The last column that the record type, decoding or a log line ever reads: characters past it
+// are never looked at, so a reader need not keep them.
+inline constexpr std::size_t kLastColumnRead = 266;
 
 // The record type: the first three characters of the line.
 std::string_view tipo_registro(std::string_view line);

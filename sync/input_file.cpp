@@ -29,14 +29,25 @@ std::string cannot_open_message(const std::filesystem::path& path, int error_num
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(full_path(path)) {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO would otherwise block here until a writer came.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw FileError(cannot_open_message(path_, errno));
-  // A directory opens here but reads nothing; it is no input file.
+  // Only a regular file (after links) is an input file: a directory reads nothing, a FIFO waits
+  // for a writer, a device such as /dev/zero never ends.
   struct stat status;
-  int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  if (error != 0) {
+  std::string refusal;
+  if (::fstat(fd, &status) != 0) {
+    refusal = cannot_open_message(path_, errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = cannot_open_message(path_, EISDIR);
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = "Cannot open file \"" + path_.string() + "\". It is not a regular file";
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refusal = cannot_open_message(path_, errno);
+  }
+  if (!refusal.empty()) {
     ::close(fd);
-    throw FileError(cannot_open_message(path_, error));
+    throw FileError(refusal);
   }
   fd_ = fd;
 }

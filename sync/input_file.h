@@ -10,7 +10,7 @@ namespace tarvelo {
 
 class InputFile {
  public:
-  // Throws FileError when the file cannot be opened or is a directory.
+  // Throws FileError when the file cannot be opened or is no regular file (after links).
   explicit InputFile(const std::filesystem::path& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;

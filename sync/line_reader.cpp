@@ -1,5 +1,6 @@
 #include "sync/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mfd/byte_scan.h"
@@ -23,8 +24,9 @@ const char* find_special(const char* begin, const char* end) {
 
 }  // namespace
 
-LineReader::LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder)
-    : file_(path), decoder_(decoder), buffer_(kBlockSize) {}
+LineReader::LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder,
+                       std::size_t kept)
+    : file_(path), decoder_(decoder), kept_(kept), buffer_(kBlockSize) {}
 
 bool LineReader::fill() {
   if (pos_ < end_) return true;
@@ -42,11 +44,21 @@ bool LineReader::next(std::string& line) {
     ended_ = true;
     return false;
   }
+  std::size_t taken = 0;  // characters of the line so far; one byte is one character
   while (fill()) {
     const char* const begin = buffer_.data() + pos_;
     const char* const end = buffer_.data() + end_;
     const char* const stop = find_special(begin, end);
-    decoder_.append_utf8({begin, static_cast<std::size_t>(stop - begin)}, line);
+    const auto run = static_cast<std::size_t>(stop - begin);
+    const std::size_t take = std::min(run, kept_ - taken);
+    decoder_.append_utf8({begin, take}, line);
+    taken += take;
+    if (take < run) {
+      // Past the characters kept: whatever ends the line, the rest up to its LF is passed over.
+      pos_ += take;
+      skip_rest_of_line();
+      return true;
+    }
     pos_ = static_cast<std::size_t>(stop - buffer_.data());
     if (stop == end) continue;
     ++pos_;

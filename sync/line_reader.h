@@ -2,11 +2,12 @@
 // A line ends at LF or CR LF; a CR not followed by LF is dropped; byte 26 (Ctrl-Z) ends the line
 // and, at the start of a line, the file. After a Ctrl-Z inside a line the rest of that line, up to
 // its LF, is passed over and reading goes on with the next line. No byte-order mark is looked for.
-// Lines have no length limit.
+// Lines have no length limit; a reader may be told to keep only the first characters of each.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ namespace tarvelo {
 class LineReader {
  public:
   // Throws FileError when the file cannot be opened. The decoder must outlive the reader.
-  LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder);
+  // Characters of a line past the first `kept` are passed over, not kept, so that memory stays
+  // flat whatever the lines' length.
+  LineReader(const std::filesystem::path& path, const CodepageDecoder& decoder,
+             std::size_t kept = std::numeric_limits<std::size_t>::max());
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -33,6 +37,7 @@ class LineReader {
 
   InputFile file_;
   const CodepageDecoder& decoder_;
+  std::size_t kept_;
   std::vector<char> buffer_;  // bytes read and not yet handed out are [pos_, end_)
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -68,7 +68,7 @@ struct LinePass {
 
   void read_all(const SyncRequest& request) {
     const CodepageDecoder decoder(request.codepage);
-    LineReader reader(request.input_file, decoder);
+    LineReader reader(request.input_file, decoder, kLastColumnRead);
     if (request.batch > 1) return read_batched(reader, static_cast<std::size_t>(request.batch));
     std::string line;
     while (reader.next(line)) {

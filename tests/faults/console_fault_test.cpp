@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return replaced(first_coupon() + "\r\n" + generated(), "\r\n", "\r"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line far longer than any record is passed over as it is read: memory stays flat.
+TEST(ConsoleFault, LongLineHoldsNoMoreThanTheRecordsUse) {
+  TestDatabase db;
+  ConsoleFolder folder(db.name(), db.server().port);
+  {
+    std::ofstream file(folder.input(), std::ios::binary);
+    file << first_coupon() << "\r\nE99";
+    const std::string block(1 << 20, '1');
+    for (int i = 0; i < 300; ++i) file << block;
+    file << "\r\n" << first_coupon() << "\r\n";
+  }
+  const ConsoleRun run = folder.run(db.server().password);
+  expect_clean_ending(run, folder, "line of 300 MB");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.max_rss_kb, 80 * 1024);
+}
+
 TEST(ConsoleFault, FolderNamedMfdTxt) {
   TestDatabase db;
   ConsoleFolder folder(db.name(), db.server().port);
@@ -190,6 +208,26 @@ TEST(ConsoleFault, FolderNamedMfdTxt) {
   expect_clean_ending(run, folder, "folder");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Cannot open file \"" + folder.input().string() + "\". Is a directory.\n");
+}
+
+// A FIFO would wait for a writer for ever and a link to /dev/zero grow without end: both are
+// refused at once, naming the file.
+TEST(ConsoleFault, InputThatIsNoRegularFile) {
+  TestDatabase db;
+  for (const char* kind : {"fifo", "link to /dev/zero"}) {
+    ConsoleFolder folder(db.name(), db.server().port);
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(folder.input().c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", folder.input());
+    }
+    const ConsoleRun run = folder.run(db.server().password);
+    expect_clean_ending(run, folder, kind);
+    EXPECT_EQ(run.status, 1) << kind;
+    EXPECT_EQ(run.err,
+              "Cannot open file \"" + folder.input().string() + "\". It is not a regular file.\n")
+        << kind;
+  }
 }
 
 TEST(ConsoleFault, FileWithoutReadPermissionAsNobody) {

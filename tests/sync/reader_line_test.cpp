@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,29 @@ TEST(LineReader, TerminatorsCtrlZAndCodePage) {
   }
 }
 
+// Only the first characters of a line are kept; what ends it and what follows is as without the
+// bound.
+TEST(LineReader, KeepsTheFirstCharactersOfALine) {
+  const std::vector<LinesCase> cases = {
+      {"longer", "ABCDEFGH\nXY\n", {"ABCDE", "XY"}},
+      {"exactly as long", "ABCDE\r\nXY", {"ABCDE", "XY"}},
+      {"dropped CRs do not count", "AB\r\rCDEFG\n", {"ABCDE"}},
+      {"Ctrl-Z past the bound", "ABCDEFG\x1aHIJ\nK", {"ABCDE", "K"}},
+      {"Ctrl-Z at the next line's start", "ABCDEFG\n\x1aXYZ", {"ABCDE"}},
+      {"no terminator", "ABCDEFGH", {"ABCDE"}},
+      {"across blocks", std::string(3 * kBlock, 'z') + "\nb", {"zzzzz", "b"}},
+      {"accented", "\xe7\xe3o\xe7\xe3o\n", {"çãoçã"}},
+  };
+  const TempDir dir;
+  const CodepageDecoder decoder;
+  for (const LinesCase& c : cases) {
+    LineReader reader(dir.write("MFD.txt", c.bytes), decoder, 5);
+    std::vector<std::string> lines;
+    for (std::string line; reader.next(line);) lines.push_back(line);
+    EXPECT_EQ(lines, c.expected) << c.name;
+  }
+}
+
 TEST(LineReader, OtherCodePage) {
   const TempDir dir;
   EXPECT_EQ(read_all(dir.write("MFD.txt", "\xa4\n"), CodepageDecoder("ISO-8859-15")),
@@ -91,6 +115,19 @@ struct ErrorCase {
   std::filesystem::path path;
   std::string message;
 };
+
+std::filesystem::path fifo(const TempDir& dir, const std::string& name) {
+  const std::filesystem::path path = dir.path() / name;
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  return path;
+}
+
+std::filesystem::path link_to(const TempDir& dir, const std::string& name,
+                              const std::filesystem::path& target) {
+  const std::filesystem::path path = dir.path() / name;
+  std::filesystem::create_symlink(target, path);
+  return path;
+}
 
 // What the operator sees when the file cannot be opened or read, from either reader.
 TEST(InputFileErrors, ExactMessages) {
@@ -104,6 +141,12 @@ TEST(InputFileErrors, ExactMessages) {
       {"directory", dir.path(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {"not a folder", dir.write("plain", "x") / "MFD.txt",
        "Cannot open file \"" + (dir.path() / "plain" / "MFD.txt").string() + "\". Not a directory"},
+      // Neither waits for a writer nor reads for ever: only regular files are read, after links.
+      {"fifo", fifo(dir, "fifo"),
+       "Cannot open file \"" + (dir.path() / "fifo").string() + "\". It is not a regular file"},
+      {"device", "/dev/zero", "Cannot open file \"/dev/zero\". It is not a regular file"},
+      {"link to a device", link_to(dir, "zero", "/dev/zero"),
+       "Cannot open file \"" + (dir.path() / "zero").string() + "\". It is not a regular file"},
       // Reading this one at its start fails with an I/O error.
       {"unreadable", "/proc/self/mem", "Cannot read file \"/proc/self/mem\". Input/output error"},
   };
