@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #define SI_NO_CONVERSION   // the file's bytes are our UTF-8 text
 #define SI_IMPLEMENTATION  // SimpleIni's definitions, in this one translation unit
@@ -19,6 +23,9 @@ namespace tarvelo {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+// The server's largest time-out in milliseconds.
+constexpr std::int64_t kLargestMilliseconds = 2147483647;
 
 // One value of the file and the warnings of the file it comes from.
 class Value {
@@ -41,6 +48,25 @@ class Value {
     if (const std::optional<int> number = port_number(text_)) return *number;
     warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
                         "\" is no port number; " + std::to_string(fallback) + " is used");
+    return fallback;
+  }
+
+  // A number of milliseconds, 0 up to the server's largest; otherwise a warning, and fallback
+  // stays.
+  std::chrono::milliseconds milliseconds(std::chrono::milliseconds fallback) const {
+    std::string_view digits = text_;
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+        count >= 0 && count <= kLargestMilliseconds) {
+      return std::chrono::milliseconds(count);
+    }
+    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
+                        "\" is no number of milliseconds (0 to " +
+                        std::to_string(kLargestMilliseconds) + "); " +
+                        std::to_string(fallback.count()) + " is used");
     return fallback;
   }
 
@@ -77,6 +103,10 @@ constexpr Key kKeys[] = {
     {"postgres", "database", false,
      [](const Value& v, Settings& s) { s.connection.database = v.text(); }},
     {"postgres", "user", false, [](const Value& v, Settings& s) { s.connection.user = v.text(); }},
+    {"postgres", "statement_timeout", false,
+     [](const Value& v, Settings& s) {
+       s.connection.statement_timeout = v.milliseconds(s.connection.statement_timeout);
+     }},
     {"postgres", "sslmode", false,
      [](const Value& v, Settings& s) { s.connection.sslmode = v.text(); }},
     {"postgres", "sslrootcert", false,
@@ -90,6 +120,34 @@ std::optional<std::string> contents(const std::filesystem::path& path) {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.good() && !in.eof()) return std::nullopt;
   return text;
+}
+
+// The line of the first byte that does not belong to UTF-8 text; 0 when all of it does.
+std::size_t line_not_utf8(std::string_view text) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') ++line;
+    const std::size_t length = byte < 0x80           ? 1
+                               : (byte >> 5) == 0x6  ? 2
+                               : (byte >> 4) == 0xE  ? 3
+                               : (byte >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || i + length > text.size()) return line;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return line;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+    const auto second = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+    if ((length == 2 && byte < 0xC2) || (length == 3 && byte == 0xE0 && second < 0xA0) ||
+        (length == 3 && byte == 0xED && second >= 0xA0) ||
+        (length == 4 && byte == 0xF0 && second < 0x90) ||
+        (length == 4 && (byte > 0xF4 || (byte == 0xF4 && second >= 0x90)))) {
+      return line;
+    }
+    i += length;
+  }
+  return 0;
 }
 
 // A line that opens a section without closing it makes the whole file unreadable.
@@ -112,10 +170,22 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
   SettingsFile file;
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) {
-    if (errno != ENOENT) {
+    const int error = errno;
+    struct stat link;
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+      // A link to nothing is a file meant to be there: its settings would be lost unsaid.
+      file.warnings.push_back("warning: settings file " + quoted(path) +
+                              " is a link to a file that does not exist; the defaults are used");
+    } else if (error != ENOENT) {
       file.warnings.push_back("warning: settings file " + quoted(path) + " cannot be read (" +
-                              std::strerror(errno) + "); the defaults are used");
+                              std::strerror(error) + "); the defaults are used");
     }
+    return file;
+  }
+  // A FIFO would wait for a writer, a device give bytes without end.
+  if (!S_ISREG(status.st_mode)) {
+    file.warnings.push_back("warning: settings file " + quoted(path) +
+                            " is not a regular file; the defaults are used");
     return file;
   }
   const std::optional<std::string> text = contents(path);
@@ -124,6 +194,11 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
     file.warnings.push_back("warning: settings file " + quoted(path) +
                             " cannot be read; the defaults are used");
     return file;
+  }
+  if (const std::size_t line = line_not_utf8(*text); line != 0) {
+    file.warnings.push_back("warning: settings file " + quoted(path) + ": line " +
+                            std::to_string(line) +
+                            " holds bytes that are not UTF-8; its values are used as written");
   }
   const bool shared = (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
   for (const Key& key : kKeys) {

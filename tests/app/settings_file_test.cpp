@@ -79,6 +79,31 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
        }(),
        ""},
       {"batch size 0", "[mfd]\nbatch=0\n", 0600, with(""), "is no batch size (1 to 10000)"},
+      {"statement time-out", "[postgres]\nstatement_timeout=1500\n", 0600,
+       [] {
+         Settings s;
+         s.connection.statement_timeout = std::chrono::milliseconds(1500);
+         return s;
+       }(),
+       ""},
+      {"statement time-out negative", "[postgres]\nstatement_timeout=-1\n", 0600, with(""),
+       "statement_timeout \"-1\" is no number of milliseconds (0 to 2147483647); 0 is used"},
+      {"statement time-out too large", "[postgres]\nstatement_timeout=2147483648\n", 0600, with(""),
+       "is no number of milliseconds"},
+      {"bytes that are not UTF-8",
+       "[postgres]\n; ok\ndatabase=SYS_\xc3"
+       "DADOS\n",
+       0600,
+       [] {
+         Settings s;
+         s.connection.database =
+             "SYS_\xc3"
+             "DADOS";
+         return s;
+       }(),
+       "line 3 holds bytes that are not UTF-8; its values are used as written"},
+      {"a password in Windows-1252", "[postgres]\npassword=a\xe7\xe3o\n", 0600, with("a\xe7\xe3o"),
+       "line 2 holds bytes that are not UTF-8"},
       {"batch size too large", "[mfd]\nbatch=10001\n", 0600, with(""), "is no batch size"},
   };
   for (const Case& c : cases) {
@@ -97,6 +122,41 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
       EXPECT_NE(file.warnings[0].find(c.warning), std::string::npos) << c.name;
       EXPECT_NE(file.warnings[0].find(path.string()), std::string::npos) << c.name;
     }
+  }
+}
+
+// A file that is not there as a regular file gives the defaults, with a warning naming it.
+TEST(SettingsFile, NoRegularFileGivesTheDefaultsWithAWarning) {
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path& path);
+    std::string warning;
+  } cases[] = {
+      {"dangling link",
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_symlink(path.parent_path() / "gone.ini", path);
+       },
+       "is a link to a file that does not exist; the defaults are used"},
+      {"FIFO",
+       [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "is not a regular file; the defaults are used"},
+      {"link to /dev/zero",
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_symlink("/dev/zero", path);
+       },
+       "is not a regular file; the defaults are used"},
+      {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+       "is not a regular file; the defaults are used"},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    const auto path = dir.path() / kSettingsFileName;
+    c.make(path);
+    const SettingsFile file = read_settings_file(path);
+    EXPECT_EQ(file.settings, with("")) << c.name;
+    EXPECT_EQ(file.warnings, std::vector<std::string>{"warning: settings file \"" + path.string() +
+                                                      "\" " + c.warning})
+        << c.name;
   }
 }
 

@@ -230,6 +230,21 @@ TEST(ConsoleFault, InputThatIsNoRegularFile) {
   }
 }
 
+// A settings file that is a FIFO would keep the program waiting for a writer before it starts:
+// it is passed over with a warning, and the defaults stand.
+TEST(ConsoleFault, SettingsFileThatIsAFifo) {
+  TestDatabase db;
+  ConsoleFolder folder(db.name(), db.server().port);
+  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(3, 50);
+  const auto settings = folder.path() / "TarveloMFD.ini";
+  std::filesystem::remove(settings);
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+  const ConsoleRun run = folder.run(db.server().password);
+  EXPECT_TRUE(run.err.starts_with("warning: settings file \"" + settings.string() +
+                                  "\" is not a regular file; the defaults are used\n"))
+      << run.err;
+}
+
 TEST(ConsoleFault, FileWithoutReadPermissionAsNobody) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
   TestDatabase db;
