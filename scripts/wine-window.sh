@@ -2,7 +2,9 @@
 # The Windows window program under wine on a virtual X screen, driven by key presses like an
 # operator through a real run against a private PostgreSQL of its own: connect (Enter on the
 # focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
-# closing information box; then the rows are checked and the window is closed with Alt+F4.
+# closing information box; then the rows are checked. A second run over the same file is asked
+# to close by Alt+F4 while it goes on: the window stays until the run has shown its closing box,
+# and the program ends once that is closed.
 # Screenshots:
 #   BUILD/screenshot-wine-window.png  the window as it starts
 #   BUILD/screenshot-wine-dialog.png  the plain message after "conectar postgres"
@@ -14,7 +16,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${1:-build-windows}
 password=vorim82
-lines=400
+# Enough lines, one statement at a time, for the second run to last a few seconds under wine.
+lines=1200
 
 fail() { echo "wine-window: $*" >&2; exit 1; }
 for tool in wine Xvfb openbox xdotool import psql; do
@@ -40,8 +43,8 @@ trap cleanup EXIT
 port=$(TARVELO_PG_PASSWORD=$password bash scripts/pg-private.sh start "$work/pg")
 mkdir "$work/app"
 cp "$build/bin/TarveloMFD.exe" "$work/app/"
-printf '[postgres]\nserver=127.0.0.1\nport=%s\npassword=%s\n' "$port" "$password" \
-  >"$work/app/TarveloMFD.ini"
+printf '[postgres]\nserver=127.0.0.1\nport=%s\npassword=%s\n[mfd]\nbatch=1\n' "$port" \
+  "$password" >"$work/app/TarveloMFD.ini"
 chmod 600 "$work/app/TarveloMFD.ini"
 if [ -x build/bin/mfd-gen ]; then
   build/bin/mfd-gen --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
@@ -99,9 +102,15 @@ items=$(sql "SELECT count(*) FROM sys_cupom_pro")
 [ "$stored" = "$coupons" ] || fail "$stored coupons stored, $coupons in the file"
 [ "$items" -gt 0 ] || fail "no item stored"
 
-# Alt+F4 closes the window and ends the program.
+# The same again, asked to close while it runs: it goes on to its closing box.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers space
+sleep 1
 xdotool key --clearmodifiers alt+F4
+[ -n "$(wait_for Vek-Moru 120)" ] || fail "the run asked to close did not end with its box"
+kill -0 "$program" 2>/dev/null || fail "the program ended before its run"
+xdotool key --clearmodifiers Return
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the program did not end when its window was closed"
+kill -0 "$program" 2>/dev/null && fail "the program did not end after the run it waited for"
+[ "$(sql "SELECT count(*) FROM sys_cupom_doc")" = "$coupons" ] || fail "the second run stored more"
 echo "wine-window: $stored coupons and $items items stored; $build/screenshot-wine-{window,dialog,run}.png"

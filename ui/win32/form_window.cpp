@@ -373,6 +373,8 @@ void Form1Window::show_waiting(const std::string& text) {
   }
 }
 
-void Form1Window::close_window() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+void Form1Window::close_window() {
+  if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+}
 
 }  // namespace tarvelo::win32
