@@ -1,7 +1,5 @@
 #include "app/settings_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -17,6 +15,7 @@
 #define SI_IMPLEMENTATION  // SimpleIni's definitions, in this one translation unit
 #include <SimpleIni.h>
 
+#include "app/file_access.h"
 #include "app/ini_value.h"
 
 namespace tarvelo {
@@ -168,22 +167,20 @@ bool well_formed(const std::string& text) {
 
 SettingsFile read_settings_file(const std::filesystem::path& path) {
   SettingsFile file;
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) {
-    const int error = errno;
-    struct stat link;
-    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+  const FileAccess access = file_access(path);
+  if (access.error != 0) {
+    if (access.dangling_link) {
       // A link to nothing is a file meant to be there: its settings would be lost unsaid.
       file.warnings.push_back("warning: settings file " + quoted(path) +
                               " is a link to a file that does not exist; the defaults are used");
-    } else if (error != ENOENT) {
+    } else if (access.error != ENOENT) {
       file.warnings.push_back("warning: settings file " + quoted(path) + " cannot be read (" +
-                              std::strerror(error) + "); the defaults are used");
+                              std::strerror(access.error) + "); the defaults are used");
     }
     return file;
   }
   // A FIFO would wait for a writer, a device give bytes without end.
-  if (!S_ISREG(status.st_mode)) {
+  if (!access.regular) {
     file.warnings.push_back("warning: settings file " + quoted(path) +
                             " is not a regular file; the defaults are used");
     return file;
@@ -200,7 +197,7 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
                             std::to_string(line) +
                             " holds bytes that are not UTF-8; its values are used as written");
   }
-  const bool shared = (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+  const bool shared = access.shared;
   for (const Key& key : kKeys) {
     const char* written = ini.GetValue(key.section, key.name);
     if (written == nullptr || (key.secret && shared)) continue;

@@ -3,9 +3,9 @@
 //   [mfd] codepage, batch
 // A key that is missing keeps its default (sync/settings.h). Values are read as ini_value
 // says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
-// ignored: then, as without a file, the password is empty. A file that is no regular file (after
-// links), or a link to nothing, gives the defaults with a warning; bytes that are not UTF-8 are
-// kept as written, with a warning.
+// ignored (on Linux; app/file_access.h): then, as without a file, the password is empty. A file
+// that is no regular file (after links), or a link to nothing, gives the defaults with a warning;
+// bytes that are not UTF-8 are kept as written, with a warning.
 //
 // The keys and where each one goes stand in one table, kKeys in settings_file.cpp: a new
 // setting is its field, with its default, in the settings of the module that owns it, and one
