@@ -23,12 +23,14 @@ struct OptionText {
 };
 
 // Every option, in the order of the help text.
-constexpr std::array<OptionText, 7> kOptions{{
+constexpr std::array<OptionText, 9> kOptions{{
     {'e', "empresa", "CODE", "Company code (required)."},
     {'u', "usuario", "CODE", "User code; 1 when blank."},
     {'s', "server", "HOST", "Database server (host name or address)."},
     {'p', "port", "PORT", "Database server's port."},
     {'b', "batch", "N", "Records looked up and inserted together; 1: one at a time."},
+    {'r', "report", "FILE", "Write what the run did to FILE as JSON."},
+    {'n', "dry-run", nullptr, "Write nothing: show what the run would do now."},
     {'h', "help", nullptr, "Show this help and exit."},
     {'V', "version", nullptr, "Show the version and exit."},
 }};
@@ -142,7 +144,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
     return fail(unknown_text(unknown));
   }
-  const auto& [empresa, usuario, server, port, batch, help, version] = given;
+  const auto& [empresa, usuario, server, port, batch, report, dry_run, help, version] = given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program);
@@ -168,6 +170,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     if (!a.batch) return fail("invalid batch size \"" + values[4] + "\"");
   }
   if (!files.empty()) a.file = files.front();
+  if (report->count() > 0) a.report = values[5];
+  a.dry_run = dry_run->count() > 0;
   return parsed;
 }
 

@@ -1,5 +1,6 @@
 // The command line of tarvelo-sync:
-//   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [--batch N] [FILE]
+//   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [--batch N]
+//                [--report FILE] [--dry-run] [FILE]
 // plus --help and --version. The password never comes from the command line.
 #pragma once
 
@@ -20,6 +21,8 @@ struct ConsoleArguments {
   std::optional<int> port;
   std::optional<std::int64_t> batch;  // none given: the settings file's
   std::filesystem::path file;         // empty: MFD.txt beside the program
+  std::filesystem::path report;       // empty: none written
+  bool dry_run = false;
 
   // The settings with the server, port and batch size of the command line in place of their own.
   Settings override(Settings settings) const;

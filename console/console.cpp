@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <system_error>
 
 #include "backoffice/backoffice.h"
 #include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/run_report.h"
+#include "console/sha256.h"
 #include "console/signal_watch.h"
 #include "sync/error_text.h"
 #include "sync/sincroniza.h"
@@ -28,6 +32,18 @@ int usage_error(const std::string& text) {
 std::string password(const Settings& settings) {
   const char* from_environment = std::getenv("PGPASSWORD");
   return from_environment != nullptr ? from_environment : settings.password;
+}
+
+const char* outcome_name(SyncOutcome outcome) {
+  switch (outcome) {
+    case SyncOutcome::kConcluded:
+      return "concluded";
+    case SyncOutcome::kCompanyMissing:
+      return "company missing";
+    case SyncOutcome::kFailed:
+      break;
+  }
+  return "failed";
 }
 
 int exit_status(SyncOutcome outcome) {
@@ -62,11 +78,50 @@ std::string signal_name(int signal) {
 }
 
 // What was committed stays; the shell learns which signal ended the run.
-int interrupted(ConsoleHost& host, SignalWatch& signals) {
+int interrupted(ConsoleHost& host, SignalWatch& signals, std::string& message) {
   const int signal = signals.take();
-  host.report("Interrupted by " + signal_name(signal) + " after line " +
-              std::to_string(host.lines_done()));
+  message =
+      "Interrupted by " + signal_name(signal) + " after line " + std::to_string(host.lines_done());
+  host.report(message);
   return exit_status_of_signal(signal != 0 ? signal : SIGINT);
+}
+
+// The run itself, its outcome and failure going to `record`; its failures before the line pass
+// are shown here. Returns the exit status.
+int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const Settings& settings,
+        const SyncRequest& request, RunRecord& record) {
+  record.outcome = outcome_name(SyncOutcome::kFailed);
+  try {
+    if (!banco.conecta(settings.server, password(settings))) {
+      record.failure = "Erro na conexao";
+      host.report(record.failure);
+      return kExitFailure;
+    }
+    const SyncOutcome outcome = sincroniza(host, banco, request);
+    record.outcome = outcome_name(outcome);
+    if (outcome == SyncOutcome::kFailed) record.failure = host.last_information();
+    return exit_status(outcome);
+  } catch (const Interrupted&) {
+    record.outcome = "interrupted";
+    return interrupted(host, signals, record.failure);
+  } catch (const std::exception& error) {
+    record.failure = error_box_text(error);
+    host.report(record.failure);
+    return kExitFailure;
+  }
+}
+
+// What a report says of the input file, read before the run.
+void describe_file(RunRecord& record) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(record.file, error);
+  if (error) return;
+  try {
+    record.file_sha256 = sha256_of_file(record.file);
+    record.file_size = size;
+  } catch (const std::exception&) {
+    // unreadable: the run says why
+  }
 }
 
 int synchronise(const ConsoleArguments& args, const Settings& settings,
@@ -75,27 +130,38 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   ConnectionSettings connection = settings.connection;
   connection.interrupt = signals.fd();
   BackOffice banco(connection);
-
   const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
                                shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
   ConsoleHost host(streams, &signals);
+  RunRecord record{.dry_run = args.dry_run,
+                   .file = args.file.empty() ? folder / "MFD.txt" : args.file,
+                   .server = settings.server,
+                   .port = settings.connection.port,
+                   .database = settings.connection.database,
+                   .started = std::chrono::system_clock::now()};
+  const auto started = std::chrono::steady_clock::now();
+  if (!args.report.empty()) describe_file(record);
+  const SyncRequest request{.empresa = args.empresa,
+                            .usuario = args.usuario,
+                            .input_file = record.file,
+                            .codepage = settings.codepage,
+                            .batch = settings.batch,
+                            .dry_run = args.dry_run,
+                            .counts = &record.counts};
+  record.exit_status = run(host, banco, signals, settings, request, record);
+  record.elapsed = std::chrono::steady_clock::now() - started;
+  record.ended = std::chrono::system_clock::now();
+  std::string summary = summary_text(record.counts, record.elapsed, record.dry_run);
+  summary.pop_back();  // report ends the line
+  host.report(summary);
+  if (args.report.empty()) return record.exit_status;
   try {
-    if (!banco.conecta(settings.server, password(settings))) {
-      host.report("Erro na conexao");
-      return kExitFailure;
-    }
-    const SyncRequest request{.empresa = args.empresa,
-                              .usuario = args.usuario,
-                              .input_file = args.file.empty() ? folder / "MFD.txt" : args.file,
-                              .codepage = settings.codepage,
-                              .batch = settings.batch};
-    return exit_status(sincroniza(host, banco, request));
-  } catch (const Interrupted&) {
-    return interrupted(host, signals);
+    write_atomically(args.report, report_text(record));
   } catch (const std::exception& error) {
-    host.report(error_box_text(error));
+    host.report(error.what());
     return kExitFailure;
   }
+  return record.exit_status;
 }
 
 }  // namespace

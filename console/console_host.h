@@ -38,7 +38,10 @@ class ConsoleHost : public SyncHost {
   void set_progress_maximum(std::int64_t maximum) override;
   void set_progress_position(std::int64_t position) override;
   void set_count_text(const std::string& text) override;
-  void show_information(const std::string& text) override { report(text); }
+  void show_information(const std::string& text) override {
+    last_information_ = text;
+    report(text);
+  }
   void show_message(const std::string& text) override { report(text); }
   // Throws Interrupted when a signal is pending (looked at a few times a second).
   void process_pending_messages() override;
@@ -49,6 +52,8 @@ class ConsoleHost : public SyncHost {
   void report(const std::string& text);
   // The lines the run has handled, as its progress says.
   std::int64_t lines_done() const { return lines_done_; }
+  // The text of the last information box; a failed run's message.
+  const std::string& last_information() const { return last_information_; }
 
  private:
   // Throws LogWriteError the first time standard output has refused a write.
@@ -60,6 +65,7 @@ class ConsoleHost : public SyncHost {
   std::chrono::steady_clock::time_point signals_looked_at_{};
   std::int64_t lines_done_ = 0;
   bool log_failure_thrown_ = false;
+  std::string last_information_;
 };
 
 }  // namespace tarvelo

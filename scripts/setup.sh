@@ -10,6 +10,7 @@ packages=(
   openssl                                  # the private server's certificate in the TLS tests
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   libcli11-dev libsimpleini-dev           # the console's command line, the settings file
+  nlohmann-json3-dev                      # the console's report file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool imagemagick fonts-dejavu-core  # the window under a virtual screen
   procps iproute2 util-linux nftables     # nftables: a link that drops every packet, in a test

@@ -8,6 +8,7 @@
 #include "mfd/decoder.h"
 #include "sync/batch.h"
 #include "sync/codepage.h"
+#include "sync/dry_run.h"
 #include "sync/line_count.h"
 #include "sync/line_reader.h"
 #include "sync/run_lock.h"
@@ -30,37 +31,56 @@ bool blank(std::string_view text) {
 // What one line pass works with and counts. Lives as long as the run.
 struct LinePass {
   LinePass(SyncHost& host, BackOffice& banco, const std::string& empresa,
-           const std::string& usuario)
-      : host(host), banco(banco), empresa(empresa), usuario(usuario) {}
+           const std::string& usuario, RunCounts* counts)
+      : host(host), banco(banco), empresa(empresa), usuario(usuario), counts(counts) {}
 
   SyncHost& host;
   BackOffice& banco;
   const std::string& empresa;
   const std::string& usuario;
+  RunCounts* counts;
   std::int64_t lines = 0;
   std::int64_t inserted = 0;
   std::string last_product_code;
 
   // One statement at a time, each committed on its own.
+  void count(Decision decision) {
+    if (counts != nullptr) counts->add(decision);
+  }
+
+  // One statement at a time, each committed on its own.
   void coupon_record(const Cupom& cupom) {
     host.append_log(texto_log(cupom));
-    if (banco.consulta_doc(cupom.cupom, cupom.serie) > 0) return;
+    if (banco.consulta_doc(cupom.cupom, cupom.serie) > 0) return count(Decision::kCouponStored);
     // Raised first: a failed insert ends the run before the count is shown.
     ++inserted;
     banco.insere_cupom_doc(cupom, empresa, usuario);
+    count(Decision::kCouponInserted);
   }
 
   void item_record(const ItemCupom& item) {
     last_product_code = item.cod_produto;
     host.append_log(texto_log(item));
     const DocAberto doc = banco.consulta_doc_aberto(item.coo_doc, item.serie);
-    if (doc.rows != 1 || item.cancelado != "N") return;
-    if (banco.consulta_cp_pro(doc.dcf_numero, item.num_item) == 0) {
-      banco.insere_item(doc.dcf_numero, item);
+    if (item.cancelado != "N") return count(Decision::kItemCancelled);
+    if (doc.rows > 1) return count(Decision::kItemCouponStoredTwice);
+    if (doc.rows == 0) return count(left_out_coupon(item));
+    if (banco.consulta_cp_pro(doc.dcf_numero, item.num_item) > 0) {
+      return count(Decision::kItemStored);
     }
+    banco.insere_item(doc.dcf_numero, item);
+    count(Decision::kItemInserted);
+  }
+
+  // Why an item finds no open coupon; asked only of a run that counts.
+  Decision left_out_coupon(const ItemCupom& item) {
+    if (counts == nullptr) return Decision::kItemCouponNotStored;
+    return banco.consulta_doc(item.coo_doc, item.serie) > 0 ? Decision::kItemCouponCancelled
+                                                            : Decision::kItemCouponNotStored;
   }
 
   void line_done() {
+    if (counts != nullptr) ++counts->lines;
     ++lines;
     host.set_progress_position(lines);
     host.process_pending_messages();
@@ -122,7 +142,15 @@ struct LinePass {
       plan.exact = false;
     }
     if (!plan.exact) return one_at_a_time(batch);
+    show(batch, plan.decisions, batch.records());
+  }
+
+  // The log lines, counts and progress of the batch's lines before its record number `end`, as
+  // `decisions` decided them.
+  void show(const Batch& batch, const std::vector<Decision>& decisions, std::size_t end) {
+    std::size_t record = 0;
     for (const Batch::Line& line : batch.lines) {
+      if (line.kind != Batch::Kind::kOther && record == end) return;
       if (line.kind == Batch::Kind::kCoupon) {
         host.append_log(texto_log(batch.coupons[line.record]));
       } else if (line.kind == Batch::Kind::kItem) {
@@ -130,9 +158,47 @@ struct LinePass {
         last_product_code = item.cod_produto;
         host.append_log(texto_log(item));
       }
+      if (line.kind != Batch::Kind::kOther) {
+        if (decisions[record] == Decision::kCouponInserted) ++inserted;
+        count(decisions[record++]);
+      }
       line_done();
     }
-    inserted += static_cast<std::int64_t>(plan.coupons.size());
+  }
+
+  // What the real run would show, from the file's keys looked up at once under the run lock and
+  // nothing written. The lock is held for the look-up only: it waits out a run under way, so
+  // that the tables are read as the next run will find them, and keeps none waiting longer.
+  void read_dry(const SyncRequest& request) {
+    Batch batch;
+    std::exception_ptr read_failure;
+    try {
+      const CodepageDecoder decoder(request.codepage);
+      LineReader reader(request.input_file, decoder);
+      std::string line;
+      while (reader.next(line)) batch.add(line);
+    } catch (const std::exception&) {
+      read_failure = std::current_exception();  // the lines read before it are handled first
+    }
+    Foreseen foreseen;
+    {
+      const RunLock lock(host, banco);
+      foreseen = foresee(banco, batch);
+    }
+    if (!foreseen.exact && counts != nullptr) counts->foreseen_exactly = false;
+    show(batch, foreseen.decisions, foreseen.records);
+    if (foreseen.failure) {
+      // The record whose look-up failed shows its log line, as the real run's does.
+      const Batch::Line& failing = record_line(batch, foreseen.records);
+      if (failing.kind == Batch::Kind::kItem) {
+        last_product_code = batch.items[failing.record].cod_produto;
+        host.append_log(texto_log(batch.items[failing.record]));
+      } else {
+        host.append_log(texto_log(batch.coupons[failing.record]));
+      }
+      std::rethrow_exception(foreseen.failure);
+    }
+    if (read_failure) std::rethrow_exception(read_failure);
   }
 
   void one_at_a_time(const Batch& batch) {
@@ -170,9 +236,11 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
   }
   const std::string usuario = blank(request.usuario) ? std::string("1") : request.usuario;
 
-  LinePass pass(host, banco, request.empresa, usuario);
+  LinePass pass(host, banco, request.empresa, usuario, request.counts);
   try {
-    {
+    if (request.dry_run) {
+      pass.read_dry(request);
+    } else {
       // Held for the line pass only: a second run goes on while this one's dialogs are open.
       const RunLock lock(host, banco);
       pass.read_all(request);  // the file is released when this returns or throws

@@ -11,6 +11,7 @@
 #include "backoffice/backoffice.h"
 #include "sync/codepage.h"
 #include "sync/host.h"
+#include "sync/run_counts.h"
 
 namespace tarvelo {
 
@@ -34,6 +35,11 @@ struct SyncRequest {
   std::int64_t batch = kDefaultBatch;
   static constexpr std::int64_t kDefaultBatch = 1000;
   static constexpr std::int64_t kMaxBatch = 10000;
+  // Nothing written: the run shows what it would do against the tables as they are (see
+  // README, "A dry run"). The file's records are held in memory at once.
+  bool dry_run = false;
+  // Filled as the run goes, when given; must outlive the run.
+  RunCounts* counts = nullptr;
 };
 
 // A batch size as the settings file or the command line writes it: a whole number from 1 to

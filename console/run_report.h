@@ -1,0 +1,47 @@
+// What a console run tells the people who schedule it: the summary at the end of standard error
+// and the report file (--report), one JSON object with the same figures.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "sync/run_counts.h"
+
+namespace tarvelo {
+
+// A run as its report gives it.
+struct RunRecord {
+  std::string outcome{};  // "concluded", "company missing", "failed", "interrupted"
+  int exit_status = 0;
+  std::string failure{};  // the message a failure showed; empty for none
+  bool dry_run = false;
+  std::filesystem::path file{};
+  std::optional<std::uintmax_t> file_size{};  // none when the file could not be read
+  std::string file_sha256{};
+  std::string server{};
+  int port = 0;
+  std::string database{};
+  std::chrono::system_clock::time_point started{};
+  std::chrono::system_clock::time_point ended{};
+  std::chrono::duration<double> elapsed{0};  // by the steady clock
+  RunCounts counts{};
+};
+
+// "2026-12-19T00:12:03.250Z"
+std::string iso8601(std::chrono::system_clock::time_point time);
+
+// The summary's lines, each ending in a newline.
+std::string summary_text(const RunCounts& counts, std::chrono::duration<double> elapsed,
+                         bool dry_run);
+
+// The report as indented JSON; texts that are not UTF-8 have their bad bytes replaced.
+std::string report_text(const RunRecord& record);
+
+// Writes text to path through a temporary file beside it renamed into place, so that a reader
+// sees the old file or the new one, never part of one. Throws std::runtime_error naming the file.
+void write_atomically(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace tarvelo

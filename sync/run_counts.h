@@ -1,0 +1,40 @@
+// What a run did, record by record, as it goes: the lines it handled and what each coupon and
+// item came to. The run fills it for the front end that asks (SyncRequest::counts), so that it
+// holds what was done up to the failing record when a run fails; that record is in no figure.
+#pragma once
+
+#include <cstdint>
+
+#include "sync/batch.h"
+
+namespace tarvelo {
+
+struct RunCounts {
+  std::int64_t lines = 0;  // handled, of any record type
+
+  std::int64_t coupons_stored = 0;  // found in the table, left alone
+  std::int64_t coupons_inserted = 0;
+
+  std::int64_t items_stored = 0;
+  std::int64_t items_inserted = 0;
+  std::int64_t items_cancelled = 0;          // the item's own flag is not "N"
+  std::int64_t items_coupon_cancelled = 0;   // its coupon is stored, only cancelled
+  std::int64_t items_coupon_not_stored = 0;  // no row of its coupon
+  std::int64_t items_coupon_stored_twice = 0;
+
+  // False when a dry run could not tell every record's fate as the real run will (a key that
+  // its column would store in another form than it is looked up in).
+  bool foreseen_exactly = true;
+
+  std::int64_t coupons_read() const { return coupons_stored + coupons_inserted; }
+  std::int64_t items_left_out() const {
+    return items_cancelled + items_coupon_cancelled + items_coupon_not_stored +
+           items_coupon_stored_twice;
+  }
+  std::int64_t items_read() const { return items_stored + items_inserted + items_left_out(); }
+
+  void add(Decision decision);
+  bool operator==(const RunCounts&) const = default;
+};
+
+}  // namespace tarvelo

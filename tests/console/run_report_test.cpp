@@ -1,0 +1,138 @@
+// The report's pieces: SHA-256 against published vectors, the times, the JSON and its atomic
+// writing, the summary's figures.
+#include "console/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "console/sha256.h"
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+namespace {
+
+TEST(Sha256, GivesThePublishedDigests) {
+  const struct {
+    std::string bytes;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",  // padding takes a block
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqr"
+       "lmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sha256_hex(c.bytes), c.digest) << c.bytes.size() << " bytes";
+  }
+}
+
+TEST(Sha256, AFileInPiecesHasTheDigestOfItsBytes) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  TempDir dir;
+  EXPECT_EQ(sha256_of_file(dir.write("f", bytes)), sha256_hex(bytes));
+  for (const std::size_t piece : {1u, 55u, 64u, 65u}) {
+    Sha256 digest;
+    for (std::size_t at = 0; at < 1000; at += piece) {
+      digest.add(std::string_view(bytes).substr(at, std::min(piece, 1000 - at)));
+    }
+    EXPECT_EQ(digest.hex(), sha256_hex(bytes.substr(0, 1000))) << piece;
+  }
+  EXPECT_THROW(sha256_of_file(dir.path() / "missing"), std::runtime_error);
+}
+
+TEST(Iso8601, IsUtcToTheMillisecond) {
+  using namespace std::chrono;
+  const auto time =
+      sys_days{year{2026} / 12 / 19} + hours{1} + minutes{2} + seconds{3} + milliseconds{45};
+  EXPECT_EQ(iso8601(time), "2026-12-19T01:02:03.045Z");
+  EXPECT_EQ(iso8601(sys_days{year{1999} / 1 / 1}), "1999-01-01T00:00:00.000Z");
+}
+
+RunCounts some_counts() {
+  RunCounts c;
+  c.lines = 20;
+  c.coupons_stored = 1;
+  c.coupons_inserted = 2;
+  c.items_stored = 3;
+  c.items_inserted = 4;
+  c.items_cancelled = 5;
+  c.items_coupon_cancelled = 6;
+  c.items_coupon_not_stored = 7;
+  c.items_coupon_stored_twice = 8;
+  return c;
+}
+
+TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
+  RunRecord record{.outcome = "failed",
+                   .exit_status = 1,
+                   .failure = "bad \xff byte",
+                   .file = "MFD.txt",
+                   .file_size = 12,
+                   .file_sha256 = "ab",
+                   .elapsed = std::chrono::milliseconds(500),
+                   .counts = some_counts()};
+  const nlohmann::json report = nlohmann::json::parse(report_text(record));
+  EXPECT_EQ(report["outcome"], "failed");
+  EXPECT_EQ(report["exit_status"], 1);
+  EXPECT_EQ(report["failure"], "bad \xef\xbf\xbd byte");
+  EXPECT_EQ(report["file"]["size"], 12);
+  EXPECT_EQ(report["file"]["sha256"], "ab");
+  EXPECT_EQ(report["lines"], 20);
+  EXPECT_EQ(report["lines_per_second"], 40.0);
+  EXPECT_EQ(report["coupons"]["read"], 3);
+  EXPECT_EQ(report["items"]["read"], 33);
+  EXPECT_EQ(report["items"]["left_out"]["total"], 26);
+  EXPECT_EQ(report["items"]["left_out"]["coupon_stored_twice"], 8);
+  EXPECT_FALSE(report.contains("foreseen_exactly"));
+
+  record.file_size.reset();
+  record.failure.clear();
+  const nlohmann::json unread = nlohmann::json::parse(report_text(record));
+  EXPECT_TRUE(unread["file"]["sha256"].is_null());
+  EXPECT_TRUE(unread["failure"].is_null());
+}
+
+TEST(Summary, NamesEveryFigure) {
+  const std::string text = summary_text(some_counts(), std::chrono::seconds(2), false);
+  EXPECT_EQ(text,
+            "Lines read: 20\n"
+            "Coupons read: 3 (already stored 1, inserted 2)\n"
+            "Items read: 33 (already stored 3, inserted 4, left out 26: item cancelled 5, "
+            "coupon cancelled 6, coupon not stored 7, coupon stored more than once 8)\n"
+            "Time: 2.000 s, 10 lines/s\n");
+  EXPECT_TRUE(summary_text({}, {}, true).starts_with("Dry run: nothing was written"));
+}
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(WriteAtomically, ReplacesTheFileAndLeavesNoTemporaryOne) {
+  TempDir dir;
+  const auto path = dir.write("report.json", "old");
+  write_atomically(path, "new\n");
+  EXPECT_EQ(contents(path), "new\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  try {
+    write_atomically(dir.path() / "missing" / "r.json", "x");
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("cannot write the report ")) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::testing

@@ -1,0 +1,192 @@
+// What a run counts and what a dry run foresees, on random scenarios of both schemas and both
+// ways of running: the counts add up to the lines handled and to the rows the tables gained,
+// also up to a failing record; a dry run leaves the tables, their sequences and the run lock as
+// they were and shows what the real run that follows then shows and does.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mfd/decoder.h"
+#include "tests/faults/fault_support.h"
+#include "tests/faults/scenarios.h"
+
+namespace tarvelo::testing {
+namespace {
+
+struct Scenario {
+  std::uint32_t seed;
+  bool other_schema;
+  std::int64_t batch;
+  bool refused;  // counts: a date no column takes; dry run: a coupon number that is no number
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << "seed " << s.seed << (s.other_schema ? " other" : " own") << " batch " << s.batch
+       << (s.refused ? " refused" : "");
+}
+
+std::string name_of(const ::testing::TestParamInfo<Scenario>& info) {
+  return "seed" + std::to_string(info.param.seed) + (info.param.other_schema ? "_other" : "_own") +
+         "_batch" + std::to_string(info.param.batch) + (info.param.refused ? "_refused" : "");
+}
+
+// The coupon line halfway through the file given a number that is none.
+std::string with_refused_key(const std::string& bytes) {
+  std::vector<std::string> lines = split_lines(bytes);
+  std::vector<std::size_t> coupons;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("E14")) coupons.push_back(i);
+  }
+  lines[coupons[coupons.size() / 2]].replace(52, 6, "00A001");
+  std::string out;
+  for (const std::string& line : lines) out += line;
+  return out;
+}
+
+// What a run showed and counted.
+struct Shown {
+  SyncOutcome outcome;
+  RunCounts counts;
+  std::vector<std::string> log;
+  std::vector<std::int64_t> positions;
+  std::vector<std::string> informations;
+  std::vector<std::string> messages;
+  std::string count_text;
+};
+
+Shown run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, bool dry_run,
+          const std::function<void()>& after_line = {}) {
+  BackOffice banco(db.settings());
+  banco.conecta(db.server().host, db.server().password);
+  TempDir folder;
+  Shown done;
+  RecordingHost host;
+  host.after_line = [&](std::int64_t lines) {
+    done.positions.push_back(lines);
+    if (after_line) after_line();
+  };
+  const SyncRequest request{.empresa = "1",
+                            .usuario = "3",
+                            .input_file = folder.write("MFD.txt", bytes),
+                            .batch = batch,
+                            .dry_run = dry_run,
+                            .counts = &done.counts};
+  done.outcome = sincroniza(host, banco, request);
+  done.log = host.log;
+  done.informations = host.informations;
+  done.messages = host.messages;
+  done.count_text = host.count_text;
+  return done;
+}
+
+std::int64_t rows_of(const TestDatabase& db, const std::string& table) {
+  return std::stoll(db.scalar("SELECT count(*) FROM " + table));
+}
+
+std::vector<Row> sequences(const TestDatabase& db) {
+  return db.query("SELECT sequencename, last_value FROM pg_sequences ORDER BY 1");
+}
+
+class RunCountsTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
+  const Scenario s = GetParam();
+  std::mt19937 random(s.seed);
+  const std::int64_t lines = 600 + static_cast<std::int64_t>(random() % 1500);
+  const std::int64_t earlier = static_cast<std::int64_t>(random() % (lines / 2));
+  std::string bytes = scrambled(s.seed, lines);
+  TestDatabase db;
+  prepare(db, s.other_schema, bytes, earlier);
+  if (s.refused) bytes = with_refused_date(bytes, 0);
+  const std::int64_t coupons_before = rows_of(db, "sys_cupom_doc");
+  const std::int64_t items_before = rows_of(db, "sys_cupom_pro");
+
+  const Shown done = run(db, bytes, s.batch, false);
+  ASSERT_EQ(done.outcome, s.refused ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
+  const RunCounts& c = done.counts;
+  EXPECT_EQ(c.lines, done.positions.empty() ? 0 : done.positions.back());
+  std::int64_t coupons = 0, items = 0, cancelled = 0;
+  for (const std::string& line : split_lines(first_lines(bytes, c.lines))) {
+    if (line.starts_with("E14")) ++coupons;
+    if (!line.starts_with("E15")) continue;
+    ++items;
+    if (decodifica_item(line.substr(0, line.size() - 1)).cancelado != "N") ++cancelled;
+  }
+  EXPECT_EQ(c.coupons_read(), coupons);
+  EXPECT_EQ(c.items_read(), items);
+  EXPECT_EQ(c.items_cancelled, cancelled);
+  EXPECT_EQ(c.coupons_inserted, rows_of(db, "sys_cupom_doc") - coupons_before);
+  EXPECT_EQ(c.items_inserted, rows_of(db, "sys_cupom_pro") - items_before);
+  if (s.refused) return;  // it failed among the first coupons
+  EXPECT_EQ(done.count_text, std::to_string(c.coupons_inserted));
+  // Every reason shows up somewhere in these files.
+  EXPECT_GT(c.coupons_stored, 0);
+  EXPECT_GT(c.items_stored, 0);
+  EXPECT_GT(c.items_coupon_cancelled, 0);
+  EXPECT_GT(c.items_coupon_not_stored, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RunCountsTest,
+                         ::testing::Values(Scenario{31, false, 1, false},
+                                           Scenario{32, true, 500, false},
+                                           Scenario{33, false, 500, true},
+                                           Scenario{34, true, 1, true}),
+                         name_of);
+
+class DryRunTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
+  const Scenario s = GetParam();
+  std::mt19937 random(s.seed);
+  const std::int64_t lines = 600 + static_cast<std::int64_t>(random() % 1500);
+  const std::int64_t earlier = static_cast<std::int64_t>(random() % (lines / 2));
+  std::string bytes = scrambled(s.seed, lines);
+  TestDatabase db;
+  prepare(db, s.other_schema, bytes, earlier);
+  if (s.refused) bytes = with_refused_key(bytes);
+  const StoredRows before = stored_rows(db);
+  const std::vector<Row> sequences_before = sequences(db);
+
+  // The run lock of this database, looked at now and then while the dry run shows its lines.
+  std::vector<std::string> locks_while_shown;
+  std::int64_t shown_lines = 0;
+  const Shown dry = run(db, bytes, s.batch, true, [&] {
+    if (++shown_lines % 10 != 0) return;
+    locks_while_shown.push_back(
+        db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                  "(SELECT oid FROM pg_database WHERE datname = current_database())"));
+  });
+  EXPECT_TRUE(stored_rows(db) == before);
+  EXPECT_EQ(sequences(db), sequences_before);
+  EXPECT_FALSE(locks_while_shown.empty());
+  for (const std::string& locks : locks_while_shown) ASSERT_EQ(locks, "0");
+  EXPECT_TRUE(dry.counts.foreseen_exactly);
+
+  const Shown real = run(db, bytes, s.batch, false);
+  ASSERT_EQ(real.outcome, s.refused ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
+  EXPECT_EQ(dry.outcome, real.outcome);
+  EXPECT_EQ(dry.counts, real.counts);
+  EXPECT_EQ(dry.log, real.log);
+  EXPECT_EQ(dry.positions, real.positions);
+  EXPECT_EQ(dry.informations, real.informations);
+  EXPECT_EQ(dry.messages, real.messages);
+  EXPECT_EQ(dry.count_text, real.count_text);
+  const StoredRows after = stored_rows(db);
+  EXPECT_EQ(static_cast<std::int64_t>(after.coupons.size() - before.coupons.size()),
+            dry.counts.coupons_inserted);
+  EXPECT_EQ(static_cast<std::int64_t>(after.items.size() - before.items.size()),
+            dry.counts.items_inserted);
+  EXPECT_TRUE(rows_within(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DryRunTest,
+    ::testing::Values(Scenario{41, false, 500, false}, Scenario{42, true, 500, false},
+                      Scenario{43, false, 1, false}, Scenario{44, true, 1, false},
+                      Scenario{45, false, 500, true}, Scenario{46, true, 1, true}),
+    name_of);
+
+}  // namespace
+}  // namespace tarvelo::testing
