@@ -9,10 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/sha256.h"
 #include "mfd/decoder.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/test_server.h"
@@ -94,10 +96,70 @@ TEST_F(TarveloSyncTest, StandardOutputHoldsOnlyTheLogLines) {
     const Outcome o = run({"--empresa", "5"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, logs) << count;
-    EXPECT_EQ(o.err,
+    EXPECT_EQ(without_summary(o.err),
               "Qt.Cupons Inseridos: " + std::string(count) + "\nSincronização concluída !\n");
   }
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
+}
+
+// The summary and the report of a dry run, the real run after it and a failing run; a report
+// that cannot be written fails the run.
+TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
+  const std::string bytes =
+      crlf({coupon("000101"), item("000101", "001", "00000000000111"),
+            item("000101", "002", "00000000000222"), item("000109", "001", "00000000000333")});
+  dir.write("MFD.txt", bytes);
+  const std::string figures =
+      "Lines read: 4\n"
+      "Coupons read: 1 (already stored 0, inserted 1)\n"
+      "Items read: 3 (already stored 0, inserted 2, left out 1: item cancelled 0, coupon "
+      "cancelled 0, coupon not stored 1, coupon stored more than once 0)\n";
+  auto report = [this] {
+    nlohmann::json r = nlohmann::json::parse(read_bytes(dir.path() / "r.json"));
+    for (const char* varying : {"started", "ended", "seconds", "lines_per_second"}) {
+      EXPECT_TRUE(r.contains(varying)) << varying;
+      r.erase(varying);
+    }
+    return r;
+  };
+  const Outcome dry = run({"-e", "5", "--dry-run", "--report", "r.json", "MFD.txt"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.err.find("Qt.Cupons Inseridos: 1\nSincronização concluída !\nDry run: nothing "
+                         "was written; the figures are those the run would give now.\n" +
+                         figures + "Time: "),
+            std::string::npos)
+      << dry.err;
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
+  nlohmann::json foreseen = report();
+  EXPECT_EQ(foreseen["dry_run"], true);
+  EXPECT_EQ(foreseen["foreseen_exactly"], true);
+  EXPECT_EQ(foreseen["file"]["sha256"], sha256_hex(bytes));
+  EXPECT_EQ(foreseen["file"]["size"], bytes.size());
+  EXPECT_EQ(foreseen["file"]["name"], "MFD.txt");
+
+  const Outcome real = run({"-e", "5", "--report", "r.json", "MFD.txt"});
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_NE(real.err.find("Sincronização concluída !\n" + figures + "Time: "), std::string::npos)
+      << real.err;
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
+  foreseen.erase("foreseen_exactly");
+  foreseen["dry_run"] = false;
+  EXPECT_EQ(report(), foreseen);
+
+  dir.write("bad.txt", crlf({coupon("000102"), coupon("000103", "20241345")}));
+  const Outcome bad = run({"-e", "5", "--report", "r.json", "bad.txt"});
+  EXPECT_EQ(bad.status, 1);
+  const nlohmann::json failed = report();
+  EXPECT_EQ(failed["outcome"], "failed");
+  EXPECT_EQ(failed["exit_status"], 1);
+  EXPECT_NE(failed["failure"].get<std::string>().find("2024-13-45"), std::string::npos) << failed;
+  EXPECT_EQ(failed["lines"], 1);
+  EXPECT_EQ(failed["coupons"]["inserted"], 1);
+
+  const Outcome unwritable = run({"-e", "5", "--report", "no/such/folder/r.json"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write the report no/such/folder/r.json"), std::string::npos)
+      << unwritable.err;
 }
 
 TEST_F(TarveloSyncTest, ExitStatusTellsHowTheRunEnded) {

@@ -207,7 +207,8 @@ TEST(ConsoleFault, FolderNamedMfdTxt) {
   const ConsoleRun run = folder.run(db.server().password);
   expect_clean_ending(run, folder, "folder");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot open file \"" + folder.input().string() + "\". Is a directory.\n");
+  EXPECT_EQ(without_summary(run.err),
+            "Cannot open file \"" + folder.input().string() + "\". Is a directory.\n");
 }
 
 // A FIFO would wait for a writer for ever and a link to /dev/zero grow without end: both are
@@ -255,7 +256,8 @@ TEST(ConsoleFault, FileWithoutReadPermissionAsNobody) {
   const ConsoleRun run = folder.run(db.server().password, true);
   expect_clean_ending(run, folder, "unreadable");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot open file \"" + folder.input().string() + "\". Permission denied.\n");
+  EXPECT_EQ(without_summary(run.err),
+            "Cannot open file \"" + folder.input().string() + "\". Permission denied.\n");
 }
 
 TEST(ConsoleFault, WrongPassword) {
@@ -266,7 +268,7 @@ TEST(ConsoleFault, WrongPassword) {
   const ConsoleRun run = folder.run(std::string(kSecret));
   expect_clean_ending(run, folder, "wrong password");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "password authentication failed for user \"postgres\"\n");
+  EXPECT_EQ(without_summary(run.err), "password authentication failed for user \"postgres\"\n");
 }
 
 TEST(ConsoleFault, ServerThatNeverAnswers) {
@@ -276,7 +278,8 @@ TEST(ConsoleFault, ServerThatNeverAnswers) {
   const ConsoleRun run = folder.run(std::string(kSecret));
   expect_clean_ending(run, folder, "silent server");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Socket error on read. WSAGetLastError return 10060($274C)\n");
+  EXPECT_EQ(without_summary(run.err),
+            "Socket error on read. WSAGetLastError return 10060($274C)\n");
 }
 
 TEST(ConsoleFault, ServerKilledMidRun) {
@@ -407,7 +410,7 @@ TEST(ConsoleFault, InterruptedWhileAStatementWaitsLeavesNothingBehind) {
     });
     ASSERT_TRUE(sent);
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_EQ(run.err, "Interrupted by SIGINT after line 0\n");
+    EXPECT_EQ(without_summary(run.err), "Interrupted by SIGINT after line 0\n");
   }
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
 }

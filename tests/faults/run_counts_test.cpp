@@ -63,7 +63,7 @@ Shown run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, 
   TempDir folder;
   Shown done;
   RecordingHost host;
-  host.after_line = [&](std::int64_t lines) {
+  host.on_pending = [&](std::int64_t lines) {
     done.positions.push_back(lines);
     if (after_line) after_line();
   };

@@ -215,4 +215,10 @@ std::string read_bytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string without_summary(const std::string& err) {
+  if (err.starts_with("Lines read: ")) return "";
+  const std::size_t summary = err.find("\nLines read: ");
+  return summary == std::string::npos ? err : err.substr(0, summary + 1);
+}
+
 }  // namespace tarvelo::testing

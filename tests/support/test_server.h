@@ -97,4 +97,7 @@ int unused_port();
 // The whole content of a file, as bytes.
 std::string read_bytes(const std::filesystem::path& path);
 
+// A console run's standard error without the summary that closes it.
+std::string without_summary(const std::string& err);
+
 }  // namespace tarvelo::testing
