@@ -63,15 +63,16 @@ fi
 unset PGPASSWORD
 sync_run() {
   local n=$1 start end
-  say "Console run $n: demo/app/tarvelo-sync --empresa 1 > demo/app/sync-$n.log"
+  say "Console run $n: demo/app/tarvelo-sync --empresa 1 --report report-$n.json > demo/app/sync-$n.log"
   start=$(date +%s.%N)
-  (cd "$demo/app" && ./tarvelo-sync --empresa 1 >"sync-$n.log")
+  (cd "$demo/app" && ./tarvelo-sync --empresa 1 --report "report-$n.json" >"sync-$n.log")
   end=$(date +%s.%N)
   echo "run $n: $(wc -l <"$demo/app/MFD.txt") lines of MFD.txt, $(wc -l <"$demo/app/sync-$n.log")" \
     "log lines, $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') seconds" >&2
 }
 sync_run 1
 head -3 "$demo/app/sync-1.log" >&2
+cat "$demo/app/report-1.json" >&2
 sync_run 2
 
 say "A few rows of the back office"

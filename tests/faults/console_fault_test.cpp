@@ -225,7 +225,7 @@ TEST(ConsoleFault, InputThatIsNoRegularFile) {
     const ConsoleRun run = folder.run(db.server().password);
     expect_clean_ending(run, folder, kind);
     EXPECT_EQ(run.status, 1) << kind;
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_summary(run.err),
               "Cannot open file \"" + folder.input().string() + "\". It is not a regular file.\n")
         << kind;
   }
