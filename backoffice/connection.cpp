@@ -14,7 +14,7 @@
 #include "backoffice/interrupted.h"
 #include "backoffice/libpq_text.h"
 #include "backoffice/socket_error.h"
-#include "backoffice/socket_wait.h"
+#include "backoffice/sockets.h"
 
 namespace tarvelo {
 namespace {
@@ -142,8 +142,7 @@ void Connection::log_in() {
       // describe it in words.
       wait(socket, Direction::kWrite, Stage::kConnect);
       if (const int error = pending_socket_error(socket); error != 0) {
-        throw TcpConnectFailure(
-            socket_error_message(SocketStep::kConnect, windows_socket_code(error)));
+        throw TcpConnectFailure(socket_error_message(SocketStep::kConnect, error));
       }
       tcp_connected = true;
     } else {
@@ -337,9 +336,8 @@ Result Connection::settle(Stage stage, Result result) {
   switch (stage) {
     case Stage::kConnect:
       // libpq met the error before its socket could be asked: only its words are left.
-      if (const int error = errno_named_in(libpq_text); error != 0) {
-        throw TcpConnectFailure(
-            socket_error_message(SocketStep::kConnect, windows_socket_code(error)));
+      if (const int error = socket_error_named_in(libpq_text); error != 0) {
+        throw TcpConnectFailure(socket_error_message(SocketStep::kConnect, error));
       }
       throw DatabaseError(libpq_message_alone(libpq_text));
     case Stage::kLogIn:
@@ -354,11 +352,11 @@ Result Connection::settle(Stage stage, Result result) {
       break;
   }
   if (PQstatus(conn_.get()) == CONNECTION_BAD) {
-    const int error = errno_named_in(libpq_text);
+    const int error = socket_error_named_in(libpq_text);
     const bool sending = stage == Stage::kSend || names_send_failure(libpq_text);
     conn_.reset();
     throw socket_error(sending ? SocketStep::kWrite : SocketStep::kRead,
-                       error != 0 ? windows_socket_code(error) : kWsaConnectionReset);
+                       error != 0 ? error : kWsaConnectionReset);
   }
   if (result) {
     if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {

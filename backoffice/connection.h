@@ -16,7 +16,7 @@
 
 #include "backoffice/connection_settings.h"
 #include "backoffice/result.h"
-#include "backoffice/socket_wait.h"
+#include "backoffice/sockets.h"
 #include "backoffice/statements.h"
 
 struct pg_conn;

@@ -15,14 +15,6 @@ inline constexpr int kWsaTimedOut = 10060;
 inline constexpr int kWsaConnectionReset = 10054;
 inline constexpr int kWsaHostNotFound = 11001;
 
-// The Windows Sockets code of the same condition as a POSIX errno; an errno with no such
-// counterpart is returned as it is.
-int windows_socket_code(int error_number);
-
-// The errno whose text libpq wrote into `libpq_message`, among those with a Windows Sockets
-// counterpart; 0 when none is there.
-int errno_named_in(const std::string& libpq_message);
-
 std::string socket_error_message(SocketStep step, int windows_code);
 DatabaseError socket_error(SocketStep step, int windows_code);
 

@@ -2,7 +2,8 @@
 # Every test: installs what is missing, builds, and runs
 #   1. the whole suite against a private PostgreSQL (build/),
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
-#   3. each fuzzer for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS, default 60).
+#   3. each fuzzer for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS, default 60),
+#   4. the Windows build's tests under wine (scripts/test-windows.sh, build-windows/).
 # QUICK=1 runs the first part only. Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -26,3 +27,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
   suite build-asan ON "$@"
 echo "== fuzzers" >&2
 bash scripts/fuzz.sh
+echo "== Windows build under wine" >&2
+bash scripts/test-windows.sh

@@ -1,43 +1,13 @@
 #include "sync/codepage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <optional>
-#include <stdexcept>
-#include <system_error>
-#include <type_traits>
 
 #include "mfd/byte_scan.h"
+#include "sync/codepage_system.h"
 
 namespace tarvelo {
 
 namespace {
-
-struct IconvCloser {
-  void operator()(iconv_t handle) const noexcept { iconv_close(handle); }
-};
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-IconvHandle open_converter(const std::string& codepage) {
-  // iconv takes the empty name for the locale's own code page, which is not ours to follow.
-  if (codepage.empty()) throw std::runtime_error("Unknown code page \"\"");
-  iconv_t handle = iconv_open("UTF-8", codepage.c_str());
-  if (handle == reinterpret_cast<iconv_t>(-1)) {
-    const int error = errno;
-    if (error == EINVAL) throw std::runtime_error("Unknown code page \"" + codepage + "\"");
-    throw std::runtime_error("Cannot use code page \"" + codepage +
-                             "\": " + std::generic_category().message(error));
-  }
-  return IconvHandle(handle);
-}
-
-std::runtime_error not_single_byte(const std::string& codepage) {
-  return std::runtime_error("Code page \"" + codepage +
-                            "\" is not a single-byte code page: every byte must be one character");
-}
 
 // The UTF-8 form of a code point below 256.
 std::string utf8_of_byte(unsigned byte) {
@@ -51,37 +21,22 @@ std::size_t count_code_points(std::string_view utf8) {
   return count;
 }
 
-// What iconv makes of one byte on its own: its UTF-8, or nothing when the code page leaves the
-// byte undefined. Throws when the byte only begins a longer sequence.
-std::optional<std::string> convert_byte(iconv_t handle, unsigned byte,
-                                        const std::string& codepage) {
-  char in = static_cast<char>(byte);
-  char* in_ptr = &in;
-  std::size_t in_left = 1;
-  char out[32];
-  char* out_ptr = out;
-  std::size_t out_left = sizeof out;
-  iconv(handle, nullptr, nullptr, nullptr, nullptr);  // start from the initial state
-  const std::size_t done = iconv(handle, &in_ptr, &in_left, &out_ptr, &out_left);
-  if (done == static_cast<std::size_t>(-1)) {
-    if (errno == EILSEQ) return std::nullopt;
-    throw not_single_byte(codepage);
-  }
-  // A converter that holds a character back to combine it gives it up here.
-  if (iconv(handle, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-    throw not_single_byte(codepage);
-  }
-  return std::string(out, out_ptr);
-}
-
 }  // namespace
 
+std::runtime_error unknown_codepage(const std::string& codepage) {
+  return std::runtime_error("Unknown code page \"" + codepage + "\"");
+}
+
+std::runtime_error not_single_byte(const std::string& codepage) {
+  return std::runtime_error("Code page \"" + codepage +
+                            "\" is not a single-byte code page: every byte must be one character");
+}
+
 CodepageDecoder::CodepageDecoder(const std::string& codepage) {
-  const IconvHandle handle = open_converter(codepage);
+  const auto characters = codepage_characters(codepage);
   ascii_unchanged_ = true;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const std::string utf8 =
-        convert_byte(handle.get(), byte, codepage).value_or(utf8_of_byte(byte));
+    const std::string utf8 = characters[byte].value_or(utf8_of_byte(byte));
     if (count_code_points(utf8) != 1 || utf8.size() > sizeof table_[byte].bytes) {
       throw not_single_byte(codepage);
     }

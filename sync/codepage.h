@@ -1,5 +1,5 @@
 // Turns the bytes of a single-byte code page into UTF-8, one character for every byte. The
-// table of characters is asked of iconv once, at construction; the decoder holds no handle
+// table of characters is asked of the system once, at construction; the decoder holds no handle
 // afterwards and may be copied freely.
 #pragma once
 
@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelo {
+#include "sync/codepage_system.h"
 
-// The code page of MFD.txt when the settings name none.
-inline constexpr const char* kDefaultCodepage = "WINDOWS-1252";
+namespace tarvelo {
 
 class CodepageDecoder {
  public:
-  // Throws std::runtime_error when iconv does not know the code page or it is not single-byte.
-  explicit CodepageDecoder(const std::string& codepage = kDefaultCodepage);
+  // Throws std::runtime_error when the system does not know the code page or it is not
+  // single-byte.
+  explicit CodepageDecoder(const std::string& codepage = ansi_codepage());
 
   // Appends the UTF-8 form of bytes to out. Bytes the code page leaves undefined become the
   // character of the same number, so that every byte stays one column.
@@ -28,7 +28,7 @@ class CodepageDecoder {
     unsigned char size;
   };
 
-  std::array<Utf8Character, 256> table_{};  // UTF-8 of each byte, as iconv converted it
+  std::array<Utf8Character, 256> table_{};  // UTF-8 of each byte, as the system converted it
   bool ascii_unchanged_ = false;            // bytes below 128 stand for themselves
 };
 

@@ -17,7 +17,7 @@ struct Settings {
   std::string server = "localhost";
   std::string password;
   ConnectionSettings connection;
-  std::string codepage = kDefaultCodepage;
+  std::string codepage = ansi_codepage();
   std::int64_t batch = SyncRequest::kDefaultBatch;
 
   bool operator==(const Settings&) const = default;

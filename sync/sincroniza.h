@@ -30,7 +30,7 @@ struct SyncRequest {
   std::string usuario{};
   // MFD.txt beside the executable, for both front ends unless the console is given another.
   std::filesystem::path input_file{};
-  std::string codepage = kDefaultCodepage;
+  std::string codepage = ansi_codepage();
   // Records (coupons and items) looked up and inserted together; 1: one statement at a time.
   std::int64_t batch = kDefaultBatch;
   static constexpr std::int64_t kDefaultBatch = 1000;

@@ -1,15 +1,9 @@
 #include "tests/backoffice/fake_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
 #include <string>
+
+#include "tests/support/loopback.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -18,14 +12,14 @@ constexpr std::uint32_t kSslRequest = 80877103;
 constexpr std::uint32_t kGssEncRequest = 80877104;
 
 std::uint32_t big_endian(const char* bytes) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return ntohl(value);
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
 }
 
 std::string int32(std::uint32_t value) {
-  const std::uint32_t network = htonl(value);
-  return std::string(reinterpret_cast<const char*>(&network), sizeof network);
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
 std::string message(char type, const std::string& body) {
@@ -36,53 +30,29 @@ std::string parameter_status(const std::string& name, const std::string& value) 
   return message('S', name + '\0' + value + '\0');
 }
 
-void send_all(int client, const std::string& bytes) {
-  (void)!::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-}
-
-// A socket listening on 127.0.0.1, on a port the system picks.
-int listen_on_loopback(int* port) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::listen(listener, 4) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("no loopback listener");
-  }
-  *port = ntohs(address.sin_port);
-  return listener;
-}
-
 }  // namespace
 
 FakeServer::FakeServer(Script script) : script_(script) {
   listener_ = listen_on_loopback(&port_);
-  if (::pipe(stop_) != 0) throw std::runtime_error("no pipe");
   thread_ = std::thread([this] { serve(); });
 }
 
 FakeServer::~FakeServer() {
-  (void)!::write(stop_[1], "x", 1);
+  stop_ = true;
   thread_.join();
-  ::close(stop_[0]);
-  ::close(stop_[1]);
-  ::close(listener_);
+  close_socket(listener_);
 }
 
 void FakeServer::serve() {
-  pollfd waits[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-  if (::poll(waits, 2, -1) <= 0 || (waits[1].revents & POLLIN) != 0) return;
-  const int client = ::accept(listener_, nullptr, nullptr);
+  if (!wait_for(listener_)) return;
+  const int client = accept_client(listener_);
   if (client < 0) return;
   follow_script(client);
   // Keep the link open, saying nothing more, until the test is over.
   char ignored[256];
   while (read_exactly(client, ignored, 1)) {
   }
-  ::close(client);
+  close_socket(client);
 }
 
 void FakeServer::follow_script(int client) {
@@ -136,14 +106,21 @@ std::string FakeServer::password() const {
   return password_;
 }
 
+bool FakeServer::wait_for(int socket) {
+  // Short waits, so that the end of the test is noticed soon.
+  while (!stop_) {
+    if (wait_readable(socket, 20)) return true;
+  }
+  return false;
+}
+
 bool FakeServer::read_exactly(int client, char* buffer, int size) {
   while (size > 0) {
-    pollfd waits[2] = {{client, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(waits, 2, -1) <= 0 || (waits[1].revents & POLLIN) != 0) return false;
-    const auto got = ::recv(client, buffer, size, 0);
+    if (!wait_for(client)) return false;
+    const int got = receive_some(client, buffer, size);
     if (got <= 0) return false;
     buffer += got;
-    size -= static_cast<int>(got);
+    size -= got;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // cannot be made to show. It serves one client on a thread of its own until the object goes.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,8 @@ class FakeServer {
  private:
   void serve();
   void follow_script(int client);
+  // Until `socket` can be read; false when the test ended first.
+  bool wait_for(int socket);
   bool read_exactly(int client, char* buffer, int size);
   bool read_startup(int client);
 
@@ -39,7 +42,7 @@ class FakeServer {
   std::string password_;  // guarded by mutex_
   int listener_ = -1;
   int port_ = 0;
-  int stop_[2] = {-1, -1};  // a pipe: a byte written to it ends the thread
+  std::atomic<bool> stop_ = false;  // set when the object goes: ends the thread
   std::thread thread_;
 };
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -26,27 +24,6 @@ TEST(SocketErrorMessage, ReadsAsWindowsSocketsWrites) {
   for (const auto& c : cases) {
     EXPECT_EQ(socket_error_message(c.step, c.code), c.message) << c.code;
   }
-}
-
-TEST(WindowsSocketCode, TranslatesTheConditionsOperatorsKnow) {
-  const struct {
-    int posix;
-    int windows;
-  } cases[] = {
-      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051},
-      {ECONNRESET, 10054},   {EPIPE, 10054},     {ECONNABORTED, 10053}, {EIO, EIO},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(windows_socket_code(c.posix), c.windows) << c.posix;
-  }
-}
-
-TEST(ErrnoNamedIn, FindsTheSystemTextLibpqWrote) {
-  const std::string refused =
-      std::string("connection to server at \"127.0.0.1\", port 1 failed: ") +
-      std::strerror(ECONNREFUSED) + "\n\tIs the server running?\n";
-  EXPECT_EQ(errno_named_in(refused), ECONNREFUSED);
-  EXPECT_EQ(errno_named_in("server closed the connection unexpectedly\n"), 0);
 }
 
 TEST(ServerMessageIn, KeepsOnlyThePrimaryText) {

@@ -1,17 +1,13 @@
 #include "tests/support/test_server.h"
 
-#include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -63,9 +59,12 @@ Result run(PGconn* conn, const std::string& sql) {
   return result;
 }
 
+// Unique among the test programs that share a server: a random token of this program, then a
+// counter.
 std::string unique_name() {
+  static const std::string token = std::to_string(std::random_device{}() % 1000000000u);
   static std::atomic<int> counter{0};
-  return "t_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  return "t_" + token + "_" + std::to_string(counter++);
 }
 
 }  // namespace
@@ -175,9 +174,13 @@ std::string TestDatabase::scalar(const std::string& sql) const {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-test.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const auto base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = base / ("tarvelo-test." + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -190,24 +193,6 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
   std::ofstream out(file, std::ios::binary);
   out << bytes;
   return file;
-}
-
-int run_shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-int unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 std::string read_bytes(const std::filesystem::path& path) {

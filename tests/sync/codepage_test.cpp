@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "mfd/columns.h"
+#include "tests/sync/platform_cases.h"
 
 namespace tarvelo {
 namespace {
 
-struct DecodeCase {
-  std::string codepage;
-  std::string bytes;
-  std::string expected;
-};
+using testing::DecodeCase;
+using testing::platform_codepages;
+using testing::platform_multibyte_codepages;
 
 TEST(CodepageDecoder, BytesBecomeTheirCharacters) {
-  const std::vector<DecodeCase> cases = {
+  std::vector<DecodeCase> cases = {
       {"WINDOWS-1252", "E14 abc~", "E14 abc~"},
       {"WINDOWS-1252", "\xe7", "ç"},
       {"WINDOWS-1252", "Cora\xe7\xe3o S\xc9RIE", "Coração SÉRIE"},
@@ -30,7 +29,9 @@ TEST(CodepageDecoder, BytesBecomeTheirCharacters) {
       {"ISO-8859-1", "\x80\xe7", "\u0080ç"},
       {"ISO-8859-15", "\xa4", "€"},
       {"CP850", "\x87\x80", "çÇ"},
+      {"cp1252", "\xe7", "ç"},
   };
+  for (DecodeCase& c : platform_codepages()) cases.push_back(std::move(c));
   for (const DecodeCase& c : cases) {
     EXPECT_EQ(CodepageDecoder(c.codepage).to_utf8(c.bytes), c.expected)
         << c.codepage << " " << c.bytes;
@@ -68,16 +69,15 @@ struct RejectCase {
 TEST(CodepageDecoder, RejectsUnknownAndMultiByteCodePages) {
   const std::string not_single =
       "\" is not a single-byte code page: every byte must be one character";
-  const std::vector<RejectCase> cases = {
+  std::vector<RejectCase> cases = {
       {"NO-SUCH-CODEPAGE", "Unknown code page \"NO-SUCH-CODEPAGE\""},
       {"", "Unknown code page \"\""},
       {"UTF-8", "Code page \"UTF-8" + not_single},
-      {"UTF-16LE", "Code page \"UTF-16LE" + not_single},
       {"SHIFT_JIS", "Code page \"SHIFT_JIS" + not_single},
-      {"GB18030", "Code page \"GB18030" + not_single},
-      {"ISO-2022-JP", "Code page \"ISO-2022-JP" + not_single},
-      {"IBM930", "Code page \"IBM930" + not_single},
   };
+  for (const std::string& name : platform_multibyte_codepages()) {
+    cases.push_back({name, "Code page \"" + name + not_single});
+  }
   for (const RejectCase& c : cases) {
     try {
       CodepageDecoder decoder(c.codepage);

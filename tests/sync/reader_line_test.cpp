@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -9,9 +8,12 @@
 #include "sync/line_count.h"
 #include "sync/line_reader.h"
 #include "tests/support/test_server.h"
+#include "tests/sync/platform_cases.h"
 
 namespace tarvelo {
 namespace {
+
+using testing::ErrorCase;
 
 using testing::TempDir;
 
@@ -110,46 +112,18 @@ TEST(LineReader, OtherCodePage) {
             std::vector<std::string>{"€"});
 }
 
-struct ErrorCase {
-  std::string name;
-  std::filesystem::path path;
-  std::string message;
-};
-
-std::filesystem::path fifo(const TempDir& dir, const std::string& name) {
-  const std::filesystem::path path = dir.path() / name;
-  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  return path;
-}
-
-std::filesystem::path link_to(const TempDir& dir, const std::string& name,
-                              const std::filesystem::path& target) {
-  const std::filesystem::path path = dir.path() / name;
-  std::filesystem::create_symlink(target, path);
-  return path;
-}
-
 // What the operator sees when the file cannot be opened or read, from either reader.
 TEST(InputFileErrors, ExactMessages) {
   const TempDir dir;
   const std::string missing = (dir.path() / "MFD.txt").string();
   const std::string relative_full = (std::filesystem::current_path() / "no-such-MFD.txt").string();
-  const std::vector<ErrorCase> cases = {
+  std::vector<ErrorCase> cases = {
       {"missing", missing, "Cannot open file \"" + missing + "\". No such file or directory"},
       {"relative", "no-such-MFD.txt",
        "Cannot open file \"" + relative_full + "\". No such file or directory"},
       {"directory", dir.path(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
-      {"not a folder", dir.write("plain", "x") / "MFD.txt",
-       "Cannot open file \"" + (dir.path() / "plain" / "MFD.txt").string() + "\". Not a directory"},
-      // Neither waits for a writer nor reads for ever: only regular files are read, after links.
-      {"fifo", fifo(dir, "fifo"),
-       "Cannot open file \"" + (dir.path() / "fifo").string() + "\". It is not a regular file"},
-      {"device", "/dev/zero", "Cannot open file \"/dev/zero\". It is not a regular file"},
-      {"link to a device", link_to(dir, "zero", "/dev/zero"),
-       "Cannot open file \"" + (dir.path() / "zero").string() + "\". It is not a regular file"},
-      // Reading this one at its start fails with an I/O error.
-      {"unreadable", "/proc/self/mem", "Cannot read file \"/proc/self/mem\". Input/output error"},
   };
+  for (ErrorCase& c : platform_file_errors(dir)) cases.push_back(std::move(c));
   const CodepageDecoder decoder;
   for (const ErrorCase& c : cases) {
     try {
@@ -170,8 +144,9 @@ TEST(InputFileErrors, ExactMessages) {
 }
 
 TEST(InputFileErrors, CannotOpenMessage) {
-  EXPECT_EQ(cannot_open_message("/srv/app/MFD.txt", EACCES),
-            "Cannot open file \"/srv/app/MFD.txt\". Permission denied");
+  const std::filesystem::path path = std::filesystem::absolute("/srv/app/MFD.txt");
+  EXPECT_EQ(cannot_open_message(path, EACCES),
+            "Cannot open file \"" + path.string() + "\". Permission denied");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
-#include "backoffice/socket_wait.h"
+#include "backoffice/sockets.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+
+#include "backoffice/unix/errno_codes.h"
 
 namespace tarvelo {
 namespace {
@@ -20,6 +25,8 @@ short events_of(Direction direction) {
   }
   return POLLIN;
 }
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 }  // namespace
 
@@ -45,8 +52,29 @@ Waited wait_for_socket(int socket, Direction direction,
 int pending_socket_error(int socket) {
   int error = 0;
   socklen_t size = sizeof error;
-  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-  return error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+  return windows_socket_code(error);
+}
+
+int socket_error_named_in(const std::string& libpq_message) {
+  const int error = errno_named_in(libpq_message);
+  return error != 0 ? windows_socket_code(error) : 0;
+}
+
+std::vector<std::string> resolve_ipv4(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return {};
+  AddressList owned(found, &freeaddrinfo);
+  std::vector<std::string> addresses;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) addresses.emplace_back(text);
+  }
+  return addresses;
 }
 
 }  // namespace tarvelo

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Windows build's tests under wine: builds with scripts/build-windows.sh --tests, then runs
+# the core's test programs against a private PostgreSQL (scripts/with-private-pg.sh), each as a
+# Windows program talking to that Linux server over TCP. The wine prefix is a temporary folder
+# of its own, removed at the end with its wineserver. Further arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/build-windows.sh --tests
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-wine.XXXXXX")
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+echo "== wine prefix in $prefix" >&2
+# One server for every test program, not one started for each; the prefix's own services
+# start here, so that they hold no test's output open.
+wineserver -p
+wineboot -i >/dev/null 2>&1
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+echo "== Windows tests under wine (build-windows/)" >&2
+bash scripts/with-private-pg.sh ctest --test-dir build-windows --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds a static libpq for Windows from an unpacked PostgreSQL source tree:
+#   windows-libpq.sh SOURCE_DIR PREFIX HOST JOBS
+# PREFIX gets include/ (libpq-fe.h and the two headers it includes) and lib/libpq.a.
+# PostgreSQL builds libpq on Windows only as a DLL, so the archive is put together from its
+# objects and the shared-library flavours of libpgcommon and libpgport. libpq brings its own
+# small pthread functions for Windows; they are renamed so that they do not clash with the
+# toolchain's winpthreads, which the C++ runtime links. No OpenSSL: SCRAM log-in needs none.
+set -euo pipefail
+
+src=$1 prefix=$2 host=$3 jobs=$4
+log=$src/build.log
+fail() { tail -40 "$log" >&2; echo "windows-libpq: $1 failed (log above)" >&2; exit 1; }
+
+(cd "$src" && ./configure --host="$host" --without-readline --without-zlib --without-icu \
+  --without-openssl --without-lz4 --without-zstd --without-gssapi --without-ldap \
+  >"$log" 2>&1) || fail configure
+make -C "$src/src/interfaces/libpq" -j "$jobs" >>"$log" 2>&1 || fail make
+
+rm -rf "$prefix"
+mkdir -p "$prefix/include" "$prefix/lib"
+objects=$(mktemp -d)
+trap 'rm -rf "$objects"' EXIT
+cp "$src"/src/interfaces/libpq/*.o "$objects/"
+(cd "$objects" &&
+  "$host-ar" x "$src/src/common/libpgcommon_shlib.a" &&
+  "$host-ar" x "$src/src/port/libpgport_shlib.a")
+
+renames=$objects/renames
+for f in pthread_mutex_init pthread_mutex_lock pthread_mutex_unlock pthread_self \
+  pthread_getspecific pthread_setspecific; do
+  # 32-bit Windows names C functions with a leading underscore, 64-bit without
+  printf '%s pq_own_%s\n_%s _pq_own_%s\n' "$f" "$f" "$f" "$f" >>"$renames"
+done
+for o in "$objects"/*.o; do "$host-objcopy" --redefine-syms="$renames" "$o"; done
+"$host-ar" rcs "$prefix/lib/libpq.a" "$objects"/*.o
+cp "$src/src/interfaces/libpq/libpq-fe.h" "$src/src/include/postgres_ext.h" \
+  "$src/src/include/pg_config_ext.h" "$prefix/include/"
