@@ -10,6 +10,7 @@
 #include "backoffice/backoffice.h"
 #include "backoffice/database_error.h"
 #include "mfd/records.h"
+#include "tests/support/environment.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -73,13 +74,7 @@ class ScopedEnvironment {
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
-  void set(const std::optional<std::string>& value) const {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
+  void set(const std::optional<std::string>& value) const { set_environment(name_, value); }
 
   std::string name_;
   std::optional<std::string> before_;

@@ -1,5 +1,3 @@
-#include "tests/support/loopback.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/environment.h"
+#include "tests/support/loopback.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -56,6 +56,14 @@ int run_shell(const std::string& command) {
   const int status = std::system(command.c_str());
   if (status == -1 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void set_environment(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
 }
 
 }  // namespace tarvelo::testing

@@ -1,11 +1,11 @@
-#include "tests/support/loopback.h"
-
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/environment.h"
+#include "tests/support/loopback.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -68,5 +68,11 @@ int unused_port() {
 }
 
 int run_shell(const std::string& command) { return std::system(command.c_str()); }
+
+void set_environment(const std::string& name, const std::optional<std::string>& value) {
+  // The C runtime's copy of the environment is the one getenv, and so libpq, reads; an empty
+  // value removes the variable.
+  ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+}
 
 }  // namespace tarvelo::testing
