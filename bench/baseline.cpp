@@ -55,7 +55,7 @@ struct File {
 // Read and decoded as the run reads and decodes it.
 File read_file(const std::string& path, const std::string& empresa, const std::string& usuario) {
   using namespace tarvelo;
-  const CodepageDecoder decoder(kDefaultCodepage);
+  const CodepageDecoder decoder(ansi_codepage());
   LineReader reader(path, decoder);
   File file;
   std::string line;
