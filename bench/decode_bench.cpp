@@ -146,7 +146,7 @@ const SampleFile& sample_file() {
 
 void BM_line_pass(benchmark::State& state) {
   const SampleFile& file = sample_file();
-  const tarvelo::CodepageDecoder decoder(tarvelo::kDefaultCodepage);
+  const tarvelo::CodepageDecoder decoder(tarvelo::ansi_codepage());
   for (auto _ : state) {
     tarvelo::LineReader reader(file.path(), decoder);
     std::string line;
