@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev zip bison flex
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
-  wine wine32:i386 xvfb xauth
+  wine wine32:i386 fonts-wine xvfb xauth openbox xdotool imagemagick postgresql-client
   libpq-dev googletest
 )
 

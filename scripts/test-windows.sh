@@ -25,3 +25,5 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 echo "== Windows tests under wine (build-windows/)" >&2
 bash scripts/with-private-pg.sh ctest --test-dir build-windows --output-on-failure -j "$jobs" "$@"
+echo "== the Windows window under wine through a run (build-windows/screenshot-wine-*.png)" >&2
+bash scripts/wine-window.sh build-windows
