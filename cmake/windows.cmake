@@ -14,8 +14,17 @@ set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${TARVELO_LIBPQ_ROOT}/include"
   INTERFACE_LINK_LIBRARIES "ws2_32;secur32;shell32;advapi32")
 
-# The portable folder that `cmake --install` lays out: the programs install themselves into it.
-install(FILES ${PROJECT_SOURCE_DIR}/app/TarveloMFD.ini DESTINATION .)
+# The header-only libraries of the console and the settings file, from Debian's packages: copied
+# into a folder of their own, since /usr/include as a whole holds the Linux system's headers.
+set(TARVELO_HEADER_ONLY ${CMAKE_BINARY_DIR}/header-only)
+file(COPY /usr/include/CLI /usr/include/nlohmann /usr/include/SimpleIni.h
+     DESTINATION ${TARVELO_HEADER_ONLY})
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${TARVELO_HEADER_ONLY})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${TARVELO_HEADER_ONLY})
+set(SIMPLEINI_INCLUDE_DIR ${TARVELO_HEADER_ONLY})
 
 # GCC 12 warns of overlapping copies inside std::string appends that cannot overlap (GCC bug
 # 105329); it says nothing of our code.

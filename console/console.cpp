@@ -1,7 +1,5 @@
 #include "console/console.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include "console/run_report.h"
 #include "console/sha256.h"
 #include "console/signal_watch.h"
+#include "console/terminal.h"
 #include "sync/error_text.h"
 #include "sync/sincroniza.h"
 
@@ -56,15 +55,6 @@ int exit_status(SyncOutcome outcome) {
       break;
   }
   return kExitFailure;
-}
-
-bool shares_terminal(int a, int b) {
-  if (!::isatty(a) || !::isatty(b)) return false;
-  const char* name_a = ::ttyname(a);
-  if (name_a == nullptr) return true;
-  const std::string first = name_a;  // ttyname's buffer is reused by the next call
-  const char* name_b = ::ttyname(b);
-  return name_b == nullptr || first == name_b;
 }
 
 std::string signal_name(int signal) {
@@ -130,8 +120,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   ConnectionSettings connection = settings.connection;
   connection.interrupt = signals.fd();
   BackOffice banco(connection);
-  const ConsoleStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
-                               shares_terminal(STDOUT_FILENO, STDERR_FILENO)};
+  const ConsoleStreams streams{std::cout, std::cerr, is_terminal(kStandardError),
+                               shares_terminal(kStandardOutput, kStandardError)};
   ConsoleHost host(streams, &signals);
   RunRecord record{.dry_run = args.dry_run,
                    .file = args.file.empty() ? folder / "MFD.txt" : args.file,

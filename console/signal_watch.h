@@ -1,10 +1,11 @@
 // SIGINT and SIGTERM as a descriptor, for as long as the object lives: both are blocked and
 // arrive on a signalfd that a run watches between lines and during every wait for the server,
 // so that an interruption ends the run where it stands with a word, not in silence. The mask
-// before is restored on destruction.
+// before is restored on destruction. Windows has no such descriptor: there fd() is -1.
 #pragma once
 
-#include <signal.h>
+#include <csignal>
+#include <memory>
 
 namespace tarvelo {
 
@@ -23,7 +24,8 @@ class SignalWatch {
   int take();
 
  private:
-  sigset_t previous_{};
+  struct Mask;  // the signal mask before, where the system has one
+  std::unique_ptr<Mask> previous_;
   int fd_ = -1;
 };
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The Windows build's tests under wine: builds with scripts/build-windows.sh --tests, then runs
 # the core's test programs against a private PostgreSQL (scripts/with-private-pg.sh), each as a
-# Windows program talking to that Linux server over TCP. The wine prefix is a temporary folder
+# Windows program talking to that Linux server over TCP, and tarvelo-sync.exe against the Linux
+# tarvelo-sync on one file (scripts/wine-console.sh). The wine prefix is a temporary folder
 # of its own, removed at the end with its wineserver. Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/build-windows.sh --tests
+# The Linux console and file generator, for the comparison.
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target tarvelo-sync mfd-gen >/dev/null
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -24,6 +28,8 @@ wineboot -i >/dev/null 2>&1
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 echo "== Windows tests under wine (build-windows/)" >&2
-bash scripts/with-private-pg.sh ctest --test-dir build-windows --output-on-failure -j "$jobs" "$@"
+bash scripts/with-private-pg.sh bash -c \
+  'ctest --test-dir build-windows --output-on-failure -j "$0" "${@:1}" && bash scripts/wine-console.sh' \
+  "$jobs" "$@"
 echo "== the Windows window under wine through a run (build-windows/screenshot-wine-*.png)" >&2
 bash scripts/wine-window.sh build-windows

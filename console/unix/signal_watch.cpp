@@ -1,26 +1,31 @@
 #include "console/signal_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace tarvelo {
 
-SignalWatch::SignalWatch() {
+struct SignalWatch::Mask {
+  sigset_t set;
+};
+
+SignalWatch::SignalWatch() : previous_(std::make_unique<Mask>()) {
   sigset_t watched;
   sigemptyset(&watched);
   sigaddset(&watched, SIGINT);
   sigaddset(&watched, SIGTERM);
-  if (sigprocmask(SIG_BLOCK, &watched, &previous_) != 0) return;
+  if (sigprocmask(SIG_BLOCK, &watched, &previous_->set) != 0) return;
   fd_ = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
   // Without a descriptor the signals must keep their default effect.
-  if (fd_ < 0) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  if (fd_ < 0) sigprocmask(SIG_SETMASK, &previous_->set, nullptr);
 }
 
 SignalWatch::~SignalWatch() {
   if (fd_ < 0) return;
   ::close(fd_);
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  sigprocmask(SIG_SETMASK, &previous_->set, nullptr);
 }
 
 bool SignalWatch::pending() const {

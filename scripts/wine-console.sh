@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# tarvelo-sync.exe under wine against the Linux tarvelo-sync on one generated MFD.txt: each
+# program in a folder of its own with a TarveloMFD.ini that names a fresh database of the
+# private server; their log lines (standard output), their exit statuses and the rows of both
+# tables must be the same. Run under scripts/with-private-pg.sh with WINEPREFIX set, after both
+# builds (build/, build-windows/).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-wine-console.XXXXXX")
+trap 'rm -rf "$work"; for db in tarvelo_linux tarvelo_windows; do
+  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1 || true; done' EXIT
+
+build/bin/mfd-gen --seed 15 --lines 3000 --output "$work/MFD.txt"
+for side in linux windows; do
+  psql -q -X -v ON_ERROR_STOP=1 -d postgres \
+    -c "CREATE DATABASE tarvelo_$side TEMPLATE tarvelo_template" >/dev/null
+  mkdir "$work/$side"
+  printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=tarvelo_%s\nuser=postgres\n' \
+    "$PGPORT" "$side" >"$work/$side/TarveloMFD.ini"
+  chmod 600 "$work/$side/TarveloMFD.ini"
+  cp "$work/MFD.txt" "$work/$side/MFD.txt"
+done
+cp build/bin/tarvelo-sync "$work/linux/"
+cp build-windows/bin/tarvelo-sync.exe "$work/windows/"
+
+status_linux=0 status_windows=0
+"$work/linux/tarvelo-sync" --empresa 1 >"$work/linux.log" 2>"$work/linux.err" || status_linux=$?
+wine "$work/windows/tarvelo-sync.exe" --empresa 1 >"$work/windows.log" 2>"$work/windows.err" ||
+  status_windows=$?
+
+rows() {
+  psql -X -A -t -d "tarvelo_$1" -c "SELECT * FROM sys_cupom_doc ORDER BY 1" \
+    -c "SELECT * FROM sys_cupom_pro ORDER BY 1, 2"
+}
+failed=0
+check() {
+  if [ "$2" = "$3" ]; then echo "wine-console: $1 the same" >&2; else
+    echo "wine-console: $1 differ" >&2; failed=1; fi
+}
+# Windows programs end their lines with CR LF on standard output.
+check "log lines ($(wc -l <"$work/linux.log") of them)" "$(cat "$work/linux.log")" \
+  "$(tr -d '\r' <"$work/windows.log")"
+check "exit statuses ($status_linux)" "$status_linux" "$status_windows"
+check "rows ($(rows linux | wc -l) of them)" "$(rows linux)" "$(rows windows)"
+check "count line" "$(grep 'Qt.Cupons' "$work/linux.err")" \
+  "$(tr -d '\r' <"$work/windows.err" | grep 'Qt.Cupons')"
+if [ $failed != 0 ]; then
+  echo "== Linux standard error" >&2; cat "$work/linux.err" >&2
+  echo "== Windows standard error" >&2; cat "$work/windows.err" >&2
+  exit 1
+fi
