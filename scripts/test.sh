@@ -25,7 +25,17 @@ suite build OFF "$@"
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   suite build-asan ON "$@"
+# The fuzzers keep one core busy: the Windows build and its tests under wine go on beside them,
+# their output held back until the fuzzers are done.
+mkdir -p build-windows
+echo "== Windows build under wine, beside the fuzzers (build-windows/test.log)" >&2
+bash scripts/test-windows.sh </dev/null >build-windows/test.log 2>&1 &
+windows=$!
 echo "== fuzzers" >&2
-bash scripts/fuzz.sh
-echo "== Windows build under wine" >&2
-bash scripts/test-windows.sh
+fuzz_status=0
+bash scripts/fuzz.sh || fuzz_status=$?
+windows_status=0
+wait "$windows" || windows_status=$?
+echo "== Windows build under wine: status $windows_status" >&2
+grep -v 'Wrestrict\|^\[' build-windows/test.log | tail -40 >&2
+[ "$fuzz_status" = 0 ] && [ "$windows_status" = 0 ]
