@@ -1,0 +1,24 @@
+#include "app/executable_folder.h"
+
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+namespace tarvelo {
+
+// argv[0] is whatever the caller typed (the Task Scheduler often gives a bare name), so ask the
+// system for the module's own path, growing the buffer for long paths.
+std::filesystem::path executable_folder(const char* started_as) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (size == 0) break;
+    if (size < path.size()) return std::filesystem::path(path.substr(0, size)).parent_path();
+    path.resize(path.size() * 2);
+  }
+  std::error_code error;
+  return std::filesystem::absolute(started_as, error).parent_path();
+}
+
+}  // namespace tarvelo
