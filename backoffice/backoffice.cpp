@@ -44,8 +44,8 @@ class BackOffice::Impl {
   }
 
   std::string where() const {
-    return "server " + (server_.empty() ? std::string("localhost") : server_) + " port " +
-           std::to_string(settings_.port) + ", database " + settings_.database;
+    return "server " + host_name(server_) + " port " + std::to_string(settings_.port) +
+           ", database " + settings_.database;
   }
 
   bool is_open() const { return connection_ && connection_->is_open(); }
@@ -65,9 +65,7 @@ class BackOffice::Impl {
   std::string bound(const Parameter& parameter, std::string_view text) {
     if (parameter.kind == Kind::kText) return text_parameter(std::string(text), parameter.column);
     std::string value = number_parameter(text, parameter.column);
-    if (value.find('.') != std::string::npos && whole_number_columns().contains(parameter.column)) {
-      value = whole_number_parameter(value, parameter.column);
-    }
+    fit_to_column(value, parameter.column);
     return value;
   }
 
@@ -105,9 +103,7 @@ class BackOffice::Impl {
     }
     open();
     for_each_number(statement, values, [this](std::string& value, const char* column) {
-      if (value.find('.') != std::string::npos && whole_number_columns().contains(column)) {
-        value = whole_number_parameter(value, column);
-      }
+      fit_to_column(value, column);
     });
     return connection_->execute(statement, values);
   }
@@ -121,6 +117,14 @@ class BackOffice::Impl {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const Parameter& parameter = statement.parameters[i];
       if (parameter.kind == Kind::kNumber) visit(values[i], parameter.column);
+    }
+  }
+
+  // A checked number bound to a whole-number column loses a fraction of zeros, and fails on any
+  // other. REQUIRES: open.
+  void fit_to_column(std::string& value, const char* column) {
+    if (value.find('.') != std::string::npos && whole_number_columns().contains(column)) {
+      value = whole_number_parameter(value, column);
     }
   }
 

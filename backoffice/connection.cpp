@@ -13,6 +13,7 @@
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
 #include "backoffice/libpq_text.h"
+#include "backoffice/server_address.h"
 #include "backoffice/socket_error.h"
 #include "backoffice/sockets.h"
 
@@ -32,7 +33,7 @@ pg_conn* start_connect(const std::string& server, const std::string& address,
   const std::string port = std::to_string(settings.port);
   // The name is what a server's certificate and the lines of ~/.pgpass are matched against;
   // the address is where libpq connects, without resolving the name again.
-  const std::string host = server.empty() ? "localhost" : server;
+  const std::string host = host_name(server);
   const LinkWatch& link = settings.link;
   const std::string idle = std::to_string(link.keepalives_idle_s);
   const std::string interval = std::to_string(link.keepalives_interval_s);

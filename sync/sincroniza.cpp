@@ -43,7 +43,7 @@ struct LinePass {
   std::int64_t inserted = 0;
   std::string last_product_code;
 
-  // One statement at a time, each committed on its own.
+  // A record's fate, for a run that counts.
   void count(Decision decision) {
     if (counts != nullptr) counts->add(decision);
   }
@@ -151,19 +151,24 @@ struct LinePass {
     std::size_t record = 0;
     for (const Batch::Line& line : batch.lines) {
       if (line.kind != Batch::Kind::kOther && record == end) return;
-      if (line.kind == Batch::Kind::kCoupon) {
-        host.append_log(texto_log(batch.coupons[line.record]));
-      } else if (line.kind == Batch::Kind::kItem) {
-        const ItemCupom& item = batch.items[line.record];
-        last_product_code = item.cod_produto;
-        host.append_log(texto_log(item));
-      }
       if (line.kind != Batch::Kind::kOther) {
+        log_record(batch, line);
         if (decisions[record] == Decision::kCouponInserted) ++inserted;
         count(decisions[record++]);
       }
       line_done();
     }
+  }
+
+  // The log line of a coupon or item record of `batch`; an item's product code becomes the last.
+  void log_record(const Batch& batch, const Batch::Line& line) {
+    if (line.kind == Batch::Kind::kCoupon) {
+      host.append_log(texto_log(batch.coupons[line.record]));
+      return;
+    }
+    const ItemCupom& item = batch.items[line.record];
+    last_product_code = item.cod_produto;
+    host.append_log(texto_log(item));
   }
 
   // What the real run would show, from the file's keys looked up at once under the run lock and
@@ -174,7 +179,7 @@ struct LinePass {
     std::exception_ptr read_failure;
     try {
       const CodepageDecoder decoder(request.codepage);
-      LineReader reader(request.input_file, decoder);
+      LineReader reader(request.input_file, decoder, kLastColumnRead);
       std::string line;
       while (reader.next(line)) batch.add(line);
     } catch (const std::exception&) {
@@ -189,13 +194,7 @@ struct LinePass {
     show(batch, foreseen.decisions, foreseen.records);
     if (foreseen.failure) {
       // The record whose look-up failed shows its log line, as the real run's does.
-      const Batch::Line& failing = record_line(batch, foreseen.records);
-      if (failing.kind == Batch::Kind::kItem) {
-        last_product_code = batch.items[failing.record].cod_produto;
-        host.append_log(texto_log(batch.items[failing.record]));
-      } else {
-        host.append_log(texto_log(batch.coupons[failing.record]));
-      }
+      log_record(batch, record_line(batch, foreseen.records));
       std::rethrow_exception(foreseen.failure);
     }
     if (read_failure) std::rethrow_exception(read_failure);
