@@ -83,11 +83,52 @@ class BackOffice::Impl {
       const Result result = std::move(run_all(calls).front());
       ColumnTypes types;
       for (int row = 0; row < result.rows(); ++row) {
-        types[result.text(row, 0)] = {result.text(row, 1), result.text(row, 2)};
+        types[result.text(row, 0)] =
+            column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
+                           result.text(row, 4), result.text(row, 5));
       }
       batch_ = std::make_unique<BatchStatements>(types);
     }
     return *batch_;
+  }
+
+  // A batch's coupons as the batch inserts take them: the arrays of each run of coupons alike
+  // (cancelled coupons name one column more), in the coupons' order. REQUIRES: open.
+  struct CouponRuns {
+    std::vector<std::vector<std::string>> values;
+    std::vector<bool> cancelled;
+  };
+  CouponRuns coupon_arrays(std::span<const Cupom* const> coupons, const std::string& empresa,
+                           const std::string& usuario) {
+    CouponRuns runs;
+    std::vector<TextArray> columns;
+    for (std::size_t i = 0; i < coupons.size(); ++i) {
+      const bool cancelado = coupons[i]->IndCanc == "S";
+      const auto row = coupon_texts(*coupons[i], empresa, usuario);
+      const std::size_t width = cancelado ? row.size() : row.size() - 1;
+      columns.resize(width);
+      for (std::size_t c = 0; c < width; ++c) columns[c].add(bound(kCupomDoc[c], row[c]));
+      if (i + 1 == coupons.size() || (coupons[i + 1]->IndCanc == "S") != cancelado) {
+        runs.values.push_back(take_all(columns));
+        runs.cancelled.push_back(cancelado);
+      }
+    }
+    return runs;
+  }
+
+  // A batch's items as the batch item insert takes them: the coupon's number and series, then
+  // the item insert's columns but the key, which is the server's to find. REQUIRES: open.
+  std::vector<std::string> item_arrays(std::span<const ItemCupom* const> items) {
+    std::vector<TextArray> columns(std::size(kItemInsert) + 1);
+    for (const ItemCupom* item : items) {
+      columns[0].add(bound(kCupomSerie[0], item->coo_doc));
+      columns[1].add(item->serie);
+      for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
+        const Column<ItemValues>& column = kItemInsert[c];
+        columns[c + 1].add(bound(column.parameter, column.value({{}, *item})));
+      }
+    }
+    return take_all(columns);
   }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they
@@ -235,42 +276,33 @@ BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
 long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
   const BatchStatements& statements = impl_->batch();
-  // Cancelled coupons name one column more: one statement for each run of coupons alike, so
-  // that the database gives the keys in the order of the coupons.
-  std::vector<std::vector<std::string>> values;
-  std::vector<bool> cancelled;
-  std::vector<TextArray> columns;
-  for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const bool cancelado = coupons[i]->IndCanc == "S";
-    const auto row = coupon_texts(*coupons[i], empresa, usuario);
-    const std::size_t width = cancelado ? row.size() : row.size() - 1;
-    columns.resize(width);
-    for (std::size_t c = 0; c < width; ++c) columns[c].add(impl_->bound(kCupomDoc[c], row[c]));
-    if (i + 1 == coupons.size() || (coupons[i + 1]->IndCanc == "S") != cancelado) {
-      values.push_back(take_all(columns));
-      cancelled.push_back(cancelado);
-    }
-  }
-  std::vector<TextArray> item_columns(std::size(kItemInsert) + 1);  // number and series first
-  for (const ItemCupom* item : items) {
-    item_columns[0].add(impl_->bound(kCupomSerie[0], item->coo_doc));
-    item_columns[1].add(item->serie);
-    // The key is the server's to find, from the coupon's number and series.
-    for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
-      const Column<ItemValues>& column = kItemInsert[c];
-      item_columns[c + 1].add(impl_->bound(column.parameter, column.value({{}, *item})));
-    }
-  }
-  const std::vector<std::string> item_values = take_all(item_columns);
-
+  // One statement for each run of coupons alike, so that the database gives the keys in the
+  // order of the coupons.
+  const Impl::CouponRuns runs = impl_->coupon_arrays(coupons, empresa, usuario);
+  const std::vector<std::string> item_values = impl_->item_arrays(items);
   std::vector<Connection::Call> calls;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    calls.push_back({statements.insere_lote_doc(cancelled[i]), values[i]});
+  for (std::size_t i = 0; i < runs.values.size(); ++i) {
+    calls.push_back({statements.insere_lote_doc(runs.cancelled[i]), runs.values[i]});
   }
   if (!items.empty()) calls.push_back({statements.insere_lote_item(), item_values});
   if (calls.empty()) return 0;
   const std::vector<Result> results = impl_->run_all(calls);
   return items.empty() ? 0 : results.back().affected();
+}
+
+void BackOffice::confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+                              const std::string& usuario,
+                              std::span<const ItemCupom* const> items) {
+  const BatchStatements& statements = impl_->batch();
+  // The runs in insere_lote's order, so that the first value refused is the one it would meet.
+  const Impl::CouponRuns runs = impl_->coupon_arrays(coupons, empresa, usuario);
+  const std::vector<std::string> item_values = impl_->item_arrays(items);
+  std::vector<Connection::Call> calls;
+  for (std::size_t i = 0; i < runs.values.size(); ++i) {
+    calls.push_back({statements.confere_lote_doc(runs.cancelled[i]), runs.values[i]});
+  }
+  if (!items.empty()) calls.push_back({statements.confere_lote_item(), item_values});
+  if (!calls.empty()) impl_->run_all(calls);
 }
 
 bool BackOffice::try_run_lock() {

@@ -105,6 +105,13 @@ class BackOffice {
   // throws, nothing of it is stored.
   long insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                    const std::string& usuario, std::span<const ItemCupom* const> items);
+  // Whether insere_lote would take every value of the same batch, foreseen without storing,
+  // locking or taking a sequence value, with rights to read only: the values are checked and
+  // bound as there, and the server makes each what its column would store, in one round trip.
+  // Throws what insere_lote would throw for the first value refused, with its message; which
+  // coupons are stored already and which items find their coupon it does not ask.
+  void confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+                    const std::string& usuario, std::span<const ItemCupom* const> items);
 
   // The run lock (kRunLockKey): one try, true once this session holds it. Opens a closed
   // connection first, like every statement.

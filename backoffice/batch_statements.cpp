@@ -1,6 +1,7 @@
 #include "backoffice/batch_statements.h"
 
 #include <array>
+#include <charconv>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,27 @@ std::string as_compared(const ColumnTypes& types, std::string_view column) {
 }
 std::string as_stored(const ColumnTypes& types, std::string_view column) {
   return "::" + type_of(types, column).stored;
+}
+
+// v.column as the insert stores it: cast to the type it is compared as, then fitted to the
+// column's modifier as an assignment fits it, not explicitly, so that a text too long is refused
+// instead of cut.
+std::string as_assigned(const ColumnTypes& types, std::string_view column) {
+  const ColumnType& type = type_of(types, column);
+  std::string value = "v." + std::string(column) + "::" + type.compared;
+  if (type.modifier < 0 || type.length_coercion.empty()) return value;
+  const std::string explicit_cast = type.length_arguments == 3 ? ", false" : "";
+  return type.length_coercion + "(" + value + ", " + std::to_string(type.modifier) +
+         explicit_cast + ")";
+}
+
+int number_of(const std::string& text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw DatabaseError("the catalog gave \"" + text + "\" where a number belongs");
+  }
+  return number;
 }
 
 // "unnest($1::text[], ..., $n::text[]) WITH ORDINALITY AS v(name1, ..., namen, ord)"
@@ -116,7 +138,41 @@ std::string insere_item(const ColumnTypes& t) {
          as_compared(t, "pcf_numero") + " AND p.pcf_item = " + item + ") ORDER BY v.ord";
 }
 
+// Counting the records' rows keeps every value in the plan, as a subquery's unused column would
+// not be.
+template <typename Names>
+std::string confere(const std::string& values, const Names& names) {
+  return "SELECT count(ROW(" + values + ")) FROM " + arrays(names);
+}
+
+std::string confere_doc(const ColumnTypes& t, std::size_t columns) {
+  std::string values;
+  std::vector<const char*> arguments;
+  for (std::size_t i = 0; i < columns; ++i) {
+    values += (i > 0 ? ", " : "") + as_assigned(t, kCupomDoc[i].column);
+    arguments.push_back(kCupomDoc[i].column);
+  }
+  return confere(values, arguments);
+}
+
+std::string confere_item(const ColumnTypes& t) {
+  std::string values = "v.numero" + as_compared(t, "dcf_numero_cupom") + ", v.serie" +
+                       as_compared(t, "dcf_serie_ecf");
+  std::vector<const char*> arguments{"numero", "serie"};
+  for (const Parameter& column : kItemColumns) {
+    values += ", " + as_assigned(t, column.column);
+    arguments.push_back(column.column);
+  }
+  return confere(values, arguments);
+}
+
 }  // namespace
+
+ColumnType column_type_of(const std::string& compared, const std::string& stored,
+                          const std::string& modifier, const std::string& length_coercion,
+                          const std::string& length_arguments) {
+  return {compared, stored, number_of(modifier), length_coercion, number_of(length_arguments)};
+}
 
 BatchStatements::BatchStatements(const ColumnTypes& types)
     : consulta_doc_("q_consulta_lote_doc", consulta_doc(types), 2),
@@ -125,6 +181,11 @@ BatchStatements::BatchStatements(const ColumnTypes& types)
                   std::size(kCupomDoc) - 1),
       insere_doc_cancelado_("q_insere_lote_doc_cancelado", insere_doc(types, std::size(kCupomDoc)),
                             std::size(kCupomDoc)),
-      insere_item_("q_insere_lote_item", insere_item(types), kItemColumns.size() + 2) {}
+      insere_item_("q_insere_lote_item", insere_item(types), kItemColumns.size() + 2),
+      confere_doc_("q_confere_lote_doc", confere_doc(types, std::size(kCupomDoc) - 1),
+                   std::size(kCupomDoc) - 1),
+      confere_doc_cancelado_("q_confere_lote_doc_cancelado",
+                             confere_doc(types, std::size(kCupomDoc)), std::size(kCupomDoc)),
+      confere_item_("q_confere_lote_item", confere_item(types), kItemColumns.size() + 2) {}
 
 }  // namespace tarvelo

@@ -15,24 +15,42 @@ namespace tarvelo {
 
 // The two types of a column: the one a value of unspecified type takes when compared with it
 // (the type alone, as "pg_catalog"."bpchar"), and the one it has stored (with its modifier, as
-// character(20)).
+// character(20)). A value is fitted to the modifier as an insert fits it: by the function that
+// pg_cast gives the type for its length coercion (taking the value, the modifier and, with three
+// arguments, whether the cast is explicit), when the column has a modifier and its type such a
+// function.
 struct ColumnType {
   std::string compared;
   std::string stored;
+  int modifier = -1;            // atttypmod; -1: none
+  std::string length_coercion;  // the function, quoted and schema-qualified; empty: none
+  int length_arguments = 0;
 };
 using ColumnTypes = std::map<std::string, ColumnType, std::less<>>;
 
-// The columns of both tables with their types; $1 and $2 are the tables' names.
+// The columns of both tables with their types, in ColumnType's order after the name: the
+// modifier, and the type's length coercion with its argument count ('' and 0 when it has none).
+// $1 and $2 are the tables' names.
 inline constexpr Parameter kTableNames[] = {{"the coupon table's name", Kind::kText},
                                             {"the item table's name", Kind::kText}};
 inline constexpr Statement kTiposColunas{
     "q_tipos_colunas",
     "SELECT a.attname, quote_ident(n.nspname) || '.' || quote_ident(t.typname), "
-    "format_type(a.atttypid, a.atttypmod) FROM pg_attribute AS a "
+    "format_type(a.atttypid, a.atttypmod), a.atttypmod, "
+    "coalesce(quote_ident(fn.nspname) || '.' || quote_ident(f.proname), ''), "
+    "coalesce(f.pronargs, 0) FROM pg_attribute AS a "
     "JOIN pg_type AS t ON t.oid = a.atttypid JOIN pg_namespace AS n ON n.oid = t.typnamespace "
+    "LEFT JOIN pg_cast AS c ON c.castsource = a.atttypid AND c.casttarget = a.atttypid "
+    "AND c.castmethod = 'f' LEFT JOIN pg_proc AS f ON f.oid = c.castfunc "
+    "LEFT JOIN pg_namespace AS fn ON fn.oid = f.pronamespace "
     "WHERE a.attrelid IN (to_regclass($1), to_regclass($2)) AND a.attnum > 0 "
     "AND NOT a.attisdropped",
     kTableNames};
+
+// A row of kTiposColunas as its column's types. Throws DatabaseError when a number in it is none.
+ColumnType column_type_of(const std::string& compared, const std::string& stored,
+                          const std::string& modifier, const std::string& length_coercion,
+                          const std::string& length_arguments);
 
 // The statements' texts, owned for as long as the session that prepares them.
 //
@@ -48,6 +66,10 @@ inline constexpr Statement kTiposColunas{
 // q_insere_lote_item ($1 numbers, $2 series, then the item insert's columns but the key): each
 // item under the key of the one open coupon of its number and series, unless that coupon has
 // an item of that number already.
+// q_confere_lote_doc, q_confere_lote_doc_cancelado, q_confere_lote_item: the arrays of the
+// three inserts, every value made what its column would store (the item's number and series
+// what they are compared as), and only counted: they read no table and write nothing, and fail
+// on the first value the insert would refuse, with the insert's message.
 class BatchStatements {
  public:
   // Throws DatabaseError when a column the statements need is missing from `types`.
@@ -61,6 +83,10 @@ class BatchStatements {
     return cancelado ? insere_doc_cancelado_.statement : insere_doc_.statement;
   }
   const Statement& insere_lote_item() const { return insere_item_.statement; }
+  const Statement& confere_lote_doc(bool cancelado) const {
+    return cancelado ? confere_doc_cancelado_.statement : confere_doc_.statement;
+  }
+  const Statement& confere_lote_item() const { return confere_item_.statement; }
 
  private:
   // Every parameter is an array of texts.
@@ -79,6 +105,9 @@ class BatchStatements {
   Owned insere_doc_;
   Owned insere_doc_cancelado_;
   Owned insere_item_;
+  Owned confere_doc_;
+  Owned confere_doc_cancelado_;
+  Owned confere_item_;
 };
 
 }  // namespace tarvelo
