@@ -148,6 +148,42 @@ TEST_P(BatchCheck, TheFirstRefusalInTheInsertsOrderIsTheOneSaid) {
   EXPECT_EQ(failure_of([&] { backoffice.confere_lote({}, "1", "1", {}); }), kTaken);
 }
 
+// A user who may only read the tables can check a batch.
+TEST_P(BatchCheck, NeedsNoRightButToRead) {
+  const std::string reader = db.name() + "_reader";
+  db.exec("CREATE ROLE " + reader + " LOGIN PASSWORD '" + db.server().password +
+          "'; GRANT SELECT ON sys_cupom_doc, sys_cupom_pro TO " + reader);
+  {
+    ConnectionSettings settings = db.settings();
+    settings.user = reader;
+    BackOffice checker(settings);
+    EXPECT_TRUE(checker.conecta(db.server().host, db.server().password));
+    const Cupom good = make_cupom("400", "A", "S");
+    const Cupom bad = cupom_with(&Cupom::data, "2023-02-29");
+    const ItemCupom item = make_item("5");
+    const std::vector<const Cupom*> coupons = {&good};
+    const std::vector<const ItemCupom*> items = {&item};
+    EXPECT_EQ(failure_of([&] { checker.confere_lote(coupons, "1", "1", items); }), kTaken);
+    const std::vector<const Cupom*> refused = {&good, &bad};
+    EXPECT_EQ(failure_of([&] { checker.confere_lote(refused, "1", "1", items); }),
+              "date/time field value out of range: \"2023-02-29\"");
+  }
+  // The role is seen to be one that cannot write.
+  {
+    ConnectionSettings settings = db.settings();
+    settings.user = reader;
+    BackOffice writer(settings);
+    const Cupom cupom = make_cupom("401");
+    const std::vector<const Cupom*> coupons = {&cupom};
+    const std::string refused = failure_of([&] {
+      writer.conecta(db.server().host, db.server().password);
+      writer.insere_lote(coupons, "1", "1", {});
+    });
+    EXPECT_NE(refused.find("permission denied"), std::string::npos) << refused;
+  }
+  db.exec("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemas, BatchCheck, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "other" : "own"; });
 
