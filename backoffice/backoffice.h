@@ -108,8 +108,9 @@ class BackOffice {
   // Whether insere_lote would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
   // bound as there, and the server makes each what its column would store, in one round trip.
-  // Throws what insere_lote would throw for the first value refused, with its message; which
-  // coupons are stored already and which items find their coupon it does not ask.
+  // Throws what insere_lote would throw for the first value refused, with its message. It asks
+  // nothing of the tables: the values of every record are checked, also of an item that
+  // insere_lote would leave out, its coupon missing or its number stored already.
   void confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                     const std::string& usuario, std::span<const ItemCupom* const> items);
 

@@ -138,8 +138,8 @@ std::string insere_item(const ColumnTypes& t) {
          as_compared(t, "pcf_numero") + " AND p.pcf_item = " + item + ") ORDER BY v.ord";
 }
 
-// Counting the records' rows keeps every value in the plan, as a subquery's unused column would
-// not be.
+// Only the count of the records comes back; counting the rows of every value keeps each in the
+// plan, where a subquery's unused column would be dropped.
 template <typename Names>
 std::string confere(const std::string& values, const Names& names) {
   return "SELECT count(ROW(" + values + ")) FROM " + arrays(names);
