@@ -273,6 +273,11 @@ BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
   return found;
 }
 
+void BackOffice::confere_num_item(std::string_view num_item) {
+  impl_->open();
+  impl_->bound(kNumeroItem[1], num_item);
+}
+
 long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
   const BatchStatements& statements = impl_->batch();

@@ -99,6 +99,10 @@ class BackOffice {
   // A batch's look-ups in one round trip, the answers in the keys' order. Numbers are checked
   // and bound as the operations above bind them.
   BatchFound consulta_lote(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  // Throws what consulta_lote throws for an item of this number when the number is refused
+  // before anything is sent; sends nothing but, once a session, what it needs to know of the
+  // columns.
+  void confere_num_item(std::string_view num_item);
   // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
   // order, then each of `items` under the key of the one open coupon of its coo_doc and serie,
   // unless that coupon has an item of its number already. Returns the items stored. When it

@@ -138,11 +138,12 @@ std::string insere_item(const ColumnTypes& t) {
          as_compared(t, "pcf_numero") + " AND p.pcf_item = " + item + ") ORDER BY v.ord";
 }
 
-// Only the count of the records comes back; counting the rows of every value keeps each in the
-// plan, where a subquery's unused column would be dropped.
+// One number comes back. Every value is turned into text, which no plan can leave out: a
+// subquery's unused column may be dropped, and a count of what is never null may become a
+// count of rows.
 template <typename Names>
 std::string confere(const std::string& values, const Names& names) {
-  return "SELECT count(ROW(" + values + ")) FROM " + arrays(names);
+  return "SELECT sum(length(ROW(" + values + ")::text)) FROM " + arrays(names);
 }
 
 std::string confere_doc(const ColumnTypes& t, std::size_t columns) {

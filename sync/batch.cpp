@@ -1,6 +1,7 @@
 #include "sync/batch.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -11,20 +12,21 @@
 namespace tarvelo {
 namespace {
 
-bool open_item(const ItemCupom& item) { return item.cancelado == "N"; }
-
 // The records' state while a batch is replayed, keyed by the first position of each coupon key
 // that the server holds equal.
 class Replay {
  public:
-  Replay(const Batch& batch, const BatchFound& found) : batch_(batch), found_(found) {}
+  Replay(const Batch& batch, const BatchFound& found, const UnaskedItems& unasked)
+      : batch_(batch), found_(found), unasked_(unasked) {}
 
   BatchPlan run() {
     for (const Batch::Line& line : batch_.lines) {
       if (line.kind == Batch::Kind::kCoupon) {
         plan_.decisions.push_back(coupon(batch_.coupons[line.record], next_coupon_key()));
       } else if (line.kind == Batch::Kind::kItem) {
-        plan_.decisions.push_back(item(batch_.items[line.record], next_coupon_key()));
+        const std::optional<Decision> decision = item(line.record, next_coupon_key());
+        if (!decision) return std::move(plan_);
+        plan_.decisions.push_back(*decision);
       }
     }
     if (item_key_ != found_.items.size()) answers_missing();
@@ -58,9 +60,12 @@ class Replay {
     return Decision::kCouponInserted;
   }
 
-  Decision item(const ItemCupom& item, const CouponFound& coupon) {
+  // Nothing for an unasked item whose coupon is open: the replay stops there.
+  std::optional<Decision> item(std::size_t index, const CouponFound& coupon) {
+    const ItemCupom& item = batch_.items[index];
     if (!open_item(item)) return Decision::kItemCancelled;
-    const ItemFound& found = next_item_key();
+    const bool asked = !unasked_.contains(index);
+    const ItemFound* found = asked ? &next_item_key() : nullptr;
     const std::vector<std::size_t>& opened = opened_[coupon.same_as];
     const std::size_t open = static_cast<std::size_t>(coupon.open_rows) + opened.size();
     if (open == 0) {
@@ -68,19 +73,21 @@ class Replay {
       return stored ? Decision::kItemCouponCancelled : Decision::kItemCouponNotStored;
     }
     if (open > 1) return Decision::kItemCouponStoredTwice;
+    if (!asked) return std::nullopt;
     const bool stored_coupon = coupon.open_rows == 1;
-    const Item key = stored_coupon ? Item{kStored, coupon.open_key, found.same_as}
-                                   : Item{opened.front(), "", found.same_as};
-    if ((stored_coupon && found.rows > 0) || !items_.insert(key).second) {
+    const Item key = stored_coupon ? Item{kStored, coupon.open_key, found->same_as}
+                                   : Item{opened.front(), "", found->same_as};
+    if ((stored_coupon && found->rows > 0) || !items_.insert(key).second) {
       return Decision::kItemStored;
     }
     plan_.items.push_back(&item);
-    if (!found.keeps_form) plan_.exact = false;
+    if (!found->keeps_form) plan_.exact = false;
     return Decision::kItemInserted;
   }
 
   const Batch& batch_;
   const BatchFound& found_;
+  const UnaskedItems& unasked_;
   std::size_t coupon_key_ = 0;
   std::size_t item_key_ = 0;
   std::map<std::size_t, long> inserted_;                    // coupons the batch inserts
@@ -101,6 +108,26 @@ void Batch::add(std::string_view line) {
     items.push_back(decodifica_item(line));
   } else {
     lines.push_back({Kind::kOther, 0});
+  }
+}
+
+void Batch::add_keys(std::string_view line) {
+  add(line);
+  if (lines.back().kind == Kind::kCoupon) {
+    Cupom& cupom = coupons.back();
+    Cupom keys;
+    keys.serie = std::move(cupom.serie);
+    keys.cupom = std::move(cupom.cupom);
+    keys.IndCanc = std::move(cupom.IndCanc);
+    cupom = std::move(keys);
+  } else if (lines.back().kind == Kind::kItem) {
+    ItemCupom& item = items.back();
+    ItemCupom keys;
+    keys.serie = std::move(item.serie);
+    keys.coo_doc = std::move(item.coo_doc);
+    keys.num_item = std::move(item.num_item);
+    keys.cancelado = std::move(item.cancelado);
+    item = std::move(keys);
   }
 }
 
@@ -125,19 +152,24 @@ std::vector<CouponKey> coupon_keys(const Batch& batch) {
   return keys;
 }
 
-std::vector<ItemKey> item_keys(const Batch& batch) {
+bool open_item(const ItemCupom& item) { return item.cancelado == "N"; }
+
+std::vector<ItemKey> item_keys(const Batch& batch, const UnaskedItems& unasked) {
   std::vector<ItemKey> keys;
-  for (const ItemCupom& item : batch.items) {
-    if (open_item(item)) keys.push_back({item.coo_doc, item.serie, item.num_item});
+  for (std::size_t i = 0; i < batch.items.size(); ++i) {
+    const ItemCupom& item = batch.items[i];
+    if (open_item(item) && !unasked.contains(i)) {
+      keys.push_back({item.coo_doc, item.serie, item.num_item});
+    }
   }
   return keys;
 }
 
-BatchPlan replay(const Batch& batch, const BatchFound& found) {
+BatchPlan replay(const Batch& batch, const BatchFound& found, const UnaskedItems& unasked) {
   if (found.coupons.size() != batch.records()) {
     throw std::runtime_error("the batch's look-ups did not answer every key");
   }
-  return Replay(batch, found).run();
+  return Replay(batch, found, unasked).run();
 }
 
 }  // namespace tarvelo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Batch {
 
   // Decodes a coupon or item line; any other only counts.
   void add(std::string_view line);
+  // As add, keeping of a record only what the look-ups and the replay read: its keys and flags.
+  void add_keys(std::string_view line);
   std::size_t records() const { return coupons.size() + items.size(); }
   void clear();
 
@@ -44,18 +47,28 @@ struct BatchPlan {
   // False when a record to insert would be stored in another form than it is looked up in
   // (a value the column cuts): then only the one-statement run decides as it would.
   bool exact = true;
-  std::vector<Decision> decisions;    // a record each, in file order
+  // A record each, in file order; fewer when the replay stops at an item left unasked whose
+  // coupon is open, since the real run looks that item up and fails there.
+  std::vector<Decision> decisions;
   std::vector<const Cupom*> coupons;  // to insert, in file order
   std::vector<const ItemCupom*> items;
 };
 
-// The keys the batch's records look up: every record's coupon, in file order; the items whose
-// own flag is "N", in file order. They view the batch's texts.
+// Items, by place in Batch::items, whose item number the look-ups leave out: a dry run's items
+// whose number the back office refuses, which the real run looks up only when their coupon is
+// open.
+using UnaskedItems = std::set<std::size_t>;
+
+// Whether an item is looked up at all: its own flag is "N".
+bool open_item(const ItemCupom& item);
+
+// The keys the batch's records look up: every record's coupon, in file order; the open items
+// but the unasked ones, in file order. They view the batch's texts.
 std::vector<CouponKey> coupon_keys(const Batch& batch);
-std::vector<ItemKey> item_keys(const Batch& batch);
+std::vector<ItemKey> item_keys(const Batch& batch, const UnaskedItems& unasked = {});
 
 // The records replayed in file order against what the tables hold and what the batch's earlier
 // records insert. Throws std::runtime_error when `found` does not answer the batch's keys.
-BatchPlan replay(const Batch& batch, const BatchFound& found);
+BatchPlan replay(const Batch& batch, const BatchFound& found, const UnaskedItems& unasked = {});
 
 }  // namespace tarvelo

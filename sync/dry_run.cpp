@@ -1,34 +1,10 @@
 #include "sync/dry_run.h"
 
-#include <optional>
-
 namespace tarvelo {
 namespace {
 
-// The look-ups of the batch's first `records` records, or nothing when they fail on a link that
-// holds (the failure goes to `failure`).
-std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::size_t records,
-                                  std::exception_ptr& failure) {
-  const Batch part = first_records(batch, records);
-  if (part.records() == 0) return BatchFound{};
-  try {
-    return banco.consulta_lote(coupon_keys(part), item_keys(part));
-  } catch (const std::exception&) {
-    if (!banco.connected()) throw;
-    failure = std::current_exception();
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-const Batch::Line& record_line(const Batch& batch, std::size_t record) {
-  for (const Batch::Line& line : batch.lines) {
-    if (line.kind != Batch::Kind::kOther && record-- == 0) return line;
-  }
-  return batch.lines.back();
-}
-
+// The lines of `batch` before its record number `records`. Its items keep their places, so that
+// UnaskedItems hold for it too.
 Batch first_records(const Batch& batch, std::size_t records) {
   if (records >= batch.records()) return batch;
   Batch part;
@@ -49,32 +25,168 @@ Batch first_records(const Batch& batch, std::size_t records) {
   return part;
 }
 
+// The look-ups of the batch's first `records` records, or nothing when they fail on a link that
+// holds (the failure goes to `failure`).
+std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::size_t records,
+                                  const UnaskedItems& unasked, std::exception_ptr& failure) {
+  std::optional<Batch> prefix;  // a copy only when it is shorter
+  if (records < batch.records()) prefix = first_records(batch, records);
+  const Batch& part = prefix ? *prefix : batch;
+  if (part.records() == 0) return BatchFound{};
+  try {
+    return banco.consulta_lote(coupon_keys(part), item_keys(part, unasked));
+  } catch (const std::exception&) {
+    if (!banco.connected()) throw;
+    failure = std::current_exception();
+    return std::nullopt;
+  }
+}
+
+// The longest run of records from the first whose look-ups succeed, with their answers.
+struct LookedUp {
+  std::size_t records = 0;
+  BatchFound found;
+  std::exception_ptr failure;  // of record `records`, when there is one
+};
+
+// The most of `records` for which `try_first` holds, found by halving: it holds for every count
+// below the first bad one and for none from there. The last failing try is of one more.
+template <typename Try>
+std::size_t longest_good(std::size_t records, Try try_first) {
+  if (try_first(records)) return records;
+  std::size_t good = 0;
+  std::size_t bad = records;
+  while (bad - good > 1) {
+    const std::size_t middle = good + (bad - good) / 2;
+    (try_first(middle) ? good : bad) = middle;
+  }
+  return good;
+}
+
+LookedUp look_up_longest(BackOffice& banco, const Batch& batch, const UnaskedItems& unasked) {
+  LookedUp result;
+  std::exception_ptr last_failure;
+  result.records = longest_good(batch.records(), [&](std::size_t records) {
+    std::exception_ptr failure;
+    std::optional<BatchFound> found = look_up(banco, batch, records, unasked, failure);
+    if (!found) {
+      last_failure = failure;
+      return false;
+    }
+    result.found = std::move(*found);
+    return true;
+  });
+  if (result.records < batch.records()) result.failure = last_failure;
+  return result;
+}
+
+}  // namespace
+
+const Batch::Line& record_line(const Batch& batch, std::size_t record) {
+  for (const Batch::Line& line : batch.lines) {
+    if (line.kind != Batch::Kind::kOther && record-- == 0) return line;
+  }
+  return batch.lines.back();
+}
+
 Foreseen foresee(BackOffice& banco, const Batch& batch) {
-  Foreseen foreseen;
-  std::size_t good = batch.records();
-  std::optional<BatchFound> found = look_up(banco, batch, good, foreseen.failure);
-  if (!found) {
-    // Halving: the longest run of records from the first whose look-ups succeed.
-    std::size_t bad = good;
-    good = 0;
-    found = BatchFound{};
-    while (bad - good > 1) {
-      const std::size_t middle = good + (bad - good) / 2;
-      std::exception_ptr failure;
-      if (std::optional<BatchFound> answer = look_up(banco, batch, middle, failure)) {
-        good = middle;
-        found = std::move(answer);
-      } else {
-        bad = middle;
-        foreseen.failure = failure;
-      }
+  UnaskedItems unasked;
+  std::vector<std::exception_ptr> why_unasked(batch.items.size());
+  // Numbers refused before anything is sent are found here, without a look-up each.
+  for (std::size_t i = 0; i < batch.items.size(); ++i) {
+    if (!open_item(batch.items[i])) continue;
+    try {
+      banco.confere_num_item(batch.items[i].num_item);
+    } catch (const std::exception&) {
+      if (!banco.connected()) throw;
+      unasked.insert(i);
+      why_unasked[i] = std::current_exception();
     }
   }
-  foreseen.records = good;
-  BatchPlan plan = replay(first_records(batch, good), *found);  // its records go with it
-  foreseen.decisions = std::move(plan.decisions);
-  foreseen.exact = plan.exact;
-  return foreseen;
+  for (;;) {
+    LookedUp looked_up = look_up_longest(banco, batch, unasked);
+    if (looked_up.records < batch.records()) {
+      const Batch::Line& line = record_line(batch, looked_up.records);
+      if (line.kind == Batch::Kind::kItem && open_item(batch.items[line.record]) &&
+          unasked.insert(line.record).second) {
+        why_unasked[line.record] = looked_up.failure;
+        continue;  // looked up again without its number
+      }
+    }
+    BatchPlan plan = looked_up.records < batch.records()
+                         ? replay(first_records(batch, looked_up.records), looked_up.found, unasked)
+                         : replay(batch, looked_up.found, unasked);
+    Foreseen foreseen;
+    foreseen.records = plan.decisions.size();
+    foreseen.failure =
+        foreseen.records < looked_up.records
+            ? why_unasked[record_line(batch, foreseen.records).record]  // stopped at an item
+            : looked_up.failure;
+    foreseen.decisions = std::move(plan.decisions);
+    foreseen.exact = plan.exact;
+    return foreseen;
+  }
+}
+
+std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
+                                     std::span<const Decision> decisions,
+                                     const std::string& empresa, const std::string& usuario) {
+  // The inserts in file order, each with its record.
+  struct Insert {
+    std::size_t record;
+    const Cupom* coupon;
+    const ItemCupom* item;
+  };
+  std::vector<Insert> inserts;
+  std::size_t record = 0;
+  for (const Batch::Line& line : batch.lines) {
+    if (line.kind == Batch::Kind::kOther) continue;
+    if (record == decisions.size()) break;
+    if (decisions[record] == Decision::kCouponInserted) {
+      inserts.push_back({record, &batch.coupons[line.record], nullptr});
+    } else if (decisions[record] == Decision::kItemInserted) {
+      inserts.push_back({record, nullptr, &batch.items[line.record]});
+    }
+    ++record;
+  }
+  std::exception_ptr last_failure;
+  const std::size_t good = longest_good(inserts.size(), [&](std::size_t count) {
+    std::vector<const Cupom*> coupons;
+    std::vector<const ItemCupom*> items;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (inserts[i].coupon != nullptr) coupons.push_back(inserts[i].coupon);
+      if (inserts[i].item != nullptr) items.push_back(inserts[i].item);
+    }
+    if (coupons.empty() && items.empty()) return true;
+    try {
+      banco.confere_lote(coupons, empresa, usuario, items);
+      return true;
+    } catch (const std::exception&) {
+      if (!banco.connected()) throw;
+      last_failure = std::current_exception();
+      return false;
+    }
+  });
+  if (good == inserts.size()) return std::nullopt;
+  return Refusal{inserts[good].record, last_failure};
+}
+
+bool same_as_last(const Batch& keys, std::size_t line, const Batch& batch) {
+  const Batch::Line& key = keys.lines[line];
+  const Batch::Line& last = batch.lines.back();
+  if (key.kind != last.kind) return false;
+  if (key.kind == Batch::Kind::kCoupon) {
+    const Cupom& a = keys.coupons[key.record];
+    const Cupom& b = batch.coupons[last.record];
+    return a.cupom == b.cupom && a.serie == b.serie && a.IndCanc == b.IndCanc;
+  }
+  if (key.kind == Batch::Kind::kItem) {
+    const ItemCupom& a = keys.items[key.record];
+    const ItemCupom& b = batch.items[last.record];
+    return a.coo_doc == b.coo_doc && a.serie == b.serie && a.num_item == b.num_item &&
+           a.cancelado == b.cancelado;
+  }
+  return true;
 }
 
 }  // namespace tarvelo

@@ -1,9 +1,13 @@
-// A dry run's look-ups: the fate of every record of a file foreseen from the tables as they are,
-// the records' inserts replayed in memory, so that nothing is written.
+// A dry run's look-ups and checks: the fate of every record of a file foreseen from the tables
+// as they are, the records' inserts replayed in memory and their values tried by the server,
+// so that nothing is written.
 #pragma once
 
 #include <cstddef>
 #include <exception>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "backoffice/backoffice.h"
@@ -12,21 +16,37 @@
 namespace tarvelo {
 
 struct Foreseen {
-  std::size_t records = 0;  // the records foreseen, from the first; fewer when a look-up fails
+  // The records foreseen, from the first; fewer when the real run fails at record `records`.
+  std::size_t records = 0;
   std::vector<Decision> decisions;  // theirs, as the real run would make them
   bool exact = true;                // as BatchPlan::exact
-  std::exception_ptr failure;       // why record `records` could not be looked up; null if none
+  std::exception_ptr failure;       // why the real run fails at record `records`; null if not
 };
 
-// Looks up every key of `batch` in one round trip; when that fails on a link that holds, finds
-// the first record whose look-up fails, as the real run would fail there. A broken link is
-// thrown. Writes nothing.
+// Looks up every key of `batch` (its keys are enough: Batch::add_keys) in one round trip. When
+// that fails on a link that holds, finds the first record whose look-up fails, as the real run
+// fails there; an item whose number is refused is left unasked instead, since the real run
+// looks it up only when its coupon is open. A broken link is thrown. Writes nothing.
 Foreseen foresee(BackOffice& banco, const Batch& batch);
+
+// A record whose insert the back office refuses.
+struct Refusal {
+  std::size_t record;  // of the batch
+  std::exception_ptr failure;
+};
+
+// The first record of `batch` that `decisions` insert (a decision each from the first record;
+// the records after them are not tried) whose values the back office refuses, as the real
+// run's insert fails there; nothing when it takes them all. A broken link is thrown. Writes
+// nothing.
+std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
+                                     std::span<const Decision> decisions,
+                                     const std::string& empresa, const std::string& usuario);
 
 // The line of record number `record` of `batch`. REQUIRES: record < batch.records().
 const Batch::Line& record_line(const Batch& batch, std::size_t record);
 
-// The lines of `batch` before its record number `records` (all of them when it has no more).
-Batch first_records(const Batch& batch, std::size_t records);
+// Whether line `line` of `keys` (Batch::add_keys) has the type and keys of `batch`'s last line.
+bool same_as_last(const Batch& keys, std::size_t line, const Batch& batch);
 
 }  // namespace tarvelo

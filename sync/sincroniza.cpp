@@ -1,14 +1,18 @@
 #include "sync/sincroniza.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string_view>
 
 #include "mfd/decoder.h"
 #include "sync/batch.h"
 #include "sync/codepage.h"
 #include "sync/dry_run.h"
+#include "sync/file_error.h"
+#include "sync/input_file.h"
 #include "sync/line_count.h"
 #include "sync/line_reader.h"
 #include "sync/run_lock.h"
@@ -147,7 +151,7 @@ struct LinePass {
 
   // The log lines, counts and progress of the batch's lines before its record number `end`, as
   // `decisions` decided them.
-  void show(const Batch& batch, const std::vector<Decision>& decisions, std::size_t end) {
+  void show(const Batch& batch, std::span<const Decision> decisions, std::size_t end) {
     std::size_t record = 0;
     for (const Batch::Line& line : batch.lines) {
       if (line.kind != Batch::Kind::kOther && record == end) return;
@@ -174,30 +178,69 @@ struct LinePass {
   // What the real run would show, from the file's keys looked up at once under the run lock and
   // nothing written. The lock is held for the look-up only: it waits out a run under way, so
   // that the tables are read as the next run will find them, and keeps none waiting longer.
+  // Only the keys are held for the whole file; the records are read again in full, a batch at a
+  // time, to be tried and shown.
   void read_dry(const SyncRequest& request) {
-    Batch batch;
+    Batch keys;
     std::exception_ptr read_failure;
     try {
       const CodepageDecoder decoder(request.codepage);
       LineReader reader(request.input_file, decoder, kLastColumnRead);
       std::string line;
-      while (reader.next(line)) batch.add(line);
+      while (reader.next(line)) keys.add_keys(line);
     } catch (const std::exception&) {
       read_failure = std::current_exception();  // the lines read before it are handled first
     }
     Foreseen foreseen;
     {
       const RunLock lock(host, banco);
-      foreseen = foresee(banco, batch);
+      foreseen = foresee(banco, keys);
     }
     if (!foreseen.exact && counts != nullptr) counts->foreseen_exactly = false;
-    show(batch, foreseen.decisions, foreseen.records);
-    if (foreseen.failure) {
+    show_foreseen(request, keys, foreseen);
+    if (read_failure) std::rethrow_exception(read_failure);
+  }
+
+  // The lines that `keys` were read from, read again and shown as `foreseen` decides them, up
+  // to the record where the real run fails.
+  void show_foreseen(const SyncRequest& request, const Batch& keys, const Foreseen& foreseen) {
+    constexpr std::size_t kRecords = SyncRequest::kDefaultBatch;
+    const CodepageDecoder decoder(request.codepage);
+    LineReader reader(request.input_file, decoder, kLastColumnRead);
+    Batch batch;
+    std::size_t first = 0;  // the file's record number of the batch's first record
+    std::string line;
+    for (std::size_t n = 0; n < keys.lines.size(); ++n) {
+      if (!reader.next(line)) throw FileError(changed_message(request.input_file));
+      batch.add(line);
+      if (!same_as_last(keys, n, batch)) throw FileError(changed_message(request.input_file));
+      if (batch.records() >= kRecords || batch.lines.size() >= 8 * kRecords) {
+        show_tried(batch, first, foreseen);
+        first += batch.records();
+        batch.clear();
+      }
+    }
+    show_tried(batch, first, foreseen);
+  }
+
+  // The batch's inserts tried by the server, then its lines shown; throws where the real run
+  // fails within it.
+  void show_tried(const Batch& batch, std::size_t first, const Foreseen& foreseen) {
+    if (batch.lines.empty() || first > foreseen.records) return;
+    const std::size_t decided = std::min(batch.records(), foreseen.records - first);
+    const std::span<const Decision> decisions(foreseen.decisions.data() + first, decided);
+    if (const std::optional<Refusal> refusal =
+            first_refused(banco, batch, decisions, empresa, usuario)) {
+      show(batch, decisions, refusal->record);
+      log_record(batch, record_line(batch, refusal->record));
+      std::rethrow_exception(refusal->failure);
+    }
+    show(batch, decisions, decided);
+    if (decided < batch.records() && foreseen.failure) {
       // The record whose look-up failed shows its log line, as the real run's does.
-      log_record(batch, record_line(batch, foreseen.records));
+      log_record(batch, record_line(batch, decided));
       std::rethrow_exception(foreseen.failure);
     }
-    if (read_failure) std::rethrow_exception(read_failure);
   }
 
   void one_at_a_time(const Batch& batch) {

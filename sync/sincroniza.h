@@ -36,7 +36,7 @@ struct SyncRequest {
   static constexpr std::int64_t kDefaultBatch = 1000;
   static constexpr std::int64_t kMaxBatch = 10000;
   // Nothing written: the run shows what it would do against the tables as they are (see
-  // README, "A dry run"). The file's records are held in memory at once.
+  // README, "A dry run"). The keys of the file's records are held in memory at once.
   bool dry_run = false;
   // Filled as the run goes, when given; must outlive the run.
   RunCounts* counts = nullptr;

@@ -15,34 +15,86 @@
 namespace tarvelo::testing {
 namespace {
 
+// What of the file the back office refuses, and where the run meets it.
+enum class Refused {
+  kNothing,
+  kCouponNumber,  // a coupon number that is no number: its look-up fails
+  kDate,          // a date no date column takes: its insert fails
+  kItemNumbers,   // item numbers that are none: the look-up of the first with an open coupon fails
+  kOrphanItemNumbers,  // the same on items whose coupon is nowhere: never looked up
+};
+
 struct Scenario {
   std::uint32_t seed;
   bool other_schema;
   std::int64_t batch;
-  bool refused;  // counts: a date no column takes; dry run: a coupon number that is no number
+  Refused refused = Refused::kNothing;
 };
 
-void PrintTo(const Scenario& s, std::ostream* out) {
-  *out << "seed " << s.seed << (s.other_schema ? " other" : " own") << " batch " << s.batch
-       << (s.refused ? " refused" : "");
+std::string suffix_of(Refused refused) {
+  switch (refused) {
+    case Refused::kNothing: return "";
+    case Refused::kCouponNumber: return "_coupon_number";
+    case Refused::kDate: return "_date";
+    case Refused::kItemNumbers: return "_item_numbers";
+    case Refused::kOrphanItemNumbers: return "_orphan_item_numbers";
+  }
+  return "";
 }
 
 std::string name_of(const ::testing::TestParamInfo<Scenario>& info) {
   return "seed" + std::to_string(info.param.seed) + (info.param.other_schema ? "_other" : "_own") +
-         "_batch" + std::to_string(info.param.batch) + (info.param.refused ? "_refused" : "");
+         "_batch" + std::to_string(info.param.batch) + suffix_of(info.param.refused);
+}
+
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << "seed " << s.seed << (s.other_schema ? " other" : " own") << " batch " << s.batch
+       << suffix_of(s.refused);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line;
+  return out;
 }
 
 // The coupon line halfway through the file given a number that is none.
-std::string with_refused_key(const std::string& bytes) {
+std::string with_refused_coupon_number(const std::string& bytes) {
   std::vector<std::string> lines = split_lines(bytes);
   std::vector<std::size_t> coupons;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].starts_with("E14")) coupons.push_back(i);
   }
   lines[coupons[coupons.size() / 2]].replace(52, 6, "00A001");
-  std::string out;
-  for (const std::string& line : lines) out += line;
-  return out;
+  return joined(lines);
+}
+
+// Every 40th item line given a number that is none; with `orphan`, also a coupon that no line
+// and no row has.
+std::string with_refused_item_numbers(const std::string& bytes, bool orphan) {
+  std::vector<std::string> lines = split_lines(bytes);
+  std::size_t items = 0;
+  for (std::string& line : lines) {
+    if (!line.starts_with("E15") || items++ % 40 != 0) continue;
+    line.replace(58, 3, "0A1");
+    if (orphan) line.replace(46, 6, "999998");
+  }
+  return joined(lines);
+}
+
+std::string with_refusal(const std::string& bytes, Refused refused) {
+  switch (refused) {
+    case Refused::kNothing: return bytes;
+    case Refused::kCouponNumber: return with_refused_coupon_number(bytes);
+    case Refused::kDate: return with_refused_date(bytes, 0);
+    case Refused::kItemNumbers: return with_refused_item_numbers(bytes, false);
+    case Refused::kOrphanItemNumbers: return with_refused_item_numbers(bytes, true);
+  }
+  return bytes;
+}
+
+bool fails(Refused refused) {
+  return refused != Refused::kNothing && refused != Refused::kOrphanItemNumbers;
 }
 
 // What a run showed and counted.
@@ -99,12 +151,12 @@ TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
   std::string bytes = scrambled(s.seed, lines);
   TestDatabase db;
   prepare(db, s.other_schema, bytes, earlier);
-  if (s.refused) bytes = with_refused_date(bytes, 0);
+  bytes = with_refusal(bytes, s.refused);
   const std::int64_t coupons_before = rows_of(db, "sys_cupom_doc");
   const std::int64_t items_before = rows_of(db, "sys_cupom_pro");
 
   const Shown done = run(db, bytes, s.batch, false);
-  ASSERT_EQ(done.outcome, s.refused ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
+  ASSERT_EQ(done.outcome, fails(s.refused) ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
   const RunCounts& c = done.counts;
   EXPECT_EQ(c.lines, done.positions.empty() ? 0 : done.positions.back());
   std::int64_t coupons = 0, items = 0, cancelled = 0;
@@ -119,7 +171,7 @@ TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
   EXPECT_EQ(c.items_cancelled, cancelled);
   EXPECT_EQ(c.coupons_inserted, rows_of(db, "sys_cupom_doc") - coupons_before);
   EXPECT_EQ(c.items_inserted, rows_of(db, "sys_cupom_pro") - items_before);
-  if (s.refused) return;  // it failed among the first coupons
+  if (fails(s.refused)) return;  // it failed among the first coupons
   EXPECT_EQ(done.count_text, std::to_string(c.coupons_inserted));
   // Every reason shows up somewhere in these files.
   EXPECT_GT(c.coupons_stored, 0);
@@ -129,10 +181,10 @@ TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunCountsTest,
-                         ::testing::Values(Scenario{31, false, 1, false},
-                                           Scenario{32, true, 500, false},
-                                           Scenario{33, false, 500, true},
-                                           Scenario{34, true, 1, true}),
+                         ::testing::Values(Scenario{31, false, 1},
+                                           Scenario{32, true, 500},
+                                           Scenario{33, false, 500, Refused::kDate},
+                                           Scenario{34, true, 1, Refused::kDate}),
                          name_of);
 
 class DryRunTest : public ::testing::TestWithParam<Scenario> {};
@@ -145,7 +197,7 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   std::string bytes = scrambled(s.seed, lines);
   TestDatabase db;
   prepare(db, s.other_schema, bytes, earlier);
-  if (s.refused) bytes = with_refused_key(bytes);
+  bytes = with_refusal(bytes, s.refused);
   const StoredRows before = stored_rows(db);
   const std::vector<Row> sequences_before = sequences(db);
 
@@ -165,7 +217,7 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   EXPECT_TRUE(dry.counts.foreseen_exactly);
 
   const Shown real = run(db, bytes, s.batch, false);
-  ASSERT_EQ(real.outcome, s.refused ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
+  ASSERT_EQ(real.outcome, fails(s.refused) ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
   EXPECT_EQ(dry.outcome, real.outcome);
   EXPECT_EQ(dry.counts, real.counts);
   EXPECT_EQ(dry.log, real.log);
@@ -183,9 +235,14 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, DryRunTest,
-    ::testing::Values(Scenario{41, false, 500, false}, Scenario{42, true, 500, false},
-                      Scenario{43, false, 1, false}, Scenario{44, true, 1, false},
-                      Scenario{45, false, 500, true}, Scenario{46, true, 1, true}),
+    ::testing::Values(Scenario{41, false, 500}, Scenario{42, true, 500}, Scenario{43, false, 1},
+                      Scenario{44, true, 1}, Scenario{45, false, 500, Refused::kCouponNumber},
+                      Scenario{46, true, 1, Refused::kCouponNumber},
+                      Scenario{47, false, 500, Refused::kDate}, Scenario{48, true, 1, Refused::kDate},
+                      Scenario{49, false, 500, Refused::kItemNumbers},
+                      Scenario{50, true, 1, Refused::kItemNumbers},
+                      Scenario{51, false, 500, Refused::kOrphanItemNumbers},
+                      Scenario{52, true, 1, Refused::kOrphanItemNumbers}),
     name_of);
 
 }  // namespace
