@@ -131,6 +131,30 @@ class BackOffice::Impl {
     return take_all(columns);
   }
 
+  // A batch's coupons and items in one round trip: one statement for each run of coupons alike,
+  // so that the database gives the keys in the coupons' order, then one for the items; with
+  // `confere`, the statements that only try the values. Nothing is sent for an empty batch.
+  std::vector<Result> run_lote(bool confere, std::span<const Cupom* const> coupons,
+                               const std::string& empresa, const std::string& usuario,
+                               std::span<const ItemCupom* const> items) {
+    const BatchStatements& statements = batch();
+    const CouponRuns runs = coupon_arrays(coupons, empresa, usuario);
+    const std::vector<std::string> item_values = item_arrays(items);
+    std::vector<Connection::Call> calls;
+    for (std::size_t i = 0; i < runs.values.size(); ++i) {
+      const bool cancelado = runs.cancelled[i];
+      calls.push_back({confere ? statements.confere_lote_doc(cancelado)
+                               : statements.insere_lote_doc(cancelado),
+                       runs.values[i]});
+    }
+    if (!items.empty()) {
+      calls.push_back(
+          {confere ? statements.confere_lote_item() : statements.insere_lote_item(), item_values});
+    }
+    if (calls.empty()) return {};
+    return run_all(calls);
+  }
+
   // Every statement operation opens a closed connection first. `values` are the texts as they
   // came; the numbers among them are made ready to bind in place, and a value that is not a
   // number fails before anything is sent.
@@ -280,34 +304,14 @@ void BackOffice::confere_num_item(std::string_view num_item) {
 
 long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
-  const BatchStatements& statements = impl_->batch();
-  // One statement for each run of coupons alike, so that the database gives the keys in the
-  // order of the coupons.
-  const Impl::CouponRuns runs = impl_->coupon_arrays(coupons, empresa, usuario);
-  const std::vector<std::string> item_values = impl_->item_arrays(items);
-  std::vector<Connection::Call> calls;
-  for (std::size_t i = 0; i < runs.values.size(); ++i) {
-    calls.push_back({statements.insere_lote_doc(runs.cancelled[i]), runs.values[i]});
-  }
-  if (!items.empty()) calls.push_back({statements.insere_lote_item(), item_values});
-  if (calls.empty()) return 0;
-  const std::vector<Result> results = impl_->run_all(calls);
+  const std::vector<Result> results = impl_->run_lote(false, coupons, empresa, usuario, items);
   return items.empty() ? 0 : results.back().affected();
 }
 
 void BackOffice::confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
                               const std::string& usuario,
                               std::span<const ItemCupom* const> items) {
-  const BatchStatements& statements = impl_->batch();
-  // The runs in insere_lote's order, so that the first value refused is the one it would meet.
-  const Impl::CouponRuns runs = impl_->coupon_arrays(coupons, empresa, usuario);
-  const std::vector<std::string> item_values = impl_->item_arrays(items);
-  std::vector<Connection::Call> calls;
-  for (std::size_t i = 0; i < runs.values.size(); ++i) {
-    calls.push_back({statements.confere_lote_doc(runs.cancelled[i]), runs.values[i]});
-  }
-  if (!items.empty()) calls.push_back({statements.confere_lote_item(), item_values});
-  if (!calls.empty()) impl_->run_all(calls);
+  impl_->run_lote(true, coupons, empresa, usuario, items);
 }
 
 bool BackOffice::try_run_lock() {

@@ -2,7 +2,8 @@
 # tarvelo-sync.exe under wine against the Linux tarvelo-sync on one generated MFD.txt: each
 # program in a folder of its own with a TarveloMFD.ini that names a fresh database of the
 # private server; their log lines (standard output), their exit statuses and the rows of both
-# tables must be the same. Run under scripts/with-private-pg.sh with WINEPREFIX set, after both
+# tables must be the same. Before its real run, tarvelo-sync.exe makes a dry run, which must
+# leave its tables empty and show the log lines and figures of the real runs. Run under scripts/with-private-pg.sh with WINEPREFIX set, after both
 # builds (build/, build-windows/).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -24,15 +25,21 @@ done
 cp build/bin/tarvelo-sync "$work/linux/"
 cp build-windows/bin/tarvelo-sync.exe "$work/windows/"
 
-status_linux=0 status_windows=0
-"$work/linux/tarvelo-sync" --empresa 1 >"$work/linux.log" 2>"$work/linux.err" || status_linux=$?
-wine "$work/windows/tarvelo-sync.exe" --empresa 1 >"$work/windows.log" 2>"$work/windows.err" ||
-  status_windows=$?
-
 rows() {
   psql -X -A -t -d "tarvelo_$1" -c "SELECT * FROM sys_cupom_doc ORDER BY 1" \
     -c "SELECT * FROM sys_cupom_pro ORDER BY 1, 2"
 }
+# The summary's figures, without the time taken.
+figures() { tr -d '\r' <"$1" | grep -E '^(Lines|Coupons|Items) read'; }
+
+status_linux=0 status_windows=0 status_dry=0
+"$work/linux/tarvelo-sync" --empresa 1 >"$work/linux.log" 2>"$work/linux.err" || status_linux=$?
+wine "$work/windows/tarvelo-sync.exe" --empresa 1 --dry-run >"$work/dry.log" 2>"$work/dry.err" ||
+  status_dry=$?
+rows_after_dry=$(rows windows)
+wine "$work/windows/tarvelo-sync.exe" --empresa 1 >"$work/windows.log" 2>"$work/windows.err" ||
+  status_windows=$?
+
 failed=0
 check() {
   if [ "$2" = "$3" ]; then echo "wine-console: $1 the same" >&2; else
@@ -45,8 +52,14 @@ check "exit statuses ($status_linux)" "$status_linux" "$status_windows"
 check "rows ($(rows linux | wc -l) of them)" "$(rows linux)" "$(rows windows)"
 check "count line" "$(grep 'Qt.Cupons' "$work/linux.err")" \
   "$(tr -d '\r' <"$work/windows.err" | grep 'Qt.Cupons')"
+check "summaries" "$(figures "$work/linux.err")" "$(figures "$work/windows.err")"
+check "dry run's rows (none)" "" "$rows_after_dry"
+check "dry run's log lines" "$(cat "$work/linux.log")" "$(tr -d '\r' <"$work/dry.log")"
+check "dry run's exit status" "$status_linux" "$status_dry"
+check "dry run's summary" "$(figures "$work/linux.err")" "$(figures "$work/dry.err")"
 if [ $failed != 0 ]; then
   echo "== Linux standard error" >&2; cat "$work/linux.err" >&2
   echo "== Windows standard error" >&2; cat "$work/windows.err" >&2
+  echo "== Windows dry run's standard error" >&2; cat "$work/dry.err" >&2
   exit 1
 fi

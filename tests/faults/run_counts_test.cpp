@@ -4,6 +4,7 @@
 // they were and shows what the real run that follows then shows and does.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -244,6 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{51, false, 500, Refused::kOrphanItemNumbers},
                       Scenario{52, true, 1, Refused::kOrphanItemNumbers}),
     name_of);
+
+// A dry run reads the file twice: a file that another program rewrites in the meantime ends it
+// with a message, not with one file's keys shown for the other's lines.
+TEST(DryRunFileTest, EndsWhenTheFileChangesBetweenItsReads) {
+  const std::string bytes = scrambled(61, 3000);
+  TestDatabase db;
+  prepare(db, false, bytes, 0);
+  BackOffice banco(db.settings());
+  banco.conecta(db.server().host, db.server().password);
+  TempDir folder;
+  const std::filesystem::path file = std::filesystem::absolute(folder.write("MFD.txt", bytes));
+  RecordingHost host;
+  bool changed = false;
+  host.on_pending = [&](std::int64_t) {
+    if (std::exchange(changed, true)) return;
+    // The coupon number of the last item, far beyond what the second read has reached.
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(bytes.rfind("\nE15") + 1 + 46));
+    out.write("99", 2);
+  };
+  const SyncRequest request{.empresa = "1", .input_file = file, .dry_run = true};
+  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
+  ASSERT_FALSE(host.informations.empty());
+  EXPECT_EQ(host.informations.back(), "File \"" + file.string() + "\" changed while it was read");
+}
 
 }  // namespace
 }  // namespace tarvelo::testing
