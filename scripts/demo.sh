@@ -2,8 +2,9 @@
 # The main job on a private, throwaway PostgreSQL: installs what is missing, builds, starts a
 # server holding the back-office tables (password vorim82, the settings' default), lays out
 # demo/app with both programs, a TarveloMFD.ini pointing at that server and a generated MFD.txt,
-# then starts the window when a display is available, otherwise runs the console twice (the
-# second run inserts nothing) and shows a few rows. The server is stopped at the end.
+# then starts the window when a display is available, otherwise makes a dry run of the console,
+# runs it twice (the first does what the dry run foresaw, the second inserts nothing) and shows
+# a few rows. The server is stopped at the end.
 #   DEMO_LINES=N   lines of the generated MFD.txt (default 20000)
 #   DEMO_SEED=N    its seed (default 2024)
 #   BUILD_DIR=DIR  build folder (default build)
@@ -70,7 +71,14 @@ sync_run() {
   echo "run $n: $(wc -l <"$demo/app/MFD.txt") lines of MFD.txt, $(wc -l <"$demo/app/sync-$n.log")" \
     "log lines, $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') seconds" >&2
 }
+say "Dry run: demo/app/tarvelo-sync --empresa 1 --dry-run --report report-dry.json > demo/app/sync-dry.log"
+(cd "$demo/app" && ./tarvelo-sync --empresa 1 --dry-run --report report-dry.json >sync-dry.log)
 sync_run 1
+if cmp -s "$demo/app/sync-dry.log" "$demo/app/sync-1.log"; then
+  echo "the dry run's log is the first run's" >&2
+else
+  echo "demo: the dry run's log differs from the first run's" >&2
+fi
 head -3 "$demo/app/sync-1.log" >&2
 cat "$demo/app/report-1.json" >&2
 sync_run 2
