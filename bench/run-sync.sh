@@ -21,6 +21,9 @@
 #           then over the same file again, with --batch 1 (one round) and the default batch
 #           (up to 3 rounds; --link-batches "1 default" says which): wall time in round trips
 #           per 1,000 lines
+#   dry     a dry run against the real run that follows it, the tables holding every other line
+#           before: over files of 20k and 200k lines (seconds, peak RSS), then over the link
+#           above and --link-lines lines (round trips per 1,000 lines)
 #
 # --pin: where the server and the programs run. split (the default): the server on the last
 # CPU, the program on the one before, so every statement pays a cross-CPU wake-up, as it pays a
@@ -51,12 +54,12 @@ while [ $# -gt 0 ]; do
     --window-args) window_args=$2; shift 2 ;;
     --link-lines) link_lines=$2; shift 2 ;;
     --link-batches) link_batches=$2; shift 2 ;;
-    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,37p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link)
+[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link dry)
 last_cpu=$(($(nproc) - 1))
 case "$pin" in
   split) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c $((last_cpu > 0 ? last_cpu - 1 : 0))) ;;
@@ -369,18 +372,31 @@ table_rows() {
     "$(psql -XAtqd "$1" -c 'SELECT count(*) FROM sys_cupom_pro') items"
 }
 
+# start_relay: bench_delay_relay in front of the server, 10 ms each way; its port in
+# $relay_port, its process in $relay_pid.
+relay_port=
+start_relay() {
+  local r
+  "$bin/bench_delay_relay" --to "$PGPORT" --delay-ms 10 --seconds 7200 >"$work/relay.port" &
+  relay_pid=$!
+  for ((r = 0; r < 100; r++)); do [ -s "$work/relay.port" ] && break; sleep 0.05; done
+  relay_port=$(head -1 "$work/relay.port")
+}
+
+# half FILE: its odd lines, the part an earlier run brought in; prints the path.
+half() {
+  local half="$work/files/half-$(basename "$1")"
+  [ -f "$half" ] || awk 'NR % 2' "$1" >"$half"
+  echo "$half"
+}
+
 part_link() {
   local file half lines batch r run seconds n link_rounds=$((rounds < 3 ? rounds : 3))
   file=$(generate "$link_lines")
   lines=$(line_count "$file")
-  half="$work/files/half-$link_lines.txt"
-  awk 'NR % 2' "$file" >"$half"
+  half=$(half "$file")
   section "Over a link of 10 ms each way: $lines lines, every other one stored before"
-  "$bin/bench_delay_relay" --to "$PGPORT" --delay-ms 10 --seconds 7200 >"$work/relay.port" &
-  relay_pid=$!
-  for ((r = 0; r < 100; r++)); do [ -s "$work/relay.port" ] && break; sleep 0.05; done
-  local relay_port
-  relay_port=$(head -1 "$work/relay.port")
+  start_relay
   printf '%-6s %-6s %9s %11s %s\n' batch run seconds "RTTs/1000" rows
   for batch in $link_batches; do
     n=$([ $batch = 1 ] && echo 1 || echo "$link_rounds")
@@ -416,11 +432,67 @@ part_link() {
   echo "RTTs/1000: the run's wall time over the 20 ms round trip, per 1,000 lines (target <= 10)"
 }
 
+# dry_then_real FILE [RSS-FILE]: into a fresh database holding every other line of FILE, a dry
+# run and then the real run; their seconds in $dry_seconds and $real_seconds, their peak RSS
+# (with RSS-FILE) in $dry_rss and $real_rss, KB.
+dry_then_real() {
+  local mode
+  fresh_db bench_dry
+  local args=("${console_args[@]}")
+  console_args=()
+  console "$(half "$1")" bench_dry
+  for mode in dry real; do
+    console_args=("${args[@]}")
+    [ $mode = real ] || console_args+=(--dry-run)
+    console "$1" bench_dry ${2:+"$2"}
+    eval "${mode}_seconds=${result% *}"
+    [ -z "${2:-}" ] || eval "${mode}_rss=$(tail -1 "$2")"
+  done
+  console_args=("${args[@]}")
+}
+
+part_dry() {
+  local n file r lines dry real dry_peak real_peak link_rounds=$((rounds < 3 ? rounds : 3))
+  section "A dry run, then the real run; every other line stored before (median of $rounds" \
+    "rounds, RSS the largest)"
+  printf '%-8s %9s %9s %9s %9s\n' lines "dry s" "real s" "dry MB" "real MB"
+  for n in 20000 200000; do
+    file=$(generate $n)
+    dry=() real=() dry_peak=0 real_peak=0
+    for ((r = 1; r <= rounds; r++)); do
+      dry_then_real "$file" "$work/rss"
+      dry+=("$dry_seconds") real+=("$real_seconds")
+      [ "$dry_rss" -le "$dry_peak" ] || dry_peak=$dry_rss
+      [ "$real_rss" -le "$real_peak" ] || real_peak=$real_rss
+    done
+    printf '%-8s %9s %9s %9.1f %9.1f\n' "$(line_count "$file")" "$(echo "${dry[*]}" | median)" \
+      "$(echo "${real[*]}" | median)" "$(div "$dry_peak" 1024)" "$(div "$real_peak" 1024)"
+  done
+  file=$(generate "$link_lines")
+  lines=$(line_count "$file")
+  section "The same over a link of 10 ms each way, $lines lines (median of $link_rounds rounds)"
+  start_relay
+  dry=() real=()
+  for ((r = 1; r <= link_rounds; r++)); do
+    console_args=(--port "$relay_port")
+    dry_then_real "$file"
+    dry+=("$dry_seconds") real+=("$real_seconds")
+  done
+  console_args=()
+  kill "$relay_pid" 2>/dev/null || true
+  relay_pid=
+  printf '%-5s %9s %11s\n' run seconds "RTTs/1000"
+  for run in dry real; do
+    seconds=$(eval "echo \${${run}[*]}" | median)
+    printf '%-5s %9s %11.1f\n' "$run" "$seconds" "$(div "$(div "$seconds" 0.020)" "$(div "$lines" 1000)")"
+  done
+}
+
 echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --pin $pin," \
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
-    decode | sync | window | memory | scale | link) "part_$part" ;;
+    decode | sync | window | memory | scale | link | dry) "part_$part" ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac
 done

@@ -6,7 +6,6 @@ namespace {
 // The lines of `batch` before its record number `records`. Its items keep their places, so that
 // UnaskedItems hold for it too.
 Batch first_records(const Batch& batch, std::size_t records) {
-  if (records >= batch.records()) return batch;
   Batch part;
   for (const Batch::Line& line : batch.lines) {
     if (line.kind == Batch::Kind::kOther) {
