@@ -143,9 +143,9 @@ class BackOffice::Impl {
     std::vector<Connection::Call> calls;
     for (std::size_t i = 0; i < runs.values.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
-      calls.push_back({confere ? statements.confere_lote_doc(cancelado)
-                               : statements.insere_lote_doc(cancelado),
-                       runs.values[i]});
+      calls.push_back(
+          {confere ? statements.confere_lote_doc(cancelado) : statements.insere_lote_doc(cancelado),
+           runs.values[i]});
     }
     if (!items.empty()) {
       calls.push_back(
@@ -309,8 +309,7 @@ long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::s
 }
 
 void BackOffice::confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
-                              const std::string& usuario,
-                              std::span<const ItemCupom* const> items) {
+                              const std::string& usuario, std::span<const ItemCupom* const> items) {
   impl_->run_lote(true, coupons, empresa, usuario, items);
 }
 

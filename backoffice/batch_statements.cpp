@@ -37,9 +37,10 @@ std::string as_assigned(const ColumnTypes& types, std::string_view column) {
   const ColumnType& type = type_of(types, column);
   std::string value = "v." + std::string(column) + "::" + type.compared;
   if (type.modifier < 0 || type.length_coercion.empty()) return value;
-  const std::string explicit_cast = type.length_arguments == 3 ? ", false" : "";
-  return type.length_coercion + "(" + value + ", " + std::to_string(type.modifier) +
-         explicit_cast + ")";
+  // The third argument, where there is one, says whether the cast is explicit: it is not.
+  const std::string not_explicit = type.length_arguments == 3 ? ", false" : "";
+  return type.length_coercion + "(" + value + ", " + std::to_string(type.modifier) + not_explicit +
+         ")";
 }
 
 int number_of(const std::string& text) {

@@ -68,8 +68,9 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 // an item of that number already.
 // q_confere_lote_doc, q_confere_lote_doc_cancelado, q_confere_lote_item: the arrays of the
 // three inserts, every value made what its column would store (the item's number and series
-// what they are compared as), and only counted: they read no table and write nothing, and fail
-// on the first value the insert would refuse, with the insert's message.
+// what they are compared as), then text, of which only the total length comes back: they read
+// no table and write nothing, and fail on the first value the insert would refuse, with the
+// insert's message.
 class BatchStatements {
  public:
   // Throws DatabaseError when a column the statements need is missing from `types`.

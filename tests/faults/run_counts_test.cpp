@@ -34,11 +34,16 @@ struct Scenario {
 
 std::string suffix_of(Refused refused) {
   switch (refused) {
-    case Refused::kNothing: return "";
-    case Refused::kCouponNumber: return "_coupon_number";
-    case Refused::kDate: return "_date";
-    case Refused::kItemNumbers: return "_item_numbers";
-    case Refused::kOrphanItemNumbers: return "_orphan_item_numbers";
+    case Refused::kNothing:
+      return "";
+    case Refused::kCouponNumber:
+      return "_coupon_number";
+    case Refused::kDate:
+      return "_date";
+    case Refused::kItemNumbers:
+      return "_item_numbers";
+    case Refused::kOrphanItemNumbers:
+      return "_orphan_item_numbers";
   }
   return "";
 }
@@ -85,11 +90,16 @@ std::string with_refused_item_numbers(const std::string& bytes, bool orphan) {
 
 std::string with_refusal(const std::string& bytes, Refused refused) {
   switch (refused) {
-    case Refused::kNothing: return bytes;
-    case Refused::kCouponNumber: return with_refused_coupon_number(bytes);
-    case Refused::kDate: return with_refused_date(bytes, 0);
-    case Refused::kItemNumbers: return with_refused_item_numbers(bytes, false);
-    case Refused::kOrphanItemNumbers: return with_refused_item_numbers(bytes, true);
+    case Refused::kNothing:
+      return bytes;
+    case Refused::kCouponNumber:
+      return with_refused_coupon_number(bytes);
+    case Refused::kDate:
+      return with_refused_date(bytes, 0);
+    case Refused::kItemNumbers:
+      return with_refused_item_numbers(bytes, false);
+    case Refused::kOrphanItemNumbers:
+      return with_refused_item_numbers(bytes, true);
   }
   return bytes;
 }
@@ -182,8 +192,7 @@ TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunCountsTest,
-                         ::testing::Values(Scenario{31, false, 1},
-                                           Scenario{32, true, 500},
+                         ::testing::Values(Scenario{31, false, 1}, Scenario{32, true, 500},
                                            Scenario{33, false, 500, Refused::kDate},
                                            Scenario{34, true, 1, Refused::kDate}),
                          name_of);
@@ -234,17 +243,18 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   EXPECT_TRUE(rows_within(before, after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, DryRunTest,
-    ::testing::Values(Scenario{41, false, 500}, Scenario{42, true, 500}, Scenario{43, false, 1},
-                      Scenario{44, true, 1}, Scenario{45, false, 500, Refused::kCouponNumber},
-                      Scenario{46, true, 1, Refused::kCouponNumber},
-                      Scenario{47, false, 500, Refused::kDate}, Scenario{48, true, 1, Refused::kDate},
-                      Scenario{49, false, 500, Refused::kItemNumbers},
-                      Scenario{50, true, 1, Refused::kItemNumbers},
-                      Scenario{51, false, 500, Refused::kOrphanItemNumbers},
-                      Scenario{52, true, 1, Refused::kOrphanItemNumbers}),
-    name_of);
+INSTANTIATE_TEST_SUITE_P(Scenarios, DryRunTest,
+                         ::testing::Values(Scenario{41, false, 500}, Scenario{42, true, 500},
+                                           Scenario{43, false, 1}, Scenario{44, true, 1},
+                                           Scenario{45, false, 500, Refused::kCouponNumber},
+                                           Scenario{46, true, 1, Refused::kCouponNumber},
+                                           Scenario{47, false, 500, Refused::kDate},
+                                           Scenario{48, true, 1, Refused::kDate},
+                                           Scenario{49, false, 500, Refused::kItemNumbers},
+                                           Scenario{50, true, 1, Refused::kItemNumbers},
+                                           Scenario{51, false, 500, Refused::kOrphanItemNumbers},
+                                           Scenario{52, true, 1, Refused::kOrphanItemNumbers}),
+                         name_of);
 
 // A dry run reads the file twice: a file that another program rewrites in the meantime ends it
 // with a message, not with one file's keys shown for the other's lines.
