@@ -152,17 +152,23 @@ std::vector<Row> sequences(const TestDatabase& db) {
   return db.query("SELECT sequencename, last_value FROM pg_sequences ORDER BY 1");
 }
 
+// The scenario's file, with `db` holding what an earlier run brought in of it; the scenario's
+// refusal is written into the file after that run.
+std::string scenario_file(const Scenario& s, const TestDatabase& db) {
+  std::mt19937 random(s.seed);
+  const std::int64_t lines = 600 + static_cast<std::int64_t>(random() % 1500);
+  const std::int64_t earlier = static_cast<std::int64_t>(random() % (lines / 2));
+  const std::string bytes = scrambled(s.seed, lines);
+  prepare(db, s.other_schema, bytes, earlier);
+  return with_refusal(bytes, s.refused);
+}
+
 class RunCountsTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(RunCountsTest, AddUpToTheLinesHandledAndTheRowsGained) {
   const Scenario s = GetParam();
-  std::mt19937 random(s.seed);
-  const std::int64_t lines = 600 + static_cast<std::int64_t>(random() % 1500);
-  const std::int64_t earlier = static_cast<std::int64_t>(random() % (lines / 2));
-  std::string bytes = scrambled(s.seed, lines);
   TestDatabase db;
-  prepare(db, s.other_schema, bytes, earlier);
-  bytes = with_refusal(bytes, s.refused);
+  const std::string bytes = scenario_file(s, db);
   const std::int64_t coupons_before = rows_of(db, "sys_cupom_doc");
   const std::int64_t items_before = rows_of(db, "sys_cupom_pro");
 
@@ -201,13 +207,8 @@ class DryRunTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   const Scenario s = GetParam();
-  std::mt19937 random(s.seed);
-  const std::int64_t lines = 600 + static_cast<std::int64_t>(random() % 1500);
-  const std::int64_t earlier = static_cast<std::int64_t>(random() % (lines / 2));
-  std::string bytes = scrambled(s.seed, lines);
   TestDatabase db;
-  prepare(db, s.other_schema, bytes, earlier);
-  bytes = with_refusal(bytes, s.refused);
+  const std::string bytes = scenario_file(s, db);
   const StoredRows before = stored_rows(db);
   const std::vector<Row> sequences_before = sequences(db);
 
