@@ -12,6 +12,6 @@
 int main(int argc, char* argv[]) {
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   const std::vector<std::string> arguments(argv, argv + argc);
-  return tarvelo::run_console(arguments, folder,
+  return tarvelo::run_console(arguments, folder, folder / tarvelo::kSettingsFileName,
                               [&folder] { return tarvelo::load_settings(folder, std::cerr); });
 }

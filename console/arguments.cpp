@@ -170,7 +170,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     if (!a.batch) return fail("invalid batch size \"" + values[4] + "\"");
   }
   if (!files.empty()) a.file = files.front();
-  if (report->count() > 0) a.report = values[5];
+  if (report->count() > 0) {
+    // An empty name would otherwise be a run without a report, which the caller did not ask for.
+    if (values[5].empty()) return fail("--report needs a file name, not an empty one");
+    a.report = values[5];
+  }
   a.dry_run = dry_run->count() > 0;
   return parsed;
 }

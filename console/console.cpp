@@ -9,6 +9,7 @@
 #include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/report_target.h"
 #include "console/run_report.h"
 #include "console/sha256.h"
 #include "console/signal_watch.h"
@@ -115,7 +116,7 @@ void describe_file(RunRecord& record) {
 }
 
 int synchronise(const ConsoleArguments& args, const Settings& settings,
-                const std::filesystem::path& folder) {
+                const std::filesystem::path& input_file) {
   SignalWatch signals;
   ConnectionSettings connection = settings.connection;
   connection.interrupt = signals.fd();
@@ -124,7 +125,7 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                                shares_terminal(kStandardOutput, kStandardError)};
   ConsoleHost host(streams, &signals);
   RunRecord record{.dry_run = args.dry_run,
-                   .file = args.file.empty() ? folder / "MFD.txt" : args.file,
+                   .file = input_file,
                    .server = settings.server,
                    .port = settings.connection.port,
                    .database = settings.connection.database,
@@ -158,6 +159,7 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
 
 int run_console(const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable_folder,
+                const std::filesystem::path& settings_file,
                 const std::function<Settings()>& load_settings) {
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.action) {
@@ -172,8 +174,17 @@ int run_console(const std::vector<std::string>& arguments,
     case ParsedArguments::Action::kRun:
       break;
   }
-  return synchronise(parsed.arguments, parsed.arguments.override(load_settings()),
-                     executable_folder);
+  const ConsoleArguments& args = parsed.arguments;
+  const std::filesystem::path input_file =
+      args.file.empty() ? executable_folder / "MFD.txt" : args.file;
+  // Refused before the run, so that a report it could not write leaves the tables untouched.
+  if (!args.report.empty()) {
+    if (std::string refusal = report_refusal(args.report, input_file, settings_file);
+        !refusal.empty()) {
+      return usage_error(refusal);
+    }
+  }
+  return synchronise(args, args.override(load_settings()), input_file);
 }
 
 }  // namespace tarvelo

@@ -15,10 +15,12 @@ inline constexpr int kExitConcluded = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;  // also a missing company
 
-// load_settings is called only for a run, not for --help or --version or a usage error.
+// load_settings is called only for a run, not for --help or --version or a usage error;
+// settings_file is the file it reads, which a report never replaces.
 // arguments[0] is the program's name as it was started.
 int run_console(const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable_folder,
+                const std::filesystem::path& settings_file,
                 const std::function<Settings()>& load_settings);
 
 }  // namespace tarvelo

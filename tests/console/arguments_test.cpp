@@ -39,6 +39,9 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
       {{"-e", "5", "--port", "65536"}, Action::kUsageError, "invalid port \"65536\""},
       {{"-e", "5", "--batch", "0"}, Action::kUsageError, "invalid batch size \"0\""},
       {{"-e", "5", "-b", "1x"}, Action::kUsageError, "invalid batch size \"1x\""},
+      {{"-e", "5", "--report", ""},
+       Action::kUsageError,
+       "--report needs a file name, not an empty one"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"tarvelo-sync"};

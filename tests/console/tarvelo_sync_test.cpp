@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -47,6 +49,33 @@ struct Outcome {
   std::string out, err;
 };
 
+// What a name holds, to tell that a run left it alone: its kind, mode and identity, and with
+// bytes the content of a regular file.
+std::string fingerprint(const std::filesystem::path& path, bool bytes) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return "missing";
+  std::string print = std::to_string(status.st_mode) + " " + std::to_string(status.st_dev) + " " +
+                      std::to_string(status.st_ino);
+  if (bytes && S_ISREG(status.st_mode)) print += " " + read_bytes(path);
+  return print;
+}
+
+// The report a run wrote; an empty object when there is none or it is no JSON.
+nlohmann::json report_at(const std::filesystem::path& path) {
+  nlohmann::json report = nlohmann::json::parse(read_bytes(path), nullptr, false);
+  return report.is_object() ? report : nlohmann::json::object();
+}
+
+// A report that took the null device's name would leave the system without one: as root, which
+// is what may take it, put it back.
+void restore_null_device() {
+  struct stat status;
+  if (::stat("/dev/null", &status) == 0 && S_ISCHR(status.st_mode)) return;
+  ADD_FAILURE() << "/dev/null was replaced; making it again";
+  ::unlink("/dev/null");
+  if (::mknod("/dev/null", S_IFCHR | 0666, ::makedev(1, 3)) == 0) ::chmod("/dev/null", 0666);
+}
+
 class TarveloSyncTest : public ::testing::Test {
  protected:
   TarveloSyncTest() {
@@ -63,19 +92,25 @@ class TarveloSyncTest : public ::testing::Test {
     ::chmod(path.c_str(), mode);
   }
 
-  // Runs the program in its folder, which is also HOME and holds the only password file, with
-  // the libpq variables of the test run removed; environment adds assignments such as
-  // PGPASSWORD=x.
-  Outcome run(const std::vector<std::string>& arguments,
-              const std::string& environment = "PGPASSWORD=" +
-                                               shell_quoted(shared_server().password)) const {
+  // The command that runs the program in its folder, which is also HOME and holds the only
+  // password file, with the libpq variables of the test run removed; environment adds
+  // assignments such as PGPASSWORD=x. Its standard streams are left to the caller.
+  std::string command(const std::vector<std::string>& arguments,
+                      const std::string& environment =
+                          "PGPASSWORD=" + shell_quoted(shared_server().password)) const {
     std::string command = "cd " + shell_quoted(dir.path().string()) +
                           " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
                           "-u PGPASSFILE HOME=. PGPASSFILE=.pgpass " +
                           environment + " ./tarvelo-sync";
     for (const std::string& a : arguments) command += " " + shell_quoted(a);
-    command += " >out.txt 2>err.txt";
-    const int status = run_shell(command);
+    return command;
+  }
+
+  // Runs command(arguments, environment) with standard output and error in out.txt and err.txt.
+  Outcome run(const std::vector<std::string>& arguments,
+              const std::string& environment = "PGPASSWORD=" +
+                                               shell_quoted(shared_server().password)) const {
+    const int status = run_shell(command(arguments, environment) + " >out.txt 2>err.txt");
     return {status, read_bytes(dir.path() / "out.txt"), read_bytes(dir.path() / "err.txt")};
   }
 
@@ -241,6 +276,117 @@ TEST_F(TarveloSyncTest, PasswordFromTheEnvironmentElseTheFileElsePgpass) {
                                                                           << o.err;
     }
   }
+}
+
+// The report never takes the name of a file the run reads, or of the file behind standard output
+// or standard error, however that file is named, and only a regular file or a missing name: each
+// refusal is a usage error before the run, which leaves the file and the tables alone.
+TEST_F(TarveloSyncTest, ReportNeverReplacesAFileTheRunReadsNorAnythingButARegularFile) {
+  namespace fs = std::filesystem;
+  const std::string bytes = crlf({coupon("000101"), item("000101", "001", "00000000000111")});
+  const auto at = [this](const char* name) { return dir.path() / name; };
+  struct Case {
+    std::string name;
+    std::string report;
+    std::vector<std::string> file;  // the FILE argument; none: MFD.txt beside the program
+    std::function<void()> prepare;  // lays out what the report's name holds
+    std::string err;                // the usage error's first line
+    bool same_bytes = true;         // false for the streams' files, which the run itself writes
+  };
+  const std::vector<Case> cases = {
+      {"input file", "MFD.txt", {}, [] {}, "--report \"MFD.txt\" is the input file"},
+      {"input file by another path",
+       "sub/../MFD.txt",
+       {},
+       [&] { fs::create_directory(at("sub")); },
+       "--report \"sub/../MFD.txt\" is the input file"},
+      {"input file named through a link",
+       "MFD.txt",
+       {"via-link.txt"},
+       [&] { fs::create_symlink("MFD.txt", at("via-link.txt")); },
+       "--report \"MFD.txt\" is the input file"},
+      {"hard link to the input file",
+       "hard.txt",
+       {},
+       [&] { fs::create_hard_link(at("MFD.txt"), at("hard.txt")); },
+       "--report \"hard.txt\" is the input file"},
+      {"settings file",
+       "TarveloMFD.ini",
+       {},
+       [] {},
+       "--report \"TarveloMFD.ini\" is the settings file"},
+      {"null device", "/dev/null", {}, [] {}, "--report \"/dev/null\" is a device"},
+      {"FIFO",
+       "fifo",
+       {},
+       [&] { ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0); },
+       "--report \"fifo\" is a FIFO"},
+      {"folder",
+       "folder",
+       {},
+       [&] { fs::create_directory(at("folder")); },
+       "--report \"folder\" is a folder"},
+      {"symbolic link to a regular file",
+       "link.json",
+       {},
+       [&] {
+         dir.write("old.json", "old\n");
+         fs::create_symlink("old.json", at("link.json"));
+       },
+       "--report \"link.json\" is a symbolic link"},
+      {"symbolic link to nothing",
+       "dangling.json",
+       {},
+       [&] { fs::create_symlink("nowhere.json", at("dangling.json")); },
+       "--report \"dangling.json\" is a symbolic link"},
+      {"read-only file",
+       "read-only.json",
+       {},
+       [&] { ::chmod(dir.write("read-only.json", "old\n").c_str(), 0444); },
+       "--report \"read-only.json\" is read-only"},
+      {"standard output's file",
+       "out.txt",
+       {},
+       [&] { dir.write("out.txt", ""); },
+       "--report \"out.txt\" is the file standard output goes to",
+       false},
+      {"standard error's file",
+       "err.txt",
+       {},
+       [&] { dir.write("err.txt", ""); },
+       "--report \"err.txt\" is the file standard error goes to",
+       false},
+      {"empty name", "", {}, [] {}, "--report needs a file name, not an empty one"},
+  };
+  for (const Case& c : cases) {
+    dir.write("MFD.txt", bytes);
+    settings(db.server().password);
+    c.prepare();
+    const fs::path report = c.report.empty() ? fs::path() : fs::path(dir.path()) / c.report;
+    const std::string before = fingerprint(report, c.same_bytes);
+    std::vector<std::string> arguments = {"--empresa", "5", "--report", c.report};
+    arguments.insert(arguments.end(), c.file.begin(), c.file.end());
+    const Outcome o = run(arguments);
+    restore_null_device();
+    EXPECT_EQ(o.status, 2) << c.name << "\n" << o.err;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "tarvelo-sync: " + c.err) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(fingerprint(report, c.same_bytes), before) << c.name;
+    EXPECT_EQ(read_bytes(at("MFD.txt")), bytes) << c.name;
+    EXPECT_EQ(db.scalar("SELECT (SELECT count(*) FROM sys_cupom_doc) + "
+                        "(SELECT count(*) FROM sys_cupom_pro)"),
+              "0")
+        << c.name;
+  }
+
+  // A missing name is written, a regular file replaced.
+  dir.write("previous.json", "old\n");
+  for (const char* name : {"new.json", "previous.json"}) {
+    const Outcome o = run({"--empresa", "5", "--report", name});
+    EXPECT_EQ(o.status, 0) << name << "\n" << o.err;
+    EXPECT_EQ(report_at(at(name)).value("outcome", ""), "concluded") << name;
+  }
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "1");
 }
 
 }  // namespace
