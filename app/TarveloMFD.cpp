@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "app/settings_file.h"
+#include "app/standard_streams.h"
 #include "ui/UPrincipal.h"
 #include "ui/application.h"
 
 int main(int argc, char* argv[]) {
+  tarvelo::open_closed_standard_descriptors();
   tarvelo::Application app(argc, argv);
   tarvelo::SettingsFile file =
       tarvelo::read_settings_file(app.executable_folder() / tarvelo::kSettingsFileName);

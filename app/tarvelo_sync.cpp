@@ -7,9 +7,12 @@
 
 #include "app/executable_folder.h"
 #include "app/settings_file.h"
+#include "app/standard_streams.h"
 #include "console/console.h"
 
 int main(int argc, char* argv[]) {
+  tarvelo::open_closed_standard_descriptors();
+  tarvelo::ignore_broken_pipes();
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   const std::vector<std::string> arguments(argv, argv + argc);
   return tarvelo::run_console(arguments, folder, folder / tarvelo::kSettingsFileName,

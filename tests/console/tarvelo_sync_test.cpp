@@ -389,5 +389,53 @@ TEST_F(TarveloSyncTest, ReportNeverReplacesAFileTheRunReadsNorAnythingButARegula
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "1");
 }
 
+// A pipe whose reader has gone refuses the log as a full disk does: the run fails with the
+// refusal's message first, and still gives its summary and its report.
+TEST_F(TarveloSyncTest, APipeWithoutReaderFailsTheRunWithItsSummaryAndReport) {
+  dir.write("MFD.txt", crlf({coupon("000101"), item("000101", "001", "00000000000111")}));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);  // gone before the first line is written
+  const int status = run_shell(command({"--empresa", "5", "--report", "r.json"}) + " >&" +
+                               std::to_string(ends[1]) + " 2>err.txt");
+  ::close(ends[1]);
+  const std::string failure = "Cannot write the log to standard output. Broken pipe";
+  EXPECT_EQ(status, 1);
+  const std::string err = read_bytes(dir.path() / "err.txt");
+  EXPECT_NE(err.find(failure), std::string::npos) << err;
+  EXPECT_NE(err.find("\nLines read: 2\n"), std::string::npos) << err;
+  const nlohmann::json report = report_at(dir.path() / "r.json");
+  EXPECT_EQ(report.value("outcome", ""), "failed") << err;
+  EXPECT_EQ(report.value("exit_status", 0), 1);
+  EXPECT_EQ(report.value("failure", "").substr(0, failure.size()), failure);
+}
+
+// Started with standard descriptors closed, as cron and some service managers start programs,
+// the run takes none of their numbers for its own descriptors, and concludes.
+TEST_F(TarveloSyncTest, RunsWithItsStandardDescriptorsClosed) {
+  const struct {
+    const char* closed;
+    const char* coo;
+  } cases[] = {
+      {">&- 2>&-", "000101"},
+      {"<&- >&- 2>&-", "000102"},
+      {"2>&-", "000103"},
+  };
+  for (const auto& c : cases) {
+    dir.write("MFD.txt", crlf({coupon(c.coo), item(c.coo, "001", "00000000000111")}));
+    std::filesystem::remove(dir.path() / "r.json");
+    const int status =
+        run_shell(command({"--empresa", "5", "--report", "r.json"}) + " " + c.closed);
+    EXPECT_EQ(status, 0) << c.closed;
+    const nlohmann::json report = report_at(dir.path() / "r.json");
+    EXPECT_EQ(report.value("outcome", ""), "concluded") << c.closed << "\n" << report;
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro p JOIN sys_cupom_doc d ON "
+                        "d.dcf_numero = p.pcf_numero WHERE d.dcf_numero_cupom = " +
+                        std::to_string(std::stoi(c.coo))),
+              "1")
+        << c.closed;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::testing
