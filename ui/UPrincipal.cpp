@@ -17,10 +17,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "ui/application.h"
 #include "ui/behaviour/progress_range.h"
+#include "ui/window_geometry.h"
 
 namespace tarvelo {
 namespace {
@@ -30,46 +34,36 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowCloseButtonHint;
 
-constexpr int kWindowFontPoints = 8;
-constexpr int kNarrowestStretch = 70;
-const QSize kClientArea(933, 534);
+QString text_of(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString window_font_family() {
-  const QString tahoma = QStringLiteral("Tahoma");
+  const QString tahoma = text_of(design::kFontFamily);
   if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive)) return tahoma;
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-QFont design_font(const QString& family, int points, bool bold) {
-  QFont font(family);
-  font.setPointSize(points);
-  font.setBold(bold);
-  return font;
+QFont design_font(const QString& family, const design::Font& font) {
+  QFont shape(family);
+  shape.setPointSize(font.points);
+  shape.setBold(font.bold);
+  return shape;
 }
 
 // The design's label widths are those of Tahoma; a wider fallback font is narrowed to them, so
-// that no label runs into the control beside it or past the window's edge. Where the font
-// engine cannot narrow a font, a smaller size does it.
+// that no label runs into the control beside it or past the window's edge.
 void narrow_to(QLabel* label, int width) {
   QFont font = label->font();
-  if (label->width() > width) {
-    font.setStretch(std::max(kNarrowestStretch, width * 100 / label->width()));
-  }
-  for (;;) {
+  const auto width_at = [&](const design::LabelFont& candidate) {
+    font.setStretch(candidate.percent);
+    font.setPointSizeF(candidate.points);
     label->setFont(font);
     label->adjustSize();
-    if (label->width() <= width) return;
-    if (font.stretch() > kNarrowestStretch) {
-      font.setStretch(font.stretch() - 1);
-    } else if (font.pointSizeF() > 1) {
-      font.setPointSizeF(font.pointSizeF() - 0.5);
-    } else {
-      return;
-    }
-  }
+    return label->width();
+  };
+  width_at(design::narrowed_label_font(font.pointSizeF(), label->width(), width, width_at));
 }
-
-QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 // Enter clicks the button that has the focus, as Space does, although no button is a default
 // one: that is how the platform the window was made for treats a focused push button.
@@ -86,6 +80,49 @@ class PushButton : public QPushButton {
     QPushButton::keyPressEvent(event);
   }
 };
+
+// The widget of a control other than a label, with the settings its kind has in the design.
+QWidget* new_widget(design::Kind kind, const QString& text, QWidget* parent) {
+  switch (kind) {
+    case design::Kind::box:
+    case design::Kind::password_box: {
+      auto* box = new QLineEdit(text, parent);
+      box->setMaxLength(std::numeric_limits<int>::max());
+      if (kind == design::Kind::password_box) {
+        box->setEchoMode(QLineEdit::Password);
+        // The style's own mask character is a bullet, not the design's.
+        box->setStyleSheet(QStringLiteral("lineedit-password-character: %1;")
+                               .arg(static_cast<int>(design::kPasswordCharacter)));
+      }
+      return box;
+    }
+    case design::Kind::button: {
+      auto* button = new PushButton(text, parent);
+      // Neither button is a default button: Enter in a box does nothing.
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      return button;
+    }
+    case design::Kind::progress_bar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setTextVisible(false);
+      bar->setFocusPolicy(Qt::NoFocus);
+      return bar;
+    }
+    case design::Kind::memo: {
+      auto* memo = new QPlainTextEdit(parent);
+      if (!text.isEmpty()) memo->setPlainText(text);
+      memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      memo->setTabChangesFocus(true);
+      return memo;
+    }
+    case design::Kind::label:
+      break;
+  }
+  throw std::logic_error("labels are made by TForm1::add_label");
+}
 
 QRect desktop_rectangle() {
   QRect desktop;
@@ -105,109 +142,73 @@ TForm1::TForm1(FormSettings form, Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs),
       behaviour_(*this, form),
       font_family_(window_font_family()) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Tarvelo Cupons"));
-  setFont(design_font(font_family_, kWindowFontPoints, false));
+  setObjectName(text_of(design::kInstanceName));
+  setWindowTitle(text_of(design::kCaption));
+  setFont(design_font(font_family_, design::kWindowFont));
   text_height_ = QFontMetrics(font()).height();
   create_controls(form.settings);
-  setFixedSize(scaled(kClientArea.width(), text_height_),
-               scaled(kClientArea.height(), text_height_));
+  setFixedSize(scaled(design::kClientArea.width, text_height_),
+               scaled(design::kClientArea.height, text_height_));
   behaviour_.controls_created();
   Memo1->setFocus();
 }
 
 TForm1::~TForm1() = default;
 
+template <typename Widget>
+Widget* TForm1::child(const design::Control& control) const {
+  auto* widget = findChild<Widget*>(text_of(control.name), Qt::FindDirectChildrenOnly);
+  if (widget == nullptr) throw std::logic_error("no control " + std::string(control.name));
+  return widget;
+}
+
 void TForm1::create_controls(const Settings& settings) {
-  Label6 = add_label("Label6", {207, 8, 678, 23},
-                     QStringLiteral("Tarvelo Cupons - ArquivoMFD gerado na ECF - MenuFiscal "
-                                    "'Arq.MFD'"),
-                     14, true);
-  Label1 = add_label("Label1", {16, 14, 55, 13}, QStringLiteral("IP Postgres"), 8, false);
-  edt_ip = new QLineEdit(QString::fromStdString(settings.server), this);
-  place(edt_ip, {16, 33, 169, 21});
-  Label5 = add_label("Label5", {207, 37, 657, 23},
-                     QStringLiteral("Copiar ArquivoMFD para mesma pasta desse Exe com nome: "
-                                    "MFD.txt"),
-                     14, true);
-  Label2 = add_label("Label2", {16, 60, 30, 13}, QStringLiteral("Senha"), 8, false);
-  edt_senha = new QLineEdit(QString::fromStdString(settings.password), this);
-  place(edt_senha, {16, 79, 169, 21});
-  Button1 = new PushButton(QStringLiteral("conectar postgres"), this);
-  place(Button1, {359, 119, 170, 67});
-  Button3 = new PushButton(QStringLiteral("Sincronizar"), this);
-  place(Button3, {535, 119, 170, 67});
-  Label4 = add_label("Label4", {16, 124, 132, 19}, QStringLiteral("Codigo do Usuario"), 12, false);
-  Label7 = add_label("Label7", {178, 124, 138, 19}, QStringLiteral("Codigo da Empresa"), 12, false);
-  edt_usuario = new QLineEdit(this);
-  place(edt_usuario, {16, 142, 65, 21});
-  edt_empresa = new QLineEdit(this);
-  place(edt_empresa, {178, 142, 121, 21});
-  Label3 =
-      add_label("Label3", {16, 184, 156, 19}, QStringLiteral("Qt.Cupons Inseridos: "), 12, false);
-  LCupons = add_label("LCupons", {178, 184, 155, 19}, QString(31, QLatin1Char(' ')), 12, false);
-  barra = new QProgressBar(this);
-  place(barra, {8, 209, 915, 48});
-  Memo1 = new QPlainTextEdit(this);
-  place(Memo1, {8, 263, 915, 263});
+  for (const design::Control& control : design::kControls) add_control(control);
+  edt_ip = child<QLineEdit>(design::kEdtIp);
+  edt_senha = child<QLineEdit>(design::kEdtSenha);
+  edt_usuario = child<QLineEdit>(design::kEdtUsuario);
+  edt_empresa = child<QLineEdit>(design::kEdtEmpresa);
+  Button1 = child<QPushButton>(design::kButton1);
+  Button3 = child<QPushButton>(design::kButton3);
+  LCupons = child<QLabel>(design::kLCupons);
+  barra = child<QProgressBar>(design::kBarra);
+  Memo1 = child<QPlainTextEdit>(design::kMemo1);
 
-  edt_ip->setObjectName(QStringLiteral("edt_ip"));
-  edt_senha->setObjectName(QStringLiteral("edt_senha"));
-  edt_usuario->setObjectName(QStringLiteral("edt_usuario"));
-  edt_empresa->setObjectName(QStringLiteral("edt_empresa"));
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button3->setObjectName(QStringLiteral("Button3"));
-  barra->setObjectName(QStringLiteral("barra"));
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-
-  for (QLineEdit* box : {edt_ip, edt_senha, edt_usuario, edt_empresa}) {
-    box->setMaxLength(std::numeric_limits<int>::max());
-  }
-  edt_senha->setEchoMode(QLineEdit::Password);
-  // The style's own mask character is a bullet; the window shows "*" for each character.
-  edt_senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-
-  // Neither button is a default button: Enter in a box does nothing.
-  for (QPushButton* button : {Button1, Button3}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  edt_ip->setText(QString::fromStdString(settings.server));
+  edt_senha->setText(QString::fromStdString(settings.password));
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
-  barra->setTextVisible(false);
-  barra->setFocusPolicy(Qt::NoFocus);
-
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setTabChangesFocus(true);
-
-  setTabOrder(Memo1, Button1);
-  setTabOrder(Button1, edt_ip);
-  setTabOrder(edt_ip, edt_senha);
-  setTabOrder(edt_senha, Button3);
-  setTabOrder(Button3, edt_usuario);
-  setTabOrder(edt_usuario, edt_empresa);
+  QWidget* previous = nullptr;
+  for (const design::Control& control : design::focus_order()) {
+    QWidget* next = child<QWidget>(control);
+    if (previous != nullptr) setTabOrder(previous, next);
+    previous = next;
+  }
 }
 
-QLabel* TForm1::add_label(const char* name, const QRect& design, const QString& text, int points,
-                          bool bold) {
-  auto* label = new QLabel(text, this);
-  label->setObjectName(QString::fromLatin1(name));
+void TForm1::add_control(const design::Control& control) {
+  if (control.kind == design::Kind::label) {
+    add_label(control);
+    return;
+  }
+  QWidget* widget = new_widget(control.kind, text_of(control.text), this);
+  widget->setObjectName(text_of(control.name));
+  if (control.font != design::kWindowFont) widget->setFont(design_font(font_family_, control.font));
+  widget->setGeometry(scaled(qt_rect(control.place), text_height_));
+}
+
+void TForm1::add_label(const design::Control& control) {
+  auto* label = new QLabel(text_of(control.text), this);
+  label->setObjectName(text_of(control.name));
   label->setTextFormat(Qt::PlainText);
   label->setFocusPolicy(Qt::NoFocus);
-  if (points != kWindowFontPoints || bold) label->setFont(design_font(font_family_, points, bold));
+  if (control.font != design::kWindowFont) label->setFont(design_font(font_family_, control.font));
   // A label takes its design position and sizes itself to its text.
-  const QRect geometry = scaled(design, text_height_);
+  const QRect geometry = scaled(qt_rect(control.place), text_height_);
   label->move(geometry.topLeft());
   label->adjustSize();
   if (label->width() > geometry.width()) narrow_to(label, geometry.width());
-  return label;
-}
-
-void TForm1::place(QWidget* control, const QRect& design) {
-  control->setGeometry(scaled(design, text_height_));
 }
 
 std::string TForm1::server_text() { return edt_ip->text().toStdString(); }

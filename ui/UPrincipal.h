@@ -11,9 +11,9 @@
 
 #include "sync/settings.h"
 #include "ui/behaviour/form_behaviour.h"
+#include "ui/behaviour/form_design.h"
 #include "ui/behaviour/form_view.h"
 #include "ui/dialogs.h"
-#include "ui/window_geometry.h"
 
 class QLabel;
 class QLineEdit;
@@ -63,18 +63,14 @@ class TForm1 : public QWidget, public FormView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Creates every control of the design, named as there; those the window reads or writes are
+  // kept below.
   void create_controls(const Settings& settings);
-  QLabel* add_label(const char* name, const QRect& design, const QString& text, int points,
-                    bool bold);
-  void place(QWidget* control, const QRect& design);
+  void add_control(const design::Control& control);
+  void add_label(const design::Control& control);
+  template <typename Widget>
+  Widget* child(const design::Control& control) const;
 
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label7 = nullptr;
   QLineEdit* edt_ip = nullptr;
   QLineEdit* edt_senha = nullptr;
   QLineEdit* edt_usuario = nullptr;
@@ -88,7 +84,7 @@ class TForm1 : public QWidget, public FormView {
   Dialogs& dialogs_;
   FormBehaviour behaviour_;
   QString font_family_;
-  int text_height_ = kDesignTextHeight;
+  int text_height_ = design::kDesignTextHeight;
   bool placed_ = false;
   bool activated_ = false;
   // Where the focus went when disabling Button3 took it away at the start of a run.

@@ -3,9 +3,16 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <string_view>
+
+#include "ui/behaviour/form_design.h"
 
 namespace tarvelo {
 namespace {
+
+QString text_of(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void show_box(QMessageBox::Icon icon, const QString& caption, const QString& text,
               bool plain_ok_button) {
@@ -13,7 +20,7 @@ void show_box(QMessageBox::Icon icon, const QString& caption, const QString& tex
   // Messages come from the server and from files: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   if (plain_ok_button) {
-    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    box.setDefaultButton(box.addButton(text_of(design::kMessageButton), QMessageBox::AcceptRole));
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
@@ -27,7 +34,7 @@ void MessageBoxDialogs::message(const QString& text) {
 }
 
 void MessageBoxDialogs::information(const QString& text) {
-  show_box(QMessageBox::Information, QStringLiteral("Vek-Moru"), text, false);
+  show_box(QMessageBox::Information, text_of(design::kInformationCaption), text, false);
 }
 
 void MessageBoxDialogs::error(const QString& text) {

@@ -1,26 +1,20 @@
 #include "ui/window_geometry.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace tarvelo {
 
-int scaled(int design, int measured_text_height) {
-  if (measured_text_height == kDesignTextHeight) return design;
-  return static_cast<int>(
-      std::lround(static_cast<double>(design) * measured_text_height / kDesignTextHeight));
-}
+QRect qt_rect(const design::Rect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
 
-QRect scaled(const QRect& design, int measured_text_height) {
-  return {scaled(design.left(), measured_text_height), scaled(design.top(), measured_text_height),
-          scaled(design.width(), measured_text_height),
-          scaled(design.height(), measured_text_height)};
+QRect scaled(const QRect& place, int measured_text_height) {
+  return qt_rect(
+      design::scaled(design::Rect{place.left(), place.top(), place.width(), place.height()},
+                     measured_text_height));
 }
 
 QPoint centred_position(const QRect& desktop, const QSize& window) {
-  const int left = desktop.left() + desktop.width() / 2 - window.width() / 2;
-  const int top = desktop.top() + desktop.height() / 2 - window.height() / 2;
-  return {std::max(left, desktop.left()), std::max(top, desktop.top())};
+  const design::Point at =
+      design::centred_position({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
+                               {window.width(), window.height()});
+  return {at.x, at.y};
 }
 
 }  // namespace tarvelo

@@ -1,22 +1,22 @@
-// The window's geometry rules: design values scaled to the measured font, and the position on
-// first showing.
+// The window design's places and rules (ui/behaviour/form_design.h) in Qt's own types.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
+#include "ui/behaviour/form_design.h"
+
 namespace tarvelo {
 
-// The window font's text height that the design values were drawn for.
-inline constexpr int kDesignTextHeight = 13;
+using design::kDesignTextHeight;
 
-// A design length scaled by measured_text_height / 13, rounded; unchanged at 13.
-int scaled(int design, int measured_text_height);
-QRect scaled(const QRect& design, int measured_text_height);
+QRect qt_rect(const design::Rect& rect);
 
-// The window centred on the desktop (the rectangle spanning all screens), halvings truncated,
-// and moved right or down onto the desktop where it would start left of or above it.
+inline int scaled(int length, int measured_text_height) {
+  return design::scaled(length, measured_text_height);
+}
+QRect scaled(const QRect& place, int measured_text_height);
 QPoint centred_position(const QRect& desktop, const QSize& window);
 
 }  // namespace tarvelo

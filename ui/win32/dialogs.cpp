@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "ui/behaviour/form_design.h"
+#include "ui/win32/wide_text.h"
+
 namespace tarvelo::win32 {
 namespace {
 
@@ -21,9 +24,10 @@ TaskDialogIndirectFunction task_dialog() {
 }  // namespace
 
 std::wstring application_title(const std::wstring& executable_file_name) {
-  std::wstring stem = executable_file_name.substr(0, executable_file_name.find(L'.'));
-  if (stem.size() > 1) CharLowerBuffW(stem.data() + 1, static_cast<DWORD>(stem.size() - 1));
-  return stem;
+  return design::application_title(executable_file_name, [](std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  });
 }
 
 std::wstring executable_path() {
@@ -49,7 +53,8 @@ void Dialogs::message(HWND owner, const std::wstring& text) const {
 }
 
 void Dialogs::information(const std::wstring& text) const {
-  MessageBoxW(GetActiveWindow(), text.c_str(), L"Vek-Moru", MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(GetActiveWindow(), text.c_str(), widen(design::kInformationCaption).c_str(),
+              MB_OK | MB_ICONINFORMATION);
 }
 
 void Dialogs::error(const std::wstring& text) const {

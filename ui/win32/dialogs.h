@@ -9,8 +9,7 @@
 
 namespace tarvelo::win32 {
 
-// The executable's file name (without folder) cut before its first full stop, with every
-// character after the first in lower case: "TarveloMFD.exe" gives "Tarvelomfd".
+// The application title (design::application_title) of a file name as Windows holds it.
 std::wstring application_title(const std::wstring& executable_file_name);
 // The full path of the running executable.
 std::wstring executable_path();

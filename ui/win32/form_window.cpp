@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -14,44 +14,30 @@
 namespace tarvelo::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kCaption[] = L"Tarvelo Cupons";
 // A fixed single border with the system menu and the close box only: no minimise, no maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-// The window font's text height that the design values were drawn for.
-constexpr int kDesignTextHeight = 13;
-constexpr int kClientWidth = 933;
-constexpr int kClientHeight = 534;
-constexpr int kNarrowestPercent = 60;
 
 // Control identifiers stay clear of IDOK and IDCANCEL, which Enter in a box and Esc send.
-enum ControlId : int {
-  kMemo1 = 100,
-  kButton1,
-  kEdtIp,
-  kEdtSenha,
-  kButton3,
-  kEdtUsuario,
-  kEdtEmpresa,
-  kLabel = 200,
-  kBarra = 300,
-};
+constexpr int kFirstFocusId = 100;
+constexpr int kFirstOtherId = 200;
+
+// The controls that take the focus from 100 in the focus order; the others from 200, top to
+// bottom.
+int control_id(const design::Control& control) {
+  if (control.focus > 0) return kFirstFocusId + control.focus - 1;
+  int id = kFirstOtherId;
+  for (const design::Control& other : design::kControls) {
+    if (other.name == control.name) break;
+    if (other.focus == 0) ++id;
+  }
+  return id;
+}
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kBox = kChild | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
 // Long lines wrap at the right edge; no scroll bars; Enter starts a new line.
 constexpr DWORD kMemo = kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-
-Font design_font(int points, bool bold) {
-  HDC screen = GetDC(nullptr);
-  const int dots_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return Font(CreateFontW(-MulDiv(points, dots_per_inch, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
-                          FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          L"Tahoma"));
-}
 
 // The average character width and text height of `font`, or the size of `text` in it.
 SIZE measure(HFONT font, const std::wstring* text) {
@@ -71,6 +57,27 @@ SIZE measure(HFONT font, const std::wstring* text) {
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
   return size;
+}
+
+// The design's font family at `points`, at `percent` of its normal width.
+Font design_font(double points, bool bold, int percent = 100) {
+  HDC screen = GetDC(nullptr);
+  const int dots_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  LOGFONTW shape{};
+  shape.lfHeight = -std::lround(points * dots_per_inch / 72);
+  shape.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  shape.lfCharSet = DEFAULT_CHARSET;
+  shape.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  shape.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  shape.lfQuality = DEFAULT_QUALITY;
+  shape.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  widen(design::kFontFamily).copy(shape.lfFaceName, LF_FACESIZE - 1);
+  Font font(CreateFontIndirectW(&shape));
+  if (percent == 100 || font == nullptr) return font;
+  // GDI condenses a font to the average character width it is asked for.
+  shape.lfWidth = measure(font.get(), nullptr).cx * percent / 100;
+  return Font(CreateFontIndirectW(&shape));
 }
 
 std::wstring window_text(HWND control) {
@@ -94,27 +101,18 @@ LRESULT CALLBACK memo_procedure(HWND memo, UINT message, WPARAM wparam, LPARAM l
   return result;
 }
 
-// The window centred on the desktop (the rectangle spanning all monitors), halvings truncated,
-// and moved right or down onto it where it would start left of or above it.
-POINT centred_position(SIZE window) {
-  const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const LONG top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const LONG width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const LONG height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  return {std::max(left + width / 2 - window.cx / 2, left),
-          std::max(top + height / 2 - window.cy / 2, top)};
+// The desktop: the rectangle spanning all monitors.
+design::Rect desktop_rectangle() {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 }  // namespace
 
 Form1Window::Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs)
-    : instance_(instance),
-      dialogs_(std::move(dialogs)),
-      behaviour_(*this, form),
-      window_font_(design_font(8, false)),
-      large_font_(design_font(12, false)),
-      title_font_(design_font(14, true)) {
-  text_height_ = measure(window_font_.get(), nullptr).cy;
+    : instance_(instance), dialogs_(std::move(dialogs)), behaviour_(*this, form) {
+  text_height_ = measure(font_of(design::kWindowFont), nullptr).cy;
+  const std::wstring class_name = widen(design::kClassName);
   WNDCLASSEXW kind{};
   kind.cbSize = sizeof(kind);
   kind.lpfnWndProc = window_procedure;
@@ -125,15 +123,16 @@ Form1Window::Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs)
                                                GetSystemMetrics(SM_CYSMICON), 0));
   kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  kind.lpszClassName = kClassName;
+  kind.lpszClassName = class_name.c_str();
   RegisterClassExW(&kind);
 
-  RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
+  RECT frame{0, 0, scaled(design::kClientArea.width), scaled(design::kClientArea.height)};
   AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-  const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
-  const POINT at = centred_position(size);
-  if (CreateWindowExW(0, kClassName, kCaption, kWindowStyle, at.x, at.y, size.cx, size.cy, nullptr,
-                      nullptr, instance_, this) == nullptr) {
+  const design::Size size{frame.right - frame.left, frame.bottom - frame.top};
+  const design::Point at = design::centred_position(desktop_rectangle(), size);
+  if (CreateWindowExW(0, class_name.c_str(), widen(design::kCaption).c_str(), kWindowStyle, at.x,
+                      at.y, size.width, size.height, nullptr, nullptr, instance_,
+                      this) == nullptr) {
     throw std::runtime_error("the window cannot be created");
   }
   create_controls();
@@ -147,84 +146,108 @@ Form1Window::~Form1Window() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-int Form1Window::scaled(int design) const {
-  if (text_height_ == kDesignTextHeight) return design;
-  return MulDiv(design, text_height_, kDesignTextHeight);
-}
+int Form1Window::scaled(int length) const { return design::scaled(length, text_height_); }
 
-// Created in the focus order, which is the order Tab follows; labels and the bar take no focus.
-void Form1Window::create_controls() {
-  const HFONT font = window_font_.get();
-  Memo1 = add_control(L"EDIT", kMemo1, {8, 263, 915, 263}, L"", kMemo, WS_EX_CLIENTEDGE, font);
-  Button1 =
-      add_control(L"BUTTON", kButton1, {359, 119, 170, 67}, L"conectar postgres", kButton, 0, font);
-  edt_ip = add_control(L"EDIT", kEdtIp, {16, 33, 169, 21}, L"", kBox, WS_EX_CLIENTEDGE, font);
-  edt_senha = add_control(L"EDIT", kEdtSenha, {16, 79, 169, 21}, L"", kBox | ES_PASSWORD,
-                          WS_EX_CLIENTEDGE, font);
-  Button3 = add_control(L"BUTTON", kButton3, {535, 119, 170, 67}, L"Sincronizar", kButton, 0, font);
-  edt_usuario =
-      add_control(L"EDIT", kEdtUsuario, {16, 142, 65, 21}, L"", kBox, WS_EX_CLIENTEDGE, font);
-  edt_empresa =
-      add_control(L"EDIT", kEdtEmpresa, {178, 142, 121, 21}, L"", kBox, WS_EX_CLIENTEDGE, font);
-
-  add_label({207, 8, 678, 23}, L"Tarvelo Cupons - ArquivoMFD gerado na ECF - MenuFiscal 'Arq.MFD'",
-            title_font_.get());
-  add_label({16, 14, 55, 13}, L"IP Postgres", font);
-  add_label({207, 37, 657, 23}, L"Copiar ArquivoMFD para mesma pasta desse Exe com nome: MFD.txt",
-            title_font_.get());
-  add_label({16, 60, 30, 13}, L"Senha", font);
-  add_label({16, 124, 132, 19}, L"Codigo do Usuario", large_font_.get());
-  add_label({178, 124, 138, 19}, L"Codigo da Empresa", large_font_.get());
-  add_label({16, 184, 156, 19}, L"Qt.Cupons Inseridos: ", large_font_.get());
-  LCupons = add_label({178, 184, 155, 19}, std::wstring(31, L' '), large_font_.get());
-  barra = add_control(PROGRESS_CLASSW, kBarra, {8, 209, 915, 48}, L"", kChild, 0, nullptr);
-
-  for (HWND box : {Memo1, edt_ip, edt_senha, edt_usuario, edt_empresa}) {
-    SendMessageW(box, EM_SETLIMITTEXT, 0, 0);  // no length limit
+HFONT Form1Window::font_of(const design::Font& font) {
+  for (const auto& [shape, made] : fonts_) {
+    if (shape == font) return made.get();
   }
-  // The common controls' own mask character is a bullet; the window shows "*".
-  SendMessageW(edt_senha, EM_SETPASSWORDCHAR, L'*', 0);
-  SetWindowSubclass(Memo1, memo_procedure, 1, 0);
+  fonts_.emplace_back(font, design_font(font.points, font.bold));
+  return fonts_.back().second.get();
 }
 
-HWND Form1Window::add_control(const wchar_t* kind, int id, const Design& design,
-                              const std::wstring& text, DWORD style, DWORD extended_style,
-                              HFONT font) {
-  HWND control =
-      CreateWindowExW(extended_style, kind, text.c_str(), style, scaled(design.left),
-                      scaled(design.top), scaled(design.width), scaled(design.height), window_,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  if (control == nullptr) throw std::runtime_error("a control of the window cannot be created");
-  if (font != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return control;
+// Created in the focus order, which is the order Tab follows, then the others top to bottom.
+void Form1Window::create_controls() {
+  for (const design::Control& control : design::focus_order()) add_control(control);
+  for (const design::Control& control : design::kControls) {
+    if (control.focus == 0) add_control(control);
+  }
+  Memo1 = child(design::kMemo1);
+  Button1 = child(design::kButton1);
+  edt_ip = child(design::kEdtIp);
+  edt_senha = child(design::kEdtSenha);
+  Button3 = child(design::kButton3);
+  edt_usuario = child(design::kEdtUsuario);
+  edt_empresa = child(design::kEdtEmpresa);
+  LCupons = child(design::kLCupons);
+  barra = child(design::kBarra);
+}
+
+HWND Form1Window::child(const design::Control& control) const {
+  return GetDlgItem(window_, control_id(control));
+}
+
+void Form1Window::add_control(const design::Control& control) {
+  const std::wstring text = widen(control.text);
+  const HFONT font = font_of(control.font);
+  switch (control.kind) {
+    case design::Kind::label:
+      add_label(control, text, font);
+      return;
+    case design::Kind::box:
+    case design::Kind::password_box: {
+      const DWORD style = control.kind == design::Kind::password_box ? kBox | ES_PASSWORD : kBox;
+      HWND box = create(L"EDIT", control, text, style, WS_EX_CLIENTEDGE, font);
+      SendMessageW(box, EM_SETLIMITTEXT, 0, 0);  // no length limit
+      // The common controls' own mask character is a bullet, not the design's.
+      if (control.kind == design::Kind::password_box) {
+        SendMessageW(box, EM_SETPASSWORDCHAR, static_cast<WPARAM>(design::kPasswordCharacter), 0);
+      }
+      return;
+    }
+    case design::Kind::button:
+      create(L"BUTTON", control, text, kButton, 0, font);
+      return;
+    case design::Kind::progress_bar:
+      // It shows no text, so it takes no font.
+      create(PROGRESS_CLASSW, control, text, kChild, 0, nullptr);
+      return;
+    case design::Kind::memo: {
+      HWND memo = create(L"EDIT", control, text, kMemo, WS_EX_CLIENTEDGE, font);
+      SendMessageW(memo, EM_SETLIMITTEXT, 0, 0);
+      SetWindowSubclass(memo, memo_procedure, 1, 0);
+      return;
+    }
+  }
+}
+
+HWND Form1Window::create(const wchar_t* kind, const design::Control& control,
+                         const std::wstring& text, DWORD style, DWORD extended_style, HFONT font) {
+  const design::Rect place = design::scaled(control.place, text_height_);
+  HWND made = CreateWindowExW(extended_style, kind, text.c_str(), style, place.left, place.top,
+                              place.width, place.height, window_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(control))),
+                              instance_, nullptr);
+  if (made == nullptr) throw std::runtime_error("a control of the window cannot be created");
+  if (font != nullptr) SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return made;
 }
 
 // A label takes its design position and sizes itself to its text.
-HWND Form1Window::add_label(const Design& design, const std::wstring& text, HFONT font) {
-  HWND label = add_control(L"STATIC", kLabel, design, text, kChild | SS_LEFT | SS_NOPREFIX, 0,
-                           narrowed(font, text, scaled(design.width)));
+void Form1Window::add_label(const design::Control& control, const std::wstring& text, HFONT font) {
+  HWND label = create(L"STATIC", control, text, kChild | SS_LEFT | SS_NOPREFIX, 0,
+                      narrowed(control.font, font, text, scaled(control.place.width)));
   size_to_text(label);
-  return label;
 }
 
 // The design's label widths are those of Tahoma; where the system's Tahoma (or the font that
-// stands in for it) is wider, the label's font is condensed to the design width, so that no
+// stands in for it) is wider, the label's font is narrowed to the design width, so that no
 // label runs into the control beside it or past the window's edge.
-HFONT Form1Window::narrowed(HFONT font, const std::wstring& text, int width) {
+HFONT Form1Window::narrowed(const design::Font& design_shape, HFONT font, const std::wstring& text,
+                            int width) {
   const int text_width = measure(font, &text).cx;
   if (text_width <= width) return font;
-  LOGFONTW shape{};
-  GetObjectW(font, sizeof(shape), &shape);
-  const int average = measure(font, nullptr).cx;
-  for (int percent = 100 * width / text_width; percent >= kNarrowestPercent; --percent) {
-    shape.lfWidth = average * percent / 100;
-    Font candidate(CreateFontIndirectW(&shape));
-    if (candidate != nullptr && measure(candidate.get(), &text).cx <= width) {
-      label_fonts_.push_back(std::move(candidate));
-      return label_fonts_.back().get();
-    }
-  }
-  return font;
+  Font candidate;
+  const auto width_at = [&](const design::LabelFont& shape) {
+    candidate = design_font(shape.points, design_shape.bold, shape.percent);
+    return candidate == nullptr ? text_width : static_cast<int>(measure(candidate.get(), &text).cx);
+  };
+  const design::LabelFont shape =
+      design::narrowed_label_font(design_shape.points, text_width, width, width_at);
+  width_at(shape);
+  if (candidate == nullptr) return font;
+  label_fonts_.push_back(std::move(candidate));
+  return label_fonts_.back().get();
 }
 
 void Form1Window::size_to_text(HWND label) {
@@ -264,8 +287,12 @@ LRESULT Form1Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
 LRESULT Form1Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kButton1) behaviour_.Button1Click();
-      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kButton3) behaviour_.Button3Click();
+      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == control_id(design::kButton1)) {
+        behaviour_.Button1Click();
+      }
+      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == control_id(design::kButton3)) {
+        behaviour_.Button3Click();
+      }
       return 0;
     case DM_GETDEFID: {
       // Enter presses the focused button; with no default button, Enter in a box does nothing.
@@ -366,7 +393,8 @@ void Form1Window::process_pending_messages() {
 // The common controls' bar shows no text: the caption says why the run does not move yet.
 void Form1Window::show_waiting(const std::string& text) {
   try {
-    const std::wstring caption = text.empty() ? kCaption : kCaption + (L" - " + widen(text));
+    const std::wstring caption =
+        widen(design::kCaption) + (text.empty() ? std::wstring() : L" - " + widen(text));
     SetWindowTextW(window_, caption.c_str());
   } catch (...) {
     // Only an allocation can fail here; the caption then stays as it was.

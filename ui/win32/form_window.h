@@ -10,10 +10,12 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sync/settings.h"
 #include "ui/behaviour/form_behaviour.h"
+#include "ui/behaviour/form_design.h"
 #include "ui/behaviour/form_view.h"
 #include "ui/win32/base_window.h"
 #include "ui/win32/dialogs.h"
@@ -24,11 +26,6 @@ struct FontDeleter {
   void operator()(HFONT font) const { DeleteObject(font); }
 };
 using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-// A control's place in the design, in pixels of the design font's text height 13.
-struct Design {
-  int left, top, width, height;
-};
 
 class Form1Window : public BaseWindow<Form1Window>, public FormView {
  public:
@@ -63,22 +60,28 @@ class Form1Window : public BaseWindow<Form1Window>, public FormView {
 
  private:
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+  // Creates every control of the design; those the window reads or writes are kept below.
   void create_controls();
-  HWND add_control(const wchar_t* kind, int id, const Design& design, const std::wstring& text,
-                   DWORD style, DWORD extended_style, HFONT font);
-  HWND add_label(const Design& design, const std::wstring& text, HFONT font);
+  void add_control(const design::Control& control);
+  HWND create(const wchar_t* kind, const design::Control& control, const std::wstring& text,
+              DWORD style, DWORD extended_style, HFONT font);
+  void add_label(const design::Control& control, const std::wstring& text, HFONT font);
+  HWND child(const design::Control& control) const;
   void size_to_text(HWND label);
-  HFONT narrowed(HFONT font, const std::wstring& text, int width);
-  int scaled(int design) const;
+  // The label font of `text` in `font` (of the design font `shape`), narrowed to `width`.
+  HFONT narrowed(const design::Font& shape, HFONT font, const std::wstring& text, int width);
+  // The design font, made once.
+  HFONT font_of(const design::Font& font);
+  int scaled(int length) const;
   // Dispatches one message as the loop does: Tab, Enter and Space go the dialog way.
   void dispatch(MSG& message);
 
   HINSTANCE instance_;
   Dialogs dialogs_;
   FormBehaviour behaviour_;
-  Font window_font_, large_font_, title_font_;
+  std::vector<std::pair<design::Font, Font>> fonts_;
   std::vector<Font> label_fonts_;
-  int text_height_ = 13;
+  int text_height_ = design::kDesignTextHeight;
   HWND Memo1 = nullptr, Button1 = nullptr, edt_ip = nullptr, edt_senha = nullptr;
   HWND Button3 = nullptr, edt_usuario = nullptr, edt_empresa = nullptr, LCupons = nullptr;
   HWND barra = nullptr;

@@ -4,7 +4,7 @@
 
 namespace tarvelo::win32 {
 
-std::wstring widen(const std::string& utf8) {
+std::wstring widen(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int size =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);

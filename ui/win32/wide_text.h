@@ -2,10 +2,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvelo::win32 {
 
-std::wstring widen(const std::string& utf8);
+std::wstring widen(std::string_view utf8);
 std::string narrow(const std::wstring& utf16);
 
 }  // namespace tarvelo::win32
