@@ -9,6 +9,7 @@
 
 #include "backoffice/batch_statements.h"
 #include "backoffice/connection.h"
+#include "backoffice/database_error.h"
 #include "backoffice/number.h"
 #include "backoffice/server_address.h"
 #include "backoffice/statements.h"
@@ -24,7 +25,15 @@ std::array<std::string, std::size(kCupomDocInsert)> coupon_texts(const Cupom& cu
   return texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
 }
 
-std::size_t position(const std::string& ordinal) { return std::stoul(ordinal) - 1; }
+// The position in the batch of a row's ordinal, counted from 1.
+std::size_t position(const Result& result, int row, int column) {
+  const long ordinal = result.number(row, column);
+  if (ordinal < 1) {
+    throw DatabaseError("the server gave \"" + result.text(row, column) +
+                        "\" where a position belongs");
+  }
+  return static_cast<std::size_t>(ordinal - 1);
+}
 
 }  // namespace
 
@@ -285,14 +294,14 @@ BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
   BatchFound found;
   const Result& doc_rows = results[0];
   for (int row = 0; row < doc_rows.rows(); ++row) {
-    found.coupons.push_back({position(doc_rows.text(row, 0)), doc_rows.text(row, 1) == "t",
-                             std::stol(doc_rows.text(row, 2)), std::stol(doc_rows.text(row, 3)),
+    found.coupons.push_back({position(doc_rows, row, 0), doc_rows.text(row, 1) == "t",
+                             doc_rows.number(row, 2), doc_rows.number(row, 3),
                              doc_rows.text(row, 4)});
   }
   const Result& pro_rows = results[1];
   for (int row = 0; row < pro_rows.rows(); ++row) {
-    found.items.push_back({position(pro_rows.text(row, 0)), pro_rows.text(row, 1) == "t",
-                           std::stol(pro_rows.text(row, 2))});
+    found.items.push_back(
+        {position(pro_rows, row, 0), pro_rows.text(row, 1) == "t", pro_rows.number(row, 2)});
   }
   return found;
 }

@@ -4,13 +4,14 @@
 // lost) opens it first with the server and password of the last conecta and the settings given
 // at construction; when that fails, it throws and nothing is sent.
 //
-// Every failure is thrown as DatabaseError with the message the operator sees: the server
-// cannot be reached or refuses the log-in, no answer came within the answer time-out, the
-// server rejected the statement, or a value meant for a number column is not a number
-// (optional minus, digits, optional point and digits), which is refused before anything is
-// sent, or has a fraction other than zeros where the column holds whole numbers only. A link that
-// breaks or times out leaves the connection closed; the next operation opens it anew. Every value
-// is a bound parameter, never part of a statement's text.
+// Every failure is thrown as a DatabaseError with the message the operator sees, of the type
+// that says its kind (database_error.h): StatementRefused when the server rejected the statement
+// or a value of it, or a value meant for a number column is not a number (optional minus,
+// digits, optional point and digits) or has a fraction other than zeros where the column holds
+// whole numbers only, both refused before anything is sent; LinkLost when the link broke or no
+// answer came within the answer time-out, which leaves the connection closed, to be opened anew
+// by the next operation; DatabaseError itself when the server cannot be reached or refuses the
+// log-in. Every value is a bound parameter, never part of a statement's text.
 //
 // Not thread-safe: one caller, one statement at a time. The object owns the session; it ends,
 // closing it, when the object goes.

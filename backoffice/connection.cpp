@@ -28,6 +28,14 @@ class TcpConnectFailure : public DatabaseError {
 
 void ignore_notice(void*, const char*) {}
 
+// The SQLSTATE of a failed result; a server that gave none (no PostgreSQL does) gets
+// internal_error's.
+std::string_view sqlstate_of(const PGresult* result) {
+  const char* sqlstate = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  if (sqlstate == nullptr || std::string_view(sqlstate).size() != 5) return "XX000";
+  return sqlstate;
+}
+
 pg_conn* start_connect(const std::string& server, const std::string& address,
                        const ConnectionSettings& settings, const std::string& password) {
   const std::string port = std::to_string(settings.port);
@@ -228,8 +236,15 @@ std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
     if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
     flush();
     results = pipeline_answers(preparing, failure);
+  } catch (const LinkLost&) {
+    conn_.reset();
+    throw;
+  } catch (const DatabaseError& error) {
+    // A pipeline cut short leaves the session in no state to trust: it is closed, as a lost
+    // link closes it.
+    conn_.reset();
+    throw LinkLost(error.what());
   } catch (...) {
-    // A pipeline cut short leaves the session in no state to trust.
     conn_.reset();
     throw;
   }
@@ -306,7 +321,7 @@ void Connection::time_out(Stage stage) {
   if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
   // The answer may still come later: this session cannot be trusted any more.
   conn_.reset();
-  throw socket_error(stage == Stage::kSend ? SocketStep::kWrite : SocketStep::kRead, kWsaTimedOut);
+  throw link_lost(stage == Stage::kSend ? SocketStep::kWrite : SocketStep::kRead, kWsaTimedOut);
 }
 
 void Connection::cancel_statement() noexcept {
@@ -356,12 +371,12 @@ Result Connection::settle(Stage stage, Result result) {
     const int error = socket_error_named_in(libpq_text);
     const bool sending = stage == Stage::kSend || names_send_failure(libpq_text);
     conn_.reset();
-    throw socket_error(sending ? SocketStep::kWrite : SocketStep::kRead,
-                       error != 0 ? error : kWsaConnectionReset);
+    throw link_lost(sending ? SocketStep::kWrite : SocketStep::kRead,
+                    error != 0 ? error : kWsaConnectionReset);
   }
   if (result) {
     if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {
-      throw DatabaseError(primary);
+      throw StatementRefused(primary, sqlstate_of(result.get()));
     }
   }
   const std::string own = result ? PQresultErrorMessage(result.get()) : libpq_text;

@@ -2,6 +2,10 @@
 // the link breaks. Every wait for the server while logging in is bounded by the answer time-out
 // of the settings, the TCP connect only by the system's own; during a statement only a dead
 // link or the server's own statement time-out ends a wait (see LinkWatch).
+//
+// Failures come as database_error.h says: a statement the server refused as StatementRefused,
+// the session staying open; a broken link, an answer not in time or a pipeline cut short as
+// LinkLost, the session closed; a log-in that fails as DatabaseError.
 #pragma once
 
 #include <chrono>
@@ -40,7 +44,7 @@ class Connection {
   bool is_open() const;
 
   // Runs `statement` with `values` as its text parameters, preparing it first when it is one
-  // to prepare and this session has not yet.
+  // to prepare and this session has not yet. Throws as the header comment says.
   // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters.
   Result execute(const Statement& statement, std::span<const std::string> values);
 

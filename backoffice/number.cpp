@@ -68,8 +68,9 @@ std::optional<std::string> canonical_number(std::string_view text) {
 std::string number_parameter(std::string_view text, std::string_view column) {
   auto canonical = canonical_number(text);
   if (!canonical) {
-    throw DatabaseError("\"" + printable(text) + "\" is not a valid number for " +
-                        std::string(column));
+    throw StatementRefused(
+        "\"" + printable(text) + "\" is not a valid number for " + std::string(column),
+        kInvalidTextRepresentation);
   }
   return *std::move(canonical);
 }
@@ -86,16 +87,20 @@ std::optional<std::string_view> whole_number(std::string_view canonical) {
 std::string whole_number_parameter(std::string_view canonical, std::string_view column) {
   const auto whole = whole_number(canonical);
   if (!whole) {
-    throw DatabaseError("\"" + std::string(canonical) + "\" is not a whole number for " +
-                        std::string(column));
+    // The server's word for a fraction given to an integer column.
+    throw StatementRefused(
+        "\"" + std::string(canonical) + "\" is not a whole number for " + std::string(column),
+        kInvalidTextRepresentation);
   }
   return std::string(*whole);
 }
 
 const std::string& text_parameter(const std::string& text, std::string_view column) {
   if (text.find('\0') != std::string::npos) {
-    throw DatabaseError("\"" + printable(text) + "\" is not a valid text for " +
-                        std::string(column) + ": it holds a NUL byte");
+    // The server's word for a NUL byte in a text.
+    throw StatementRefused("\"" + printable(text) + "\" is not a valid text for " +
+                               std::string(column) + ": it holds a NUL byte",
+                           kCharacterNotInRepertoire);
   }
   return text;
 }

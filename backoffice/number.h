@@ -15,19 +15,21 @@ namespace tarvelo {
 // nullopt for every other text, the empty one included.
 std::optional<std::string> canonical_number(std::string_view text);
 
-// canonical_number(text), or a DatabaseError naming the value and the column it was meant for.
+// canonical_number(text), or a StatementRefused (22P02) naming the value and the column it was
+// meant for.
 std::string number_parameter(std::string_view text, std::string_view column);
 
 // The whole number that the canonical number `canonical` spells ("7.00" -> "7", "-7.0" -> "-7",
 // "12" -> "12"); nullopt when its fraction is not zero.
 std::optional<std::string_view> whole_number(std::string_view canonical);
 
-// whole_number(canonical), or a DatabaseError naming the value and the whole-number column it
-// was meant for: rounding a code would store another one.
+// whole_number(canonical), or a StatementRefused (22P02) naming the value and the whole-number
+// column it was meant for: rounding a code would store another one.
 std::string whole_number_parameter(std::string_view canonical, std::string_view column);
 
-// text itself, or a DatabaseError naming the value and the column when it holds a NUL byte: a
-// text parameter ends at its first NUL, so what went to the server would be only its start.
+// text itself, or a StatementRefused (22021) naming the value and the column when it holds a NUL
+// byte: a text parameter ends at its first NUL, so what went to the server would be only its
+// start.
 const std::string& text_parameter(const std::string& text, std::string_view column);
 
 }  // namespace tarvelo

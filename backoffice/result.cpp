@@ -2,7 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+
+#include "backoffice/database_error.h"
 
 namespace tarvelo {
 
@@ -18,6 +22,17 @@ long Result::affected() const {
 
 std::string Result::text(int row, int column) const {
   return PQgetvalue(result_.get(), row, column);
+}
+
+long Result::number(int row, int column) const {
+  const char* text = PQgetvalue(result_.get(), row, column);
+  const char* end = text + std::strlen(text);
+  long number = 0;
+  const auto [stop, error] = std::from_chars(text, end, number);
+  if (error != std::errc() || stop != end) {
+    throw DatabaseError("the server gave \"" + std::string(text) + "\" where a number belongs");
+  }
+  return number;
 }
 
 }  // namespace tarvelo

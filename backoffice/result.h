@@ -21,6 +21,9 @@ class Result {
   long affected() const;
   // A column of a row in its text form; empty for NULL. REQUIRES: row < rows().
   std::string text(int row, int column) const;
+  // A column of a row that holds a whole number, as that number; throws DatabaseError when it
+  // holds none. REQUIRES: row < rows().
+  long number(int row, int column) const;
 
  private:
   struct Clear {

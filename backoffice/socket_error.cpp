@@ -30,4 +30,8 @@ DatabaseError socket_error(SocketStep step, int windows_code) {
   return DatabaseError(socket_error_message(step, windows_code));
 }
 
+LinkLost link_lost(SocketStep step, int windows_code) {
+  return LinkLost(socket_error_message(step, windows_code));
+}
+
 }  // namespace tarvelo

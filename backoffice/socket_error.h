@@ -16,6 +16,9 @@ inline constexpr int kWsaConnectionReset = 10054;
 inline constexpr int kWsaHostNotFound = 11001;
 
 std::string socket_error_message(SocketStep step, int windows_code);
+// A server that cannot be reached.
 DatabaseError socket_error(SocketStep step, int windows_code);
+// A session's link that broke or an answer that did not come in time.
+LinkLost link_lost(SocketStep step, int windows_code);
 
 }  // namespace tarvelo

@@ -6,7 +6,7 @@ namespace tarvelo {
 
 void TextArray::add(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
-    throw DatabaseError("a value holds a NUL byte");
+    throw StatementRefused("a value holds a NUL byte", kCharacterNotInRepertoire);
   }
   if (literal_.size() > 1) literal_ += ',';
   literal_ += '"';

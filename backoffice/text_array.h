@@ -10,7 +10,7 @@ namespace tarvelo {
 // The elements one after another, each quoted, so that no text is read as NULL or split.
 class TextArray {
  public:
-  // Throws DatabaseError for a text holding a NUL byte, which no parameter can carry.
+  // Throws StatementRefused (22021) for a text holding a NUL byte, which no parameter can carry.
   void add(std::string_view text);
   // The literal, "{...}"; the object is left empty.
   std::string take();
