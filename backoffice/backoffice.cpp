@@ -94,7 +94,7 @@ class BackOffice::Impl {
       for (int row = 0; row < result.rows(); ++row) {
         types[result.text(row, 0)] =
             column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
-                           result.text(row, 4), result.text(row, 5));
+                           result.text(row, 4), result.text(row, 5), result.text(row, 6));
       }
       batch_ = std::make_unique<BatchStatements>(types);
     }

@@ -32,15 +32,18 @@ std::string as_stored(const ColumnTypes& types, std::string_view column) {
 
 // v.column as the insert stores it: cast to the type it is compared as, then fitted to the
 // column's modifier as an assignment fits it, not explicitly, so that a text too long is refused
-// instead of cut.
+// instead of cut; last made the column's domain, which then cuts nothing and runs its checks.
 std::string as_assigned(const ColumnTypes& types, std::string_view column) {
   const ColumnType& type = type_of(types, column);
   std::string value = "v." + std::string(column) + "::" + type.compared;
-  if (type.modifier < 0 || type.length_coercion.empty()) return value;
-  // The third argument, where there is one, says whether the cast is explicit: it is not.
-  const std::string not_explicit = type.length_arguments == 3 ? ", false" : "";
-  return type.length_coercion + "(" + value + ", " + std::to_string(type.modifier) + not_explicit +
-         ")";
+  if (type.modifier >= 0 && !type.length_coercion.empty()) {
+    // The third argument, where there is one, says whether the cast is explicit: it is not.
+    const std::string not_explicit = type.length_arguments == 3 ? ", false" : "";
+    value = type.length_coercion + "(" + value + ", " + std::to_string(type.modifier) +
+            not_explicit + ")";
+  }
+  if (type.domain.empty()) return value;
+  return "(" + value + ")::" + type.domain;
 }
 
 int number_of(const std::string& text) {
@@ -172,8 +175,9 @@ std::string confere_item(const ColumnTypes& t) {
 
 ColumnType column_type_of(const std::string& compared, const std::string& stored,
                           const std::string& modifier, const std::string& length_coercion,
-                          const std::string& length_arguments) {
-  return {compared, stored, number_of(modifier), length_coercion, number_of(length_arguments)};
+                          const std::string& length_arguments, const std::string& domain) {
+  return {compared, stored, number_of(modifier), length_coercion, number_of(length_arguments),
+          domain};
 }
 
 BatchStatements::BatchStatements(const ColumnTypes& types)

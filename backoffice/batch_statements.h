@@ -18,39 +18,48 @@ namespace tarvelo {
 // character(20)). A value is fitted to the modifier as an insert fits it: by the function that
 // pg_cast gives the type for its length coercion (taking the value, the modifier and, with three
 // arguments, whether the cast is explicit), when the column has a modifier and its type such a
-// function.
+// function. Of a column whose type is a domain, these are of the domain's base type (below
+// domains over domains), as the server compares it; the domain's own checks run only where a
+// value is stored.
 struct ColumnType {
   std::string compared;
   std::string stored;
-  int modifier = -1;            // atttypmod; -1: none
+  int modifier = -1;            // atttypmod, or the domain's typtypmod; -1: none
   std::string length_coercion;  // the function, quoted and schema-qualified; empty: none
   int length_arguments = 0;
+  std::string domain;  // the column's domain, quoted and schema-qualified; empty: none
 };
 using ColumnTypes = std::map<std::string, ColumnType, std::less<>>;
 
 // The columns of both tables with their types, in ColumnType's order after the name: the
-// modifier, and the type's length coercion with its argument count ('' and 0 when it has none).
-// $1 and $2 are the tables' names.
+// modifier, the type's length coercion with its argument count ('' and 0 when it has none), the
+// domain ('' when none). $1 and $2 are the tables' names.
 inline constexpr Parameter kTableNames[] = {{"the coupon table's name", Kind::kText},
                                             {"the item table's name", Kind::kText}};
 inline constexpr Statement kTiposColunas{
     "q_tipos_colunas",
-    "SELECT a.attname, quote_ident(n.nspname) || '.' || quote_ident(t.typname), "
-    "format_type(a.atttypid, a.atttypmod), a.atttypmod, "
-    "coalesce(quote_ident(fn.nspname) || '.' || quote_ident(f.proname), ''), "
-    "coalesce(f.pronargs, 0) FROM pg_attribute AS a "
-    "JOIN pg_type AS t ON t.oid = a.atttypid JOIN pg_namespace AS n ON n.oid = t.typnamespace "
-    "LEFT JOIN pg_cast AS c ON c.castsource = a.atttypid AND c.casttarget = a.atttypid "
-    "AND c.castmethod = 'f' LEFT JOIN pg_proc AS f ON f.oid = c.castfunc "
-    "LEFT JOIN pg_namespace AS fn ON fn.oid = f.pronamespace "
+    "WITH RECURSIVE c (attname, base, modifier, own) AS ("
+    "SELECT a.attname, a.atttypid, a.atttypmod, a.atttypid FROM pg_attribute AS a "
     "WHERE a.attrelid IN (to_regclass($1), to_regclass($2)) AND a.attnum > 0 "
-    "AND NOT a.attisdropped",
+    "AND NOT a.attisdropped UNION ALL "
+    "SELECT c.attname, t.typbasetype, t.typtypmod, c.own FROM c "
+    "JOIN pg_type AS t ON t.oid = c.base WHERE t.typtype = 'd') "
+    "SELECT c.attname, quote_ident(n.nspname) || '.' || quote_ident(t.typname), "
+    "format_type(c.base, c.modifier), c.modifier, "
+    "coalesce(quote_ident(fn.nspname) || '.' || quote_ident(f.proname), ''), "
+    "coalesce(f.pronargs, 0), CASE WHEN c.own = c.base THEN '' "
+    "ELSE quote_ident(dn.nspname) || '.' || quote_ident(d.typname) END FROM c "
+    "JOIN pg_type AS t ON t.oid = c.base JOIN pg_namespace AS n ON n.oid = t.typnamespace "
+    "JOIN pg_type AS d ON d.oid = c.own JOIN pg_namespace AS dn ON dn.oid = d.typnamespace "
+    "LEFT JOIN pg_cast AS k ON k.castsource = c.base AND k.casttarget = c.base "
+    "AND k.castmethod = 'f' LEFT JOIN pg_proc AS f ON f.oid = k.castfunc "
+    "LEFT JOIN pg_namespace AS fn ON fn.oid = f.pronamespace WHERE t.typtype <> 'd'",
     kTableNames};
 
 // A row of kTiposColunas as its column's types. Throws DatabaseError when a number in it is none.
 ColumnType column_type_of(const std::string& compared, const std::string& stored,
                           const std::string& modifier, const std::string& length_coercion,
-                          const std::string& length_arguments);
+                          const std::string& length_arguments, const std::string& domain);
 
 // The statements' texts, owned for as long as the session that prepares them.
 //
@@ -62,15 +71,16 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 // with that number whose coupon is the one open coupon of that number and series (0 when
 // there is not exactly one).
 // q_insere_lote_doc, q_insere_lote_doc_cancelado: the coupon insert's columns, one array each,
-// inserted in array order.
+// inserted in array order; each value is cast to its column's type without modifier or domain,
+// so that storing it fits or refuses it, as the one-row insert does.
 // q_insere_lote_item ($1 numbers, $2 series, then the item insert's columns but the key): each
 // item under the key of the one open coupon of its number and series, unless that coupon has
 // an item of that number already.
 // q_confere_lote_doc, q_confere_lote_doc_cancelado, q_confere_lote_item: the arrays of the
-// three inserts, every value made what its column would store (the item's number and series
-// what they are compared as), then text, of which only the total length comes back: they read
-// no table and write nothing, and fail on the first value the insert would refuse, with the
-// insert's message.
+// three inserts, every value made what its column would store, its domain's checks run (the
+// item's number and series what they are compared as), then text, of which only the total
+// length comes back: they read no table and write nothing, and fail on the first value the
+// insert would refuse, with the insert's message.
 class BatchStatements {
  public:
   // Throws DatabaseError when a column the statements need is missing from `types`.

@@ -164,19 +164,19 @@ inline constexpr Statement kInsereItem{"q_insere_item", kInsertText<kItemTable, 
                                        kItemAll};
 
 // The columns of both tables whose type holds whole numbers only: the integer types and
-// numeric with no decimals, also behind a domain. A number with a fraction bound to one of
-// them would be refused by an integer or rounded by a numeric. The column names are unique
-// across the two tables.
+// numeric with no decimals, also behind a domain or domains over domains. A number with a
+// fraction bound to one of them would be refused by an integer or rounded by a numeric. The
+// column names are unique across the two tables.
 inline constexpr Statement kWholeNumberColumns{
     "whole_number_columns",
-    "SELECT a.attname FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid, "
-    "LATERAL (SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS type, "
-    "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS modifier) base "
+    "WITH RECURSIVE c (attname, base, modifier) AS ("
+    "SELECT a.attname, a.atttypid, a.atttypmod FROM pg_attribute AS a "
     "WHERE a.attrelid IN (to_regclass('sys_cupom_doc'), to_regclass('sys_cupom_pro')) "
-    "AND a.attnum > 0 AND NOT a.attisdropped "
-    "AND (base.type IN ('int2'::regtype, 'int4'::regtype, 'int8'::regtype) "
-    "OR (base.type = 'numeric'::regtype AND base.modifier >= 4 "
-    "AND (base.modifier - 4) & 65535 = 0))",
+    "AND a.attnum > 0 AND NOT a.attisdropped UNION ALL "
+    "SELECT c.attname, t.typbasetype, t.typtypmod FROM c JOIN pg_type AS t ON t.oid = c.base "
+    "WHERE t.typtype = 'd') "
+    "SELECT c.attname FROM c WHERE c.base IN ('int2'::regtype, 'int4'::regtype, 'int8'::regtype) "
+    "OR (c.base = 'numeric'::regtype AND c.modifier >= 4 AND (c.modifier - 4) & 65535 = 0)",
     {},
     Sending::kUnprepared};
 

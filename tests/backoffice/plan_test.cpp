@@ -88,7 +88,7 @@ TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
     ColumnTypes types;
     for (const auto& row : db.query(std::string("PREPARE t AS ") + kTiposColunas.text +
                                     "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
-      types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5]);
+      types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
     }
     const BatchStatements batch(types);
     const struct {
