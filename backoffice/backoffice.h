@@ -13,6 +13,10 @@
 // by the next operation; DatabaseError itself when the server cannot be reached or refuses the
 // log-in. Every value is a bound parameter, never part of a statement's text.
 //
+// An interruption (ConnectionSettings::interrupt) throws Interrupted, the session closed,
+// unless it came while the server was answering a statement that it then carried out all the
+// same: that operation returns as usual, and the caller sees the interruption at its next look.
+//
 // Not thread-safe: one caller, one statement at a time. The object owns the session; it ends,
 // closing it, when the object goes.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <future>
@@ -192,7 +193,10 @@ template <typename Send>
 Result Connection::exchange(Send send) {
   if (send(conn_.get()) == 0) return settle(Stage::kSend, Result{});
   flush();
-  return settle(Stage::kAnswer, answer());
+  Result result = settle(Stage::kAnswer, answer());
+  // Done, even if interrupted after all: the caller's own look at the interruption stops it.
+  cancelled_until_.reset();
+  return result;
 }
 
 void Connection::flush() {
@@ -250,6 +254,8 @@ std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
   }
   PQexitPipelineMode(conn_.get());
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
+  // Done, even if interrupted after all: the caller's own look at the interruption stops it.
+  cancelled_until_.reset();
   return results;
 }
 
@@ -302,6 +308,16 @@ std::vector<Result> Connection::pipeline_answers(const std::vector<std::string_v
 }
 
 void Connection::wait(int socket, Direction direction, Stage stage) {
+  if (cancelled_until_) {
+    // The interruption is no longer watched: it has been seen, and is still there for the caller.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*cancelled_until_ - Clock::now());
+    if (wait_for_socket(socket, direction, std::max(left, std::chrono::milliseconds(0))) ==
+        Waited::kReady) {
+      return;
+    }
+    end_interrupted();
+  }
   // The TCP connect is bounded by the system alone.
   const auto timeout = stage == Stage::kConnect ? std::nullopt : answer_timeout_;
   switch (wait_for_socket(socket, direction, timeout, interrupt_)) {
@@ -310,10 +326,22 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     case Waited::kTimedOut:
       time_out(stage);
     case Waited::kInterrupted:
+      if (stage == Stage::kAnswer && !answer_timeout_) {
+        // The statement may be done before the cancel reaches it, a batch committed: its answer
+        // says whether it was, lest the caller hear of nothing done where rows are stored.
+        cancel_statement();
+        cancelled_until_ = Clock::now() + cancel_wait_;
+        return;
+      }
       if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
-      conn_.reset();
-      throw Interrupted{};
+      end_interrupted();
   }
+}
+
+void Connection::end_interrupted() {
+  cancelled_until_.reset();
+  conn_.reset();
+  throw Interrupted{};
 }
 
 void Connection::time_out(Stage stage) {
@@ -348,6 +376,8 @@ Result Connection::settle(Stage stage, Result result) {
     const auto status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
   }
+  // Whatever failed after an interruption, cancelled or not, ends as the interruption.
+  if (cancelled_until_) end_interrupted();
   const std::string libpq_text = PQerrorMessage(conn_.get());
   switch (stage) {
     case Stage::kConnect:

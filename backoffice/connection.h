@@ -1,11 +1,17 @@
 // One open session with the back-office server, owned from the log-in until the object goes or
 // the link breaks. Every wait for the server while logging in is bounded by the answer time-out
 // of the settings, the TCP connect only by the system's own; during a statement only a dead
-// link or the server's own statement time-out ends a wait (see LinkWatch).
+// link or the server's own statement time-out ends a wait (see LinkWatch), or an interruption.
 //
 // Failures come as database_error.h says: a statement the server refused as StatementRefused,
 // the session staying open; a broken link, an answer not in time or a pipeline cut short as
-// LinkLost, the session closed; a log-in that fails as DatabaseError.
+// LinkLost, the session closed; a log-in that fails as DatabaseError. An interruption
+// (ConnectionSettings::interrupt readable) while sending or logging in cancels what is under way,
+// closes the session and throws Interrupted. One while awaiting a statement's answer cancels the
+// statement and reads on, no longer watching the interruption, for at most one answer time-out:
+// a statement carried out all the same (a batch committed before the cancel reached it) returns
+// its results as usual, the descriptor still readable for the caller to see; on any failure, or
+// no answer in that time, the session is closed and Interrupted thrown.
 #pragma once
 
 #include <chrono>
@@ -60,6 +66,7 @@ class Connection {
   static constexpr std::size_t kMaxParameters = 16;
 
  private:
+  using Clock = std::chrono::steady_clock;
   enum class Stage { kConnect, kLogIn, kSend, kAnswer };
   struct Finish {
     void operator()(pg_conn* conn) const;
@@ -81,17 +88,24 @@ class Connection {
   void send_call(const Call& call, std::vector<std::string_view>& preparing);
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
-  // Waits for the socket as the stage allows; throws on a time-out or an interruption.
+  // Waits for the socket as the stage allows; throws on a time-out or an interruption, except for
+  // one while awaiting an answer, which cancels the statement and starts cancelled_until_.
   void wait(int socket, Direction direction, Stage stage);
+  // Closes the session and throws Interrupted.
+  [[noreturn]] void end_interrupted();
   [[noreturn]] void time_out(Stage stage);
   // The one place where what libpq reports becomes a DatabaseError: returns `result` when the
-  // step succeeded, otherwise throws, closing the session when the link is gone.
+  // step succeeded, otherwise throws, closing the session when the link is gone; after an
+  // interruption every failure closes it and throws Interrupted.
   Result settle(Stage stage, Result result);
 
   std::unique_ptr<pg_conn, Finish> conn_;
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
-  int interrupt_;                                // -1: none
+  int interrupt_;  // -1: none
+  // Set by an interruption while awaiting an answer, once the cancel went: until then the
+  // statement's answer is still read. Cleared when the statement is done.
+  std::optional<Clock::time_point> cancelled_until_;
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
 };
 

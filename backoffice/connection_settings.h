@@ -28,7 +28,9 @@ struct ConnectionSettings {
   std::string sslmode;
   std::string sslrootcert;
   // A descriptor that, once readable, ends any wait for the server: the statement under way is
-  // cancelled, the session closed and Interrupted thrown. -1: none. Not owned.
+  // cancelled, the session closed and Interrupted thrown; a statement the server carried out
+  // before the cancel reached it returns as usual instead (see Connection). Never read here, so
+  // it stays readable for the caller. -1: none. Not owned.
   int interrupt = -1;
 
   bool operator==(const ConnectionSettings&) const = default;
