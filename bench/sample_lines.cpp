@@ -12,7 +12,7 @@ using testing::digits;
 using testing::RecordLine;
 
 std::string_view fabrication_number(bool dr) {
-  return dr ? "DR0512BR000000123456" : "BE091010100011223344";
+  return dr ? "DR0512BR000000123456" : "ZQ091010100011223344";
 }
 
 // The fields every E-record shares: type, fabrication number, additional MF, model, user; the
@@ -22,7 +22,7 @@ RecordLine record_head(std::string_view type, bool dr, std::size_t width) {
                        .width(width)
                        .at(4, fabrication_number(dr))
                        .at(24, " ")
-                       .at(25, dr ? "MACH 1 FS            " : "MP-4000 TH FI        ")
+                       .at(25, dr ? "DV 310 FI            " : "ZQ-88 TH             ")
                        .at(45, "01"));
 }
 

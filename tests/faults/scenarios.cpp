@@ -57,7 +57,7 @@ std::string scrambled(std::uint32_t seed, std::int64_t lines) {
     std::string line = in[i];
     const bool coupon = line.starts_with("E14");
     const bool item = line.starts_with("E15");
-    if ((coupon || item) && chance(5)) line.replace(3, 20, "BE09101010001122    ");
+    if ((coupon || item) && chance(5)) line.replace(3, 20, "ZQ09101010001122    ");
     if (item && line[46] == '0' && chance(5)) line[46] = ' ';
     if (coupon && chance(3)) continue;
     if (coupon && chance(4)) repeats.push_back(line);
@@ -113,7 +113,7 @@ void prepare(const TestDatabase& db, bool other_schema, const std::string& bytes
       "SELECT dcf_numero_cupom, 1, dcf_serie_ecf FROM sys_cupom_doc WHERE dcf_numero % 7 = 3");
   db.exec(
       "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
-      "SELECT g, 1, 'BE09101010001122' FROM generate_series(1, 600, 5) g");
+      "SELECT g, 1, 'ZQ09101010001122' FROM generate_series(1, 600, 5) g");
 }
 
 }  // namespace tarvelo::testing

@@ -153,14 +153,16 @@ Plan make_plan(std::uint32_t seed, std::int64_t lines) {
   Random random(seed);
   Plan plan;
   plan.seed = seed;
+  // Made-up makers and models. A third of the files have series beginning "DR", which the
+  // decoder shortens.
   if (seed % 3 == 0) {
     plan.fabricacao = "DR0911BR" + digits(random.below(1000000000000), 12);
-    plan.modelo = "FS700";
-    plan.marca = "DARUMA";
+    plan.modelo = "DV 310 FI";
+    plan.marca = "DRUVENTA";
   } else {
-    plan.fabricacao = "BE0910" + digits(random.below(100000000000000), 14);
-    plan.modelo = "MP-4000 TH FI";
-    plan.marca = "BEMATECH";
+    plan.fabricacao = "ZQ0910" + digits(random.below(100000000000000), 14);
+    plan.modelo = "ZQ-88 TH";
+    plan.marca = "ZELMORIQ";
   }
   plan.lines = lines;
   const std::int64_t fixed = 3;  // E01, E02, EAD

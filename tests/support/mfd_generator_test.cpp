@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -89,6 +90,40 @@ TEST(MfdGenerator, CouponsTotalTheirOpenItemsAndItemsPointAtTheirCoupons) {
     std::string subtotal = c.subtotal;
     subtotal.erase(subtotal.find('.'), 1);
     EXPECT_EQ(std::stol(subtotal), open_total[number]) << number;
+  }
+}
+
+struct EcfCase {
+  std::uint32_t seed;
+  std::string fabricacao_start;
+  std::string marca;
+  std::string modelo;
+  bool short_series;
+};
+
+// Made-up makers and models; a third of the seeds give series that the decoder shortens.
+TEST(MfdGenerator, EcfOfMadeUpMakers) {
+  const std::vector<EcfCase> cases = {
+      {3, "DR0911BR", "DRUVENTA", "DV 310 FI", true},
+      {7, "ZQ0910", "ZELMORIQ", "ZQ-88 TH", false},
+      {8, "ZQ0910", "ZELMORIQ", "ZQ-88 TH", false},
+  };
+  for (const EcfCase& c : cases) {
+    const auto lines = lines_of(generated(c.seed, 40));
+    const std::string& e01 = lines.at(0);
+    const std::string fabricacao = e01.substr(3, 20);
+    EXPECT_EQ(fabricacao.substr(0, c.fabricacao_start.size()), c.fabricacao_start) << c.seed;
+    EXPECT_EQ(e01.substr(31, 20), c.marca + std::string(20 - c.marca.size(), ' ')) << c.seed;
+    EXPECT_EQ(e01.substr(51, 20), c.modelo + std::string(20 - c.modelo.size(), ' ')) << c.seed;
+    int records = 0;
+    for (const std::string& line : lines) {
+      if (!line.starts_with("E14") && !line.starts_with("E15")) continue;
+      ++records;
+      EXPECT_EQ(line.substr(24, 20), e01.substr(51, 20)) << c.seed << " " << line;
+      EXPECT_EQ(serie_ecf(line), c.short_series ? "000" + fabricacao.substr(8) : fabricacao)
+          << c.seed << " " << line;
+    }
+    EXPECT_GT(records, 0) << c.seed;
   }
 }
 

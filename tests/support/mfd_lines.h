@@ -34,8 +34,9 @@ class RecordLine {
 // value in decimal digits, with leading zeros to width (cut on the left when longer).
 std::string digits(std::int64_t value, std::size_t width);
 
-inline constexpr std::string_view kFabricacao = "BE091010100011223344";
-inline constexpr std::string_view kModelo = "MP-4000 TH FI";
+// A made-up maker's ECF.
+inline constexpr std::string_view kFabricacao = "ZQ091010100011223344";
+inline constexpr std::string_view kModelo = "ZQ-88 TH";
 
 // A coupon (E14), 191 columns; the comments give the first column and the width.
 struct CouponFields {
