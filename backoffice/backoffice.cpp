@@ -296,7 +296,7 @@ BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
   for (int row = 0; row < doc_rows.rows(); ++row) {
     found.coupons.push_back({position(doc_rows, row, 0), doc_rows.text(row, 1) == "t",
                              doc_rows.number(row, 2), doc_rows.number(row, 3),
-                             doc_rows.text(row, 4)});
+                             doc_rows.text(row, 4), doc_rows.text(row, 5)});
   }
   const Result& pro_rows = results[1];
   for (int row = 0; row < pro_rows.rows(); ++row) {

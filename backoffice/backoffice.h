@@ -58,6 +58,7 @@ struct CouponFound {
   long rows = 0;            // as consulta_doc counts them
   long open_rows = 0;       // as consulta_doc_aberto counts them
   std::string open_key;     // dcf_numero of an open row, when there is one
+  std::string compared{};   // the number and series as the server compares them, in one text
 };
 // What the tables hold for one item key of a batch.
 struct ItemFound {

@@ -73,7 +73,8 @@ std::string arrays(const Names& names) {
 }
 
 std::string consulta_doc(const ColumnTypes& t) {
-  return "SELECT k.same_as, k.keeps_form, d.all_rows, d.open_rows, d.open_key FROM "
+  return "SELECT k.same_as, k.keeps_form, d.all_rows, d.open_rows, d.open_key, "
+         "k.numero::text || chr(31) || k.serie::text FROM "
          "(SELECT u.ord, u.numero, u.serie, min(u.ord) OVER (PARTITION BY u.numero, u.serie) AS "
          "same_as, u.numero = u.numero" +
          as_stored(t, "dcf_numero_cupom") + " AND u.serie = u.serie" +

@@ -65,7 +65,8 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 //
 // q_consulta_lote_doc ($1 numbers, $2 series): for every key in array order, the first
 // position of an equal key, whether the key is stored as given, the rows with that number and
-// series, the open ones (dcf_cancelado null) and the dcf_numero of an open one.
+// series, the open ones (dcf_cancelado null), the dcf_numero of an open one, and the number and
+// series as they are compared, as texts joined by character 31.
 // q_consulta_lote_pro ($1 numbers, $2 series, $3 item numbers): for every item in array order,
 // the first position of an equal item number, whether it is stored as given, and the items
 // with that number whose coupon is the one open coupon of that number and series (0 when
