@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "backoffice/backoffice.h"
@@ -132,14 +134,28 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                    .started = std::chrono::system_clock::now()};
   const auto started = std::chrono::steady_clock::now();
   if (!args.report.empty()) describe_file(record);
-  const SyncRequest request{.empresa = args.empresa,
-                            .usuario = args.usuario,
-                            .input_file = record.file,
-                            .codepage = settings.codepage,
-                            .batch = settings.batch,
-                            .dry_run = args.dry_run,
-                            .counts = &record.counts};
+  SyncRequest request{.empresa = args.empresa,
+                      .usuario = args.usuario,
+                      .input_file = record.file,
+                      .codepage = settings.codepage,
+                      .batch = settings.batch,
+                      .dry_run = args.dry_run,
+                      .counts = &record.counts};
+  // The report's digest is of the bytes the line pass read, when it read the whole file; a run
+  // that ended before has the digest of the read above.
+  Sha256 read_digest;
+  std::uintmax_t read_size = 0;
+  if (!args.report.empty()) {
+    request.bytes_read = [&](std::string_view bytes) {
+      read_digest.add(bytes);
+      read_size += bytes.size();
+    };
+  }
   record.exit_status = run(host, banco, signals, settings, request, record);
+  if (!args.report.empty() && record.counts.read_to_end) {
+    record.file_sha256 = read_digest.hex();
+    record.file_size = read_size;
+  }
   record.elapsed = std::chrono::steady_clock::now() - started;
   record.ended = std::chrono::system_clock::now();
   std::string summary = summary_text(record.counts, record.elapsed, record.dry_run);

@@ -1,7 +1,24 @@
 #include "sync/dry_run.h"
 
+#include "backoffice/database_error.h"
+
 namespace tarvelo {
 namespace {
+
+// Runs `call`; true when the back office refused a value of it (a data exception, or a
+// constraint of a column's domain, which the check of the inserts' values meets), the failure
+// going to `failure`. Every other failure goes through: the real run meets it as it is.
+template <typename Call>
+bool value_refused(Call call, std::exception_ptr& failure) {
+  try {
+    call();
+    return false;
+  } catch (const StatementRefused& refused) {
+    if (!refused.value_refused() && !refused.sqlstate().starts_with("23")) throw;
+    failure = std::current_exception();
+    return true;
+  }
+}
 
 // The lines of `batch` before its record number `records`. Its items keep their places, so that
 // UnaskedItems hold for it too.
@@ -24,21 +41,20 @@ Batch first_records(const Batch& batch, std::size_t records) {
   return part;
 }
 
-// The look-ups of the batch's first `records` records, or nothing when they fail on a link that
-// holds (the failure goes to `failure`).
+// The look-ups of the batch's first `records` records, or nothing when the back office refuses a
+// value of them (the failure goes to `failure`).
 std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::size_t records,
                                   const UnaskedItems& unasked, std::exception_ptr& failure) {
   std::optional<Batch> prefix;  // a copy only when it is shorter
   if (records < batch.records()) prefix = first_records(batch, records);
   const Batch& part = prefix ? *prefix : batch;
   if (part.records() == 0) return BatchFound{};
-  try {
-    return banco.consulta_lote(coupon_keys(part), item_keys(part, unasked));
-  } catch (const std::exception&) {
-    if (!banco.connected()) throw;
-    failure = std::current_exception();
+  BatchFound found;
+  if (value_refused([&] { found = banco.consulta_lote(coupon_keys(part), item_keys(part, unasked)); },
+                    failure)) {
     return std::nullopt;
   }
+  return found;
 }
 
 // The longest run of records from the first whose look-ups succeed, with their answers.
@@ -88,18 +104,14 @@ const Batch::Line& record_line(const Batch& batch, std::size_t record) {
   return batch.lines.back();
 }
 
-Foreseen foresee(BackOffice& banco, const Batch& batch) {
+Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& before) {
   UnaskedItems unasked;
   std::vector<std::exception_ptr> why_unasked(batch.items.size());
   // Numbers refused before anything is sent are found here, without a look-up each.
   for (std::size_t i = 0; i < batch.items.size(); ++i) {
     if (!open_item(batch.items[i])) continue;
-    try {
-      banco.confere_num_item(batch.items[i].num_item);
-    } catch (const std::exception&) {
-      if (!banco.connected()) throw;
+    if (value_refused([&] { banco.confere_num_item(batch.items[i].num_item); }, why_unasked[i])) {
       unasked.insert(i);
-      why_unasked[i] = std::current_exception();
     }
   }
   for (;;) {
@@ -112,9 +124,11 @@ Foreseen foresee(BackOffice& banco, const Batch& batch) {
         continue;  // looked up again without its number
       }
     }
-    BatchPlan plan = looked_up.records < batch.records()
-                         ? replay(first_records(batch, looked_up.records), looked_up.found, unasked)
-                         : replay(batch, looked_up.found, unasked);
+    std::optional<Batch> prefix;  // a copy only when it is shorter
+    if (looked_up.records < batch.records()) prefix = first_records(batch, looked_up.records);
+    const Batch& part = prefix ? *prefix : batch;
+    bool grouped = true;
+    BatchPlan plan = replay(part, before.added_to(part, looked_up.found, unasked, grouped), unasked);
     Foreseen foreseen;
     foreseen.records = plan.decisions.size();
     foreseen.failure =
@@ -122,7 +136,8 @@ Foreseen foresee(BackOffice& banco, const Batch& batch) {
             ? why_unasked[record_line(batch, foreseen.records).record]  // stopped at an item
             : looked_up.failure;
     foreseen.decisions = std::move(plan.decisions);
-    foreseen.exact = plan.exact;
+    foreseen.exact = plan.exact && grouped;
+    foreseen.found = std::move(looked_up.found);
     return foreseen;
   }
 }
@@ -157,35 +172,11 @@ std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
       if (inserts[i].item != nullptr) items.push_back(inserts[i].item);
     }
     if (coupons.empty() && items.empty()) return true;
-    try {
-      banco.confere_lote(coupons, empresa, usuario, items);
-      return true;
-    } catch (const std::exception&) {
-      if (!banco.connected()) throw;
-      last_failure = std::current_exception();
-      return false;
-    }
+    return !value_refused([&] { banco.confere_lote(coupons, empresa, usuario, items); },
+                          last_failure);
   });
   if (good == inserts.size()) return std::nullopt;
   return Refusal{inserts[good].record, last_failure};
-}
-
-bool same_as_last(const Batch& keys, std::size_t line, const Batch& batch) {
-  const Batch::Line& key = keys.lines[line];
-  const Batch::Line& last = batch.lines.back();
-  if (key.kind != last.kind) return false;
-  if (key.kind == Batch::Kind::kCoupon) {
-    const Cupom& a = keys.coupons[key.record];
-    const Cupom& b = batch.coupons[last.record];
-    return a.cupom == b.cupom && a.serie == b.serie && a.IndCanc == b.IndCanc;
-  }
-  if (key.kind == Batch::Kind::kItem) {
-    const ItemCupom& a = keys.items[key.record];
-    const ItemCupom& b = batch.items[last.record];
-    return a.coo_doc == b.coo_doc && a.serie == b.serie && a.num_item == b.num_item &&
-           a.cancelado == b.cancelado;
-  }
-  return true;
 }
 
 }  // namespace tarvelo

@@ -34,7 +34,13 @@ bool LineReader::fill() {
   end_ = file_.read(buffer_.data(), buffer_.size());
   pos_ = 0;
   eof_ = end_ < buffer_.size();
+  if (watch_ && end_ > 0) watch_({buffer_.data(), end_});
   return end_ > 0;
+}
+
+void LineReader::read_rest() {
+  pos_ = end_;
+  while (fill()) pos_ = end_;
 }
 
 bool LineReader::next(std::string& line) {

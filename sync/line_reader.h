@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sync/codepage.h"
@@ -31,11 +33,18 @@ class LineReader {
   // file. Throws FileError when reading fails.
   bool next(std::string& line);
 
+  // Hands every byte read from the file to `watch`, in order, from the next read on.
+  void watch_bytes(std::function<void(std::string_view)> watch) { watch_ = std::move(watch); }
+  // Reads what is left of the file past the point where the lines ended (a Ctrl-Z), so that
+  // the watch has seen every byte. Throws FileError when reading fails.
+  void read_rest();
+
  private:
   bool fill();  // false when no byte is left
   void skip_rest_of_line();
 
   InputFile file_;
+  std::function<void(std::string_view)> watch_;
   const CodepageDecoder& decoder_;
   std::size_t kept_;
   std::vector<char> buffer_;  // bytes read and not yet handed out are [pos_, end_)

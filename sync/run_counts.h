@@ -25,6 +25,8 @@ struct RunCounts {
   // False when a dry run could not tell every record's fate as the real run will (a key that
   // its column would store in another form than it is looked up in).
   bool foreseen_exactly = true;
+  // The line pass read the input file to its end.
+  bool read_to_end = false;
 
   std::int64_t coupons_read() const { return coupons_stored + coupons_inserted; }
   std::int64_t items_left_out() const {

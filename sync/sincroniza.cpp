@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "backoffice/database_error.h"
+#include "backoffice/interrupted.h"
 #include "mfd/decoder.h"
 #include "sync/batch.h"
 #include "sync/codepage.h"
 #include "sync/dry_run.h"
-#include "sync/file_error.h"
+#include "sync/inserted_before.h"
 #include "sync/input_file.h"
 #include "sync/line_count.h"
 #include "sync/line_reader.h"
@@ -23,6 +27,12 @@ namespace {
 constexpr std::string_view kCompanyMissing = "Empresa deve ser definida !";
 constexpr std::string_view kConcluded = "Sincronização concluída !";
 constexpr std::string_view kProductLabel = "cod. produto: ";
+
+// The host refused the log lines of records that were already stored.
+class LogLost : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Whether nothing is left once the characters of code 32 or lower are taken off both ends.
 bool blank(std::string_view text) {
@@ -93,22 +103,34 @@ struct LinePass {
   void read_all(const SyncRequest& request) {
     const CodepageDecoder decoder(request.codepage);
     LineReader reader(request.input_file, decoder, kLastColumnRead);
-    if (request.batch > 1) return read_batched(reader, static_cast<std::size_t>(request.batch));
-    std::string line;
-    while (reader.next(line)) {
-      const std::string_view tipo = tipo_registro(line);
-      if (tipo == "E14") {
-        coupon_record(decodifica_cupom(line));
-      } else if (tipo == "E15") {
-        item_record(decodifica_item(line));
+    if (request.bytes_read) reader.watch_bytes(request.bytes_read);
+    if (request.batch > 1) {
+      read_batched(reader, static_cast<std::size_t>(request.batch),
+                   [this](const Batch& batch) { run_batch(batch); });
+    } else {
+      std::string line;
+      while (reader.next(line)) {
+        const std::string_view tipo = tipo_registro(line);
+        if (tipo == "E14") {
+          coupon_record(decodifica_cupom(line));
+        } else if (tipo == "E15") {
+          item_record(decodifica_item(line));
+        }
+        line_done();
       }
-      line_done();
     }
+    read_to_end(reader);
+  }
+
+  void read_to_end(LineReader& reader) {
+    reader.read_rest();
+    if (counts != nullptr) counts->read_to_end = true;
   }
 
   // A batch closes at `size` records, or at eight times as many lines of any type, so that the
   // bar moves on through a stretch of other records.
-  void read_batched(LineReader& reader, std::size_t size) {
+  template <typename Handle>
+  void read_batched(LineReader& reader, std::size_t size, Handle handle) {
     Batch batch;
     std::string line;
     for (;;) {
@@ -116,17 +138,17 @@ struct LinePass {
       try {
         more = reader.next(line);
       } catch (...) {
-        run_batch(batch);  // the lines read before the failure are handled, as one at a time
+        handle(batch);  // the lines read before the failure are handled, as one at a time
         throw;
       }
       if (!more) break;
       batch.add(line);
       if (batch.records() >= size || batch.lines.size() >= 8 * size) {
-        run_batch(batch);
+        handle(batch);
         batch.clear();
       }
     }
-    run_batch(batch);
+    handle(batch);
   }
 
   // The batch's look-ups, its inserts in one transaction, then its log lines and progress.
@@ -141,12 +163,61 @@ struct LinePass {
       if (plan.exact && (!plan.coupons.empty() || !plan.items.empty())) {
         banco.insere_lote(plan.coupons, empresa, usuario, plan.items);
       }
-    } catch (const std::exception&) {
-      if (!banco.connected()) throw;
-      plan.exact = false;
+    } catch (const LinkLost&) {
+      throw;
+    } catch (const DatabaseError&) {
+      plan.exact = false;  // refused: one statement at a time shows where and why
     }
     if (!plan.exact) return one_at_a_time(batch);
-    show(batch, plan.decisions, batch.records());
+    show_committed(batch, plan.decisions);
+  }
+
+  // A committed batch: every record of it is counted and every line stepped before a log that
+  // cannot be written or an interruption ends the run, so that what the run tells of itself is
+  // what the tables gained.
+  void show_committed(const Batch& batch, std::span<const Decision> decisions) {
+    const std::int64_t first_line = lines + 1;
+    std::exception_ptr log_failure;
+    std::exception_ptr interruption;
+    std::int64_t coupons = 0;
+    std::int64_t items = 0;
+    std::size_t record = 0;
+    for (const Batch::Line& line : batch.lines) {
+      if (line.kind != Batch::Kind::kOther) {
+        if (!log_failure) {
+          try {
+            log_record(batch, line);
+          } catch (...) {
+            log_failure = std::current_exception();
+          }
+        }
+        coupons += decisions[record] == Decision::kCouponInserted;
+        items += decisions[record] == Decision::kItemInserted;
+        if (decisions[record] == Decision::kCouponInserted) ++inserted;
+        count(decisions[record++]);
+      }
+      try {
+        line_done();
+      } catch (const Interrupted&) {
+        interruption = std::current_exception();
+      }
+    }
+    if (log_failure) throw_stored_unlogged(log_failure, first_line, coupons, items);
+    if (interruption) std::rethrow_exception(interruption);
+  }
+
+  // The log's failure, told with what its batch stored all the same.
+  [[noreturn]] void throw_stored_unlogged(std::exception_ptr failure, std::int64_t first_line,
+                                          std::int64_t coupons, std::int64_t items) {
+    std::string why;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      why = error.what();
+    }
+    throw LogLost(why + ". Lines " + std::to_string(first_line) + " to " + std::to_string(lines) +
+                  " were stored all the same: " + std::to_string(coupons) + " coupons and " +
+                  std::to_string(items) + " items inserted.");
   }
 
   // The log lines, counts and progress of the batch's lines before its record number `end`, as
@@ -175,70 +246,36 @@ struct LinePass {
     host.append_log(texto_log(item));
   }
 
-  // What the real run would show, from the file's keys looked up at once under the run lock and
-  // nothing written. The lock is held for the look-up only: it waits out a run under way, so
-  // that the tables are read as the next run will find them, and keeps none waiting longer.
-  // Only the keys are held for the whole file; the records are read again in full, a batch at a
-  // time, to be tried and shown.
+  // What the real run would show, nothing written: a batch at a time as the real run goes, the
+  // batch's keys looked up, its records replayed against the answers and what the batches before
+  // would have inserted, its inserts tried by the server, then its lines shown.
   void read_dry(const SyncRequest& request) {
-    Batch keys;
-    std::exception_ptr read_failure;
-    try {
-      const CodepageDecoder decoder(request.codepage);
-      LineReader reader(request.input_file, decoder, kLastColumnRead);
-      std::string line;
-      while (reader.next(line)) keys.add_keys(line);
-    } catch (const std::exception&) {
-      read_failure = std::current_exception();  // the lines read before it are handled first
-    }
-    Foreseen foreseen;
-    {
-      const RunLock lock(host, banco);
-      foreseen = foresee(banco, keys);
-    }
-    if (!foreseen.exact && counts != nullptr) counts->foreseen_exactly = false;
-    show_foreseen(request, keys, foreseen);
-    if (read_failure) std::rethrow_exception(read_failure);
-  }
-
-  // The lines that `keys` were read from, read again and shown as `foreseen` decides them, up
-  // to the record where the real run fails.
-  void show_foreseen(const SyncRequest& request, const Batch& keys, const Foreseen& foreseen) {
-    constexpr std::size_t kRecords = SyncRequest::kDefaultBatch;
     const CodepageDecoder decoder(request.codepage);
     LineReader reader(request.input_file, decoder, kLastColumnRead);
-    Batch batch;
-    std::size_t first = 0;  // the file's record number of the batch's first record
-    std::string line;
-    for (std::size_t n = 0; n < keys.lines.size(); ++n) {
-      if (!reader.next(line)) throw FileError(changed_message(request.input_file));
-      batch.add(line);
-      if (!same_as_last(keys, n, batch)) throw FileError(changed_message(request.input_file));
-      if (batch.records() >= kRecords || batch.lines.size() >= 8 * kRecords) {
-        show_tried(batch, first, foreseen);
-        first += batch.records();
-        batch.clear();
-      }
-    }
-    show_tried(batch, first, foreseen);
+    if (request.bytes_read) reader.watch_bytes(request.bytes_read);
+    InsertedBefore before;
+    read_batched(reader, static_cast<std::size_t>(request.batch),
+                 [&](const Batch& batch) { dry_batch(batch, before); });
+    read_to_end(reader);
   }
 
-  // The batch's inserts tried by the server, then its lines shown; throws where the real run
-  // fails within it.
-  void show_tried(const Batch& batch, std::size_t first, const Foreseen& foreseen) {
-    if (batch.lines.empty() || first > foreseen.records) return;
-    const std::size_t decided = std::min(batch.records(), foreseen.records - first);
-    const std::span<const Decision> decisions(foreseen.decisions.data() + first, decided);
+  // Throws where the real run fails within the batch, after the lines before.
+  void dry_batch(const Batch& batch, InsertedBefore& before) {
+    if (batch.lines.empty()) return;
+    const Foreseen foreseen = foresee(banco, batch, before);
+    if (!foreseen.exact && counts != nullptr) counts->foreseen_exactly = false;
+    const std::span<const Decision> decisions(foreseen.decisions);
     if (const std::optional<Refusal> refusal =
             first_refused(banco, batch, decisions, empresa, usuario)) {
       show(batch, decisions, refusal->record);
       log_record(batch, record_line(batch, refusal->record));
       std::rethrow_exception(refusal->failure);
     }
-    show(batch, decisions, decided);
-    if (decided < batch.records() && foreseen.failure) {
+    show(batch, decisions, decisions.size());
+    before.add(batch, foreseen.found, decisions);
+    if (decisions.size() < batch.records() && foreseen.failure) {
       // The record whose look-up failed shows its log line, as the real run's does.
-      log_record(batch, record_line(batch, decided));
+      log_record(batch, record_line(batch, decisions.size()));
       std::rethrow_exception(foreseen.failure);
     }
   }
@@ -280,12 +317,13 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
 
   LinePass pass(host, banco, request.empresa, usuario, request.counts);
   try {
-    if (request.dry_run) {
-      pass.read_dry(request);
-    } else {
-      // Held for the line pass only: a second run goes on while this one's dialogs are open.
+    {
+      // Held for the line pass only: a second run goes on while this one's dialogs are open. A
+      // dry run holds it too, so that it waits out a run under way and reads the tables as the
+      // next run will find them.
       const RunLock lock(host, banco);
-      pass.read_all(request);  // the file is released when this returns or throws
+      // The file is released when these return or throw.
+      request.dry_run ? pass.read_dry(request) : pass.read_all(request);
     }
     host.set_count_text(std::to_string(pass.inserted));
     host.show_information(std::string(kConcluded));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,15 @@ struct SyncRequest {
   std::int64_t batch = kDefaultBatch;
   static constexpr std::int64_t kDefaultBatch = 1000;
   static constexpr std::int64_t kMaxBatch = 10000;
-  // Nothing written: the run shows what it would do against the tables as they are (see
-  // README, "A dry run"). The keys of the file's records are held in memory at once.
+  // Nothing written: the run shows what it would do against the tables as they are, a batch of
+  // the size above at a time.
   bool dry_run = false;
   // Filled as the run goes, when given; must outlive the run.
   RunCounts* counts = nullptr;
+  // Given every byte that the line pass reads from the input file, in order, when set: all of
+  // the file when the pass reads it to its end (RunCounts::read_to_end), so that a digest is of
+  // exactly what the run read.
+  std::function<void(std::string_view)> bytes_read{};
 };
 
 // A batch size as the settings file or the command line writes it: a whole number from 1 to

@@ -360,8 +360,15 @@ TEST(ConsoleFault, LogOnAFullDisk) {
   folder.send_output_to("/dev/full");
   const ConsoleRun run = folder.run(db.server().password);
   EXPECT_EQ(run.status, 1);
+  // The first batch was stored before its log was refused: the message says so.
+  const std::string coupons = db.scalar("SELECT count(*) FROM sys_cupom_doc");
+  const std::string items = db.scalar("SELECT count(*) FROM sys_cupom_pro");
   EXPECT_TRUE(run.err.starts_with(
-      "Cannot write the log to standard output. No space left on device\ncod. produto: "))
+      "Cannot write the log to standard output. No space left on device. Lines 1 to "))
+      << run.err;
+  EXPECT_NE(run.err.find(" were stored all the same: " + coupons + " coupons and " + items +
+                         " items inserted.\ncod. produto: "),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("concluída"), std::string::npos) << run.err;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mfd/decoder.h"
@@ -212,7 +213,8 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   const StoredRows before = stored_rows(db);
   const std::vector<Row> sequences_before = sequences(db);
 
-  // The run lock of this database, looked at now and then while the dry run shows its lines.
+  // The advisory locks of this database, looked at now and then while the dry run shows its
+  // lines.
   std::vector<std::string> locks_while_shown;
   std::int64_t shown_lines = 0;
   const Shown dry = run(db, bytes, s.batch, true, [&] {
@@ -224,7 +226,8 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   EXPECT_TRUE(stored_rows(db) == before);
   EXPECT_EQ(sequences(db), sequences_before);
   EXPECT_FALSE(locks_while_shown.empty());
-  for (const std::string& locks : locks_while_shown) ASSERT_EQ(locks, "0");
+  // The run lock, held as the real run holds it, and no other.
+  for (const std::string& locks : locks_while_shown) ASSERT_EQ(locks, "1");
   EXPECT_TRUE(dry.counts.foreseen_exactly);
 
   const Shown real = run(db, bytes, s.batch, false);
@@ -257,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DryRunTest,
                                            Scenario{52, true, 1, Refused::kOrphanItemNumbers}),
                          name_of);
 
-// A dry run reads the file twice: a file that another program rewrites in the meantime ends it
-// with a message, not with one file's keys shown for the other's lines.
-TEST(DryRunFileTest, EndsWhenTheFileChangesBetweenItsReads) {
+// A dry run reads the file once: a line that another program rewrites ahead of the reading is
+// shown as it was read, and what the run was given to digest is every byte it read.
+TEST(DryRunFileTest, ShowsAndHandsOnTheBytesItRead) {
   const std::string bytes = scrambled(61, 3000);
   TestDatabase db;
   prepare(db, false, bytes, 0);
@@ -271,15 +274,63 @@ TEST(DryRunFileTest, EndsWhenTheFileChangesBetweenItsReads) {
   bool changed = false;
   host.on_pending = [&](std::int64_t) {
     if (std::exchange(changed, true)) return;
-    // The coupon number of the last item, far beyond what the second read has reached.
+    // The coupon number of the last item, far beyond what the reading has reached.
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
     out.seekp(static_cast<std::streamoff>(bytes.rfind("\nE15") + 1 + 46));
     out.write("99", 2);
   };
-  const SyncRequest request{.empresa = "1", .input_file = file, .dry_run = true};
-  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
-  ASSERT_FALSE(host.informations.empty());
-  EXPECT_EQ(host.informations.back(), "File \"" + file.string() + "\" changed while it was read");
+  std::string read;
+  RunCounts counts;
+  const SyncRequest request{.empresa = "1",
+                            .input_file = file,
+                            .dry_run = true,
+                            .counts = &counts,
+                            .bytes_read = [&read](std::string_view part) { read += part; }};
+  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded);
+  EXPECT_TRUE(counts.read_to_end);
+  std::ifstream in(file, std::ios::binary);
+  const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(now, bytes);
+  EXPECT_EQ(read, now);
+  const std::size_t last_item = now.rfind("\nE15") + 1;
+  const std::string line = now.substr(last_item, now.find('\n', last_item) - last_item);
+  ASSERT_FALSE(host.log.empty());
+  EXPECT_EQ(host.log.back(), texto_log(decodifica_item(line.substr(0, line.find('\r')))));
+}
+
+// Under the server's bound on each statement a dry run looks up no more at once than the real
+// run's batches do, so that it concludes where the real run concludes: its whole file at once
+// would take longer than the bound, a batch far less.
+TEST(DryRunBoundTest, LooksUpInTheRealRunsBatchesUnderAStatementBound) {
+  TestDatabase db;
+  // Each key's look-up scans the coupons, so that a look-up's time grows with its keys.
+  db.exec("DROP INDEX sys_cupom_doc_cupom_serie");
+  db.exec("INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
+          "SELECT 900000 + n, 1, 'OUTRA' FROM generate_series(1, 4000) AS n");
+  const std::string bytes = generated_mfd(81, 6000);
+  TempDir folder;
+  const std::filesystem::path file = folder.write("MFD.txt", bytes);
+  ConnectionSettings settings = db.settings();
+  settings.statement_timeout = std::chrono::milliseconds(400);
+  auto run_with_bound = [&](bool dry_run, RunCounts& counts) {
+    BackOffice banco(settings);
+    banco.conecta(db.server().host, db.server().password);
+    RecordingHost host;
+    const SyncRequest request{.empresa = "1",
+                              .input_file = file,
+                              .batch = 100,
+                              .dry_run = dry_run,
+                              .counts = &counts};
+    const SyncOutcome outcome = sincroniza(host, banco, request);
+    EXPECT_EQ(outcome, SyncOutcome::kConcluded)
+        << (host.informations.empty() ? "" : host.informations.back());
+  };
+  RunCounts dry;
+  run_with_bound(true, dry);
+  RunCounts real;
+  run_with_bound(false, real);
+  EXPECT_EQ(dry, real);
+  EXPECT_GT(real.coupons_inserted, 0);
 }
 
 }  // namespace

@@ -113,6 +113,28 @@ TEST(LineReader, OtherCodePage) {
 }
 
 // What the operator sees when the file cannot be opened or read, from either reader.
+TEST(LineReader, WatchSeesEveryByteReadAndTheRest) {
+  TempDir dir;
+  const std::string long_tail(3 * kBlock, 'y');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"lines", "E14 a\r\nE15 b\r\n"},
+      {"line longer than what is kept", "E14 " + long_tail + "\nE15\n"},
+      {"Ctrl-Z at a line start, bytes after it", "E14 a\n\x1a" + long_tail},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const std::filesystem::path path = dir.write("MFD.txt", bytes);
+    const CodepageDecoder decoder;
+    LineReader reader(path, decoder, 10);
+    std::string seen;
+    reader.watch_bytes([&seen](std::string_view part) { seen += part; });
+    std::string line;
+    while (reader.next(line)) {
+    }
+    reader.read_rest();
+    EXPECT_EQ(seen, bytes) << name;
+  }
+}
+
 TEST(InputFileErrors, ExactMessages) {
   const TempDir dir;
   const std::string missing = (dir.path() / "MFD.txt").string();
