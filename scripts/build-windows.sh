@@ -6,6 +6,7 @@
 #
 #   build-windows.sh           the folder and the zip
 #   build-windows.sh --tests   also the tests (for scripts/test-windows.sh)
+# TARVELO_WINDOWS_BUILD names another build folder than build-windows.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -13,7 +14,7 @@ with_tests=OFF
 [ "${1:-}" = --tests ] && with_tests=ON
 host=i686-w64-mingw32
 cache=${TARVELO_WINDOWS_CACHE:-$HOME/.cache/tarvelo-windows}
-build=build-windows
+build=${TARVELO_WINDOWS_BUILD:-build-windows}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 

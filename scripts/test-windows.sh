@@ -4,13 +4,17 @@
 # Windows program talking to that Linux server over TCP, and tarvelo-sync.exe against the Linux
 # tarvelo-sync on one file (scripts/wine-console.sh). The wine prefix is a temporary folder
 # of its own, removed at the end with its wineserver. Further arguments go to ctest.
+# TARVELO_BUILD and TARVELO_WINDOWS_BUILD name other build folders than build and build-windows.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+linux=${TARVELO_BUILD:-build}
+windows=${TARVELO_WINDOWS_BUILD:-build-windows}
+export TARVELO_BUILD=$linux TARVELO_WINDOWS_BUILD=$windows
 bash scripts/build-windows.sh --tests
 # The Linux console and file generator, for the comparison.
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target tarvelo-sync mfd-gen >/dev/null
+[ -f "$linux/build.ninja" ] || cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$linux" --target tarvelo-sync mfd-gen >/dev/null
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -27,9 +31,9 @@ wineboot -i >/dev/null 2>&1
 
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-echo "== Windows tests under wine (build-windows/)" >&2
+echo "== Windows tests under wine ($windows/)" >&2
 bash scripts/with-private-pg.sh bash -c \
-  'ctest --test-dir build-windows --output-on-failure -j "$0" "${@:1}" && bash scripts/wine-console.sh' \
+  'ctest --test-dir "$TARVELO_WINDOWS_BUILD" --output-on-failure -j "$0" "${@:1}" && bash scripts/wine-console.sh' \
   "$jobs" "$@"
-echo "== the Windows window under wine through a run (build-windows/screenshot-wine-*.png)" >&2
-bash scripts/wine-window.sh build-windows
+echo "== the Windows window under wine through a run ($windows/screenshot-wine-*.png)" >&2
+bash scripts/wine-window.sh "$windows"

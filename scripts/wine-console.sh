@@ -4,7 +4,7 @@
 # private server; their log lines (standard output), their exit statuses and the rows of both
 # tables must be the same. Before its real run, tarvelo-sync.exe makes a dry run, which must
 # leave its tables empty and show the log lines and figures of the real runs. Run under scripts/with-private-pg.sh with WINEPREFIX set, after both
-# builds (build/, build-windows/).
+# builds (build/, build-windows/; TARVELO_BUILD and TARVELO_WINDOWS_BUILD name others).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -12,7 +12,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-wine-console.XXXXXX")
 trap 'rm -rf "$work"; for db in tarvelo_linux tarvelo_windows; do
   psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1 || true; done' EXIT
 
-build/bin/mfd-gen --seed 15 --lines 3000 --output "$work/MFD.txt"
+"${TARVELO_BUILD:-build}"/bin/mfd-gen --seed 15 --lines 3000 --output "$work/MFD.txt"
 for side in linux windows; do
   psql -q -X -v ON_ERROR_STOP=1 -d postgres \
     -c "CREATE DATABASE tarvelo_$side TEMPLATE tarvelo_template" >/dev/null
@@ -22,8 +22,8 @@ for side in linux windows; do
   chmod 600 "$work/$side/TarveloMFD.ini"
   cp "$work/MFD.txt" "$work/$side/MFD.txt"
 done
-cp build/bin/tarvelo-sync "$work/linux/"
-cp build-windows/bin/tarvelo-sync.exe "$work/windows/"
+cp "${TARVELO_BUILD:-build}"/bin/tarvelo-sync "$work/linux/"
+cp "${TARVELO_WINDOWS_BUILD:-build-windows}"/bin/tarvelo-sync.exe "$work/windows/"
 
 rows() {
   psql -X -A -t -d "tarvelo_$1" -c "SELECT * FROM sys_cupom_doc ORDER BY 1" \

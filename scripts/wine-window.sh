@@ -46,8 +46,8 @@ cp "$build/bin/TarveloMFD.exe" "$work/app/"
 printf '[postgres]\nserver=127.0.0.1\nport=%s\npassword=%s\n[mfd]\nbatch=1\n' "$port" \
   "$password" >"$work/app/TarveloMFD.ini"
 chmod 600 "$work/app/TarveloMFD.ini"
-if [ -x build/bin/mfd-gen ]; then
-  build/bin/mfd-gen --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
+if [ -x "${TARVELO_BUILD:-build}"/bin/mfd-gen ]; then
+  "${TARVELO_BUILD:-build}"/bin/mfd-gen --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
 else
   wine "$build/bin/mfd-gen.exe" --seed 7 --lines "$lines" --output "$work/app/MFD.txt" 2>/dev/null
 fi
