@@ -14,9 +14,9 @@
 #include "app/settings_file.h"
 #include "sync/error_text.h"
 #include "ui/behaviour/form_behaviour.h"
-#include "ui/win32/dialogs.h"
-#include "ui/win32/form_window.h"
-#include "ui/win32/wide_text.h"
+#include "ui/windows/dialogs.h"
+#include "ui/windows/form_window.h"
+#include "ui/windows/wide_text.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};

@@ -1,11 +1,11 @@
-#include "ui/win32/dialogs.h"
+#include "ui/windows/dialogs.h"
 
 #include <commctrl.h>
 
 #include <vector>
 
 #include "ui/behaviour/form_design.h"
-#include "ui/win32/wide_text.h"
+#include "ui/windows/wide_text.h"
 
 namespace tarvelo::win32 {
 namespace {

@@ -17,8 +17,8 @@
 #include "ui/behaviour/form_behaviour.h"
 #include "ui/behaviour/form_design.h"
 #include "ui/behaviour/form_view.h"
-#include "ui/win32/base_window.h"
-#include "ui/win32/dialogs.h"
+#include "ui/windows/base_window.h"
+#include "ui/windows/dialogs.h"
 
 namespace tarvelo::win32 {
 

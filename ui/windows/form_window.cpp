@@ -1,4 +1,4 @@
-#include "ui/win32/form_window.h"
+#include "ui/windows/form_window.h"
 
 #include <commctrl.h>
 
@@ -9,7 +9,7 @@
 
 #include "sync/error_text.h"
 #include "ui/behaviour/progress_range.h"
-#include "ui/win32/wide_text.h"
+#include "ui/windows/wide_text.h"
 
 namespace tarvelo::win32 {
 namespace {

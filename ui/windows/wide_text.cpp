@@ -1,4 +1,4 @@
-#include "ui/win32/wide_text.h"
+#include "ui/windows/wide_text.h"
 
 #include <windows.h>
 
