@@ -134,6 +134,9 @@ std::string insere_item(const ColumnTypes& t) {
     arguments.push_back(column.column);
   }
   const std::string item = "v.pcf_item" + as_compared(t, "pcf_item");
+  // A guard that repeats two rules the run has decided already (sync/record_rules.h,
+  // item_left_out and item_decision): only under the one open coupon, only an item not there
+  // yet. The batch differential tests hold the two to the same rows.
   return "INSERT INTO sys_cupom_pro (" + names + ") SELECT " + values + " FROM " +
          arrays(arguments) + " " +
          open_coupon_of("v.numero" + as_compared(t, "dcf_numero_cupom"),

@@ -52,7 +52,9 @@ class Replay {
 
   Decision coupon(const Cupom& cupom, const CouponFound& found) {
     long& inserted = inserted_[found.same_as];
-    if (found.rows + inserted > 0) return Decision::kCouponStored;
+    if (coupon_decision(found.rows + inserted) == Decision::kCouponStored) {
+      return Decision::kCouponStored;
+    }
     ++inserted;
     if (cupom.IndCanc != "S") opened_[found.same_as].push_back(plan_.coupons.size());
     plan_.coupons.push_back(&cupom);
@@ -63,23 +65,22 @@ class Replay {
   // Nothing for an unasked item whose coupon is open: the replay stops there.
   std::optional<Decision> item(std::size_t index, const CouponFound& coupon) {
     const ItemCupom& item = batch_.items[index];
-    if (!open_item(item)) return Decision::kItemCancelled;
-    const bool asked = !unasked_.contains(index);
+    const bool asked = open_item(item) && !unasked_.contains(index);
     const ItemFound* found = asked ? &next_item_key() : nullptr;
     const std::vector<std::size_t>& opened = opened_[coupon.same_as];
-    const std::size_t open = static_cast<std::size_t>(coupon.open_rows) + opened.size();
-    if (open == 0) {
-      const bool stored = coupon.rows + inserted_[coupon.same_as] > 0;
-      return stored ? Decision::kItemCouponCancelled : Decision::kItemCouponNotStored;
+    const long open = coupon.open_rows + static_cast<long>(opened.size());
+    if (const std::optional<Decision> left_out =
+            item_left_out(item, open, [&] { return coupon.rows + inserted_[coupon.same_as]; })) {
+      return left_out;
     }
-    if (open > 1) return Decision::kItemCouponStoredTwice;
     if (!asked) return std::nullopt;
     const bool stored_coupon = coupon.open_rows == 1;
     const Item key = stored_coupon ? Item{kStored, coupon.open_key, found->same_as}
                                    : Item{opened.front(), "", found->same_as};
-    if ((stored_coupon && found->rows > 0) || !items_.insert(key).second) {
-      return Decision::kItemStored;
-    }
+    // An item of the batch before it under the same coupon counts as one inserted.
+    const long rows =
+        stored_coupon && found->rows > 0 ? found->rows : (items_.insert(key).second ? 0 : 1);
+    if (item_decision(rows) == Decision::kItemStored) return Decision::kItemStored;
     plan_.items.push_back(&item);
     if (!found->keeps_form) plan_.exact = false;
     return Decision::kItemInserted;
@@ -131,6 +132,28 @@ void Batch::add_keys(std::string_view line) {
   }
 }
 
+void for_each_batch(LineReader& reader, std::size_t size,
+                    const std::function<void(const Batch&)>& handle) {
+  Batch batch;
+  std::string line;
+  for (;;) {
+    bool more = false;
+    try {
+      more = reader.next(line);
+    } catch (...) {
+      if (!batch.lines.empty()) handle(batch);
+      throw;
+    }
+    if (!more) break;
+    batch.add(line);
+    if (batch.records() >= size || batch.lines.size() >= 8 * size) {
+      handle(batch);
+      batch.clear();
+    }
+  }
+  if (!batch.lines.empty()) handle(batch);
+}
+
 void Batch::clear() {
   lines.clear();
   coupons.clear();
@@ -151,8 +174,6 @@ std::vector<CouponKey> coupon_keys(const Batch& batch) {
   }
   return keys;
 }
-
-bool open_item(const ItemCupom& item) { return item.cancelado == "N"; }
 
 std::vector<ItemKey> item_keys(const Batch& batch, const UnaskedItems& unasked) {
   std::vector<ItemKey> keys;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "backoffice/backoffice.h"
 #include "mfd/records.h"
+#include "sync/line_reader.h"
+#include "sync/record_rules.h"
 
 namespace tarvelo {
 
@@ -31,18 +34,6 @@ struct Batch {
   std::vector<ItemCupom> items;
 };
 
-// What one record came to, as the one-statement run decides it.
-enum class Decision {
-  kCouponStored,
-  kCouponInserted,
-  kItemStored,
-  kItemInserted,
-  kItemCancelled,          // its own flag is not "N"
-  kItemCouponCancelled,    // its coupon is stored, only cancelled
-  kItemCouponNotStored,    // no row and no earlier record of the batch has its coupon
-  kItemCouponStoredTwice,  // more than one open coupon of its number and series
-};
-
 struct BatchPlan {
   // False when a record to insert would be stored in another form than it is looked up in
   // (a value the column cuts): then only the one-statement run decides as it would.
@@ -54,13 +45,16 @@ struct BatchPlan {
   std::vector<const ItemCupom*> items;
 };
 
+// Hands `handle` the lines of `reader` a batch at a time, to its end: a batch closes at `size`
+// records, or at eight times as many lines of any type, so that the bar moves on through a
+// stretch of other records. When reading fails, the lines read before are handed on first.
+void for_each_batch(LineReader& reader, std::size_t size,
+                    const std::function<void(const Batch&)>& handle);
+
 // Items, by place in Batch::items, whose item number the look-ups leave out: a dry run's items
 // whose number the back office refuses, which the real run looks up only when their coupon is
 // open.
 using UnaskedItems = std::set<std::size_t>;
-
-// Whether an item is looked up at all: its own flag is "N".
-bool open_item(const ItemCupom& item);
 
 // The keys the batch's records look up: every record's coupon, in file order; the open items
 // but the unasked ones, in file order. They view the batch's texts.

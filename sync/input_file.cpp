@@ -30,9 +30,6 @@ std::string cannot_open_message(const std::filesystem::path& path, int error_num
   return "Cannot open file \"" + path_text(full_path(path)) + "\". " + system_text(error_number);
 }
 
-std::string changed_message(const std::filesystem::path& path) {
-  return "File \"" + path_text(full_path(path)) + "\" changed while it was read";
-}
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(full_path(path)) {
   const int fd = open_for_reading(path_);

@@ -28,8 +28,4 @@ class InputFile {
 // The message of a file that cannot be opened: Cannot open file "<full path>". <system's text>
 std::string cannot_open_message(const std::filesystem::path& path, int error_number);
 
-// The message of a file that is not as it was when read before: File "<full path>" changed
-// while it was read
-std::string changed_message(const std::filesystem::path& path);
-
 }  // namespace tarvelo

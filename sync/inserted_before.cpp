@@ -121,8 +121,7 @@ bool InsertedBefore::has_item(const std::string& coupon, bool stored,
   return items != nullptr && std::find(items->begin(), items->end(), *number) != items->end();
 }
 
-void InsertedBefore::add_item(const std::string& coupon, bool stored,
-                              const std::string& num_item) {
+void InsertedBefore::add_item(const std::string& coupon, bool stored, const std::string& num_item) {
   const std::string key = number_key(num_item);
   const std::optional<std::int64_t> number = whole_number_of(key);
   if (!number) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sync/batch.h"
+#include "sync/record_rules.h"
 
 namespace tarvelo {
 

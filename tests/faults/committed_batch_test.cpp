@@ -85,9 +85,9 @@ TEST_P(CommittedBatchTest, TellsEveryRecordTheBatchStored) {
   ASSERT_FALSE(done.informations.empty());
   EXPECT_EQ(done.informations.back(),
             "Cannot write the log to standard output. No space left on device. Lines 1 to " +
-                std::to_string(done.position) + " were stored all the same: " +
-                std::to_string(coupons) + " coupons and " + std::to_string(items) +
-                " items inserted.");
+                std::to_string(done.position) +
+                " were stored all the same: " + std::to_string(coupons) + " coupons and " +
+                std::to_string(items) + " items inserted.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, CommittedBatchTest,

@@ -305,8 +305,9 @@ TEST(DryRunBoundTest, LooksUpInTheRealRunsBatchesUnderAStatementBound) {
   TestDatabase db;
   // Each key's look-up scans the coupons, so that a look-up's time grows with its keys.
   db.exec("DROP INDEX sys_cupom_doc_cupom_serie");
-  db.exec("INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
-          "SELECT 900000 + n, 1, 'OUTRA' FROM generate_series(1, 4000) AS n");
+  db.exec(
+      "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
+      "SELECT 900000 + n, 1, 'OUTRA' FROM generate_series(1, 4000) AS n");
   const std::string bytes = generated_mfd(81, 6000);
   TempDir folder;
   const std::filesystem::path file = folder.write("MFD.txt", bytes);
@@ -316,11 +317,8 @@ TEST(DryRunBoundTest, LooksUpInTheRealRunsBatchesUnderAStatementBound) {
     BackOffice banco(settings);
     banco.conecta(db.server().host, db.server().password);
     RecordingHost host;
-    const SyncRequest request{.empresa = "1",
-                              .input_file = file,
-                              .batch = 100,
-                              .dry_run = dry_run,
-                              .counts = &counts};
+    const SyncRequest request{
+        .empresa = "1", .input_file = file, .batch = 100, .dry_run = dry_run, .counts = &counts};
     const SyncOutcome outcome = sincroniza(host, banco, request);
     EXPECT_EQ(outcome, SyncOutcome::kConcluded)
         << (host.informations.empty() ? "" : host.informations.back());

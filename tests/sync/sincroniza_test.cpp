@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backoffice/database_error.h"
@@ -239,6 +241,43 @@ TEST_F(SincronizaTest, ItemsOfTwoOpenCouponsOfOneNumberAndSeriesStayOut) {
   EXPECT_EQ(host.only("count:"), std::vector<std::string>{"0"});
   EXPECT_EQ(rows("sys_cupom_doc"), 2);
   EXPECT_EQ(rows("sys_cupom_pro"), 0);
+}
+
+// A run sends the same statements whether its front end counts what each record came to or
+// not: the transactions the server commits (one a statement, autocommit) are the same.
+TEST_F(SincronizaTest, CountingSendsNoStatementOfItsOwn) {
+  // Items whose coupon is missing, one cancelled, one open: each asks why it is left out.
+  write({coupon("000102", "S"), item("000101", "001"), item("000102", "001"), coupon("000103"),
+         item("000103", "001")});
+  auto commits_of_a_run = [&](RunCounts* counts) {
+    TestDatabase fresh;
+    {
+      BackOffice session(fresh.settings());
+      session.conecta("127.0.0.1", fresh.server().password);
+      RecordingHost host;
+      SyncRequest asked = request("5");
+      asked.batch = 1;
+      asked.counts = counts;
+      EXPECT_EQ(sincroniza(host, session, asked), SyncOutcome::kConcluded);
+    }  // the session ends: its statistics reach the server's
+    const std::string commits =
+        "SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()";
+    // A session's figures come in when it ends; wait for them to settle.
+    std::string before;
+    std::string now = fresh.scalar(commits);
+    for (int i = 0; i < 50 && now != before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      before = now;
+      now = fresh.scalar("SELECT pg_stat_clear_snapshot(), (" + commits + ")");
+    }
+    return std::stol(fresh.scalar(commits));
+  };
+  RunCounts counts;
+  const long counted = commits_of_a_run(&counts);
+  const long uncounted = commits_of_a_run(nullptr);
+  EXPECT_EQ(counted, uncounted);
+  EXPECT_EQ(counts.items_coupon_not_stored, 1);
+  EXPECT_EQ(counts.items_coupon_cancelled, 1);
 }
 
 TEST_F(SincronizaTest, FailureAtTheThirdCouponInsertKeepsTheFirstTwo) {

@@ -1,0 +1,69 @@
+// What every way of running a line pass shares: where it reports (the host and the counts), the
+// back office and the company and user of its inserts, and how a record is logged, counted and
+// stepped past. Lives as long as the run's line pass; the host, the back office and the counts
+// must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "backoffice/backoffice.h"
+#include "sync/batch.h"
+#include "sync/host.h"
+#include "sync/record_rules.h"
+#include "sync/run_counts.h"
+
+namespace tarvelo {
+
+class LinePass {
+ public:
+  LinePass(SyncHost& host, BackOffice& banco, std::string empresa, std::string usuario,
+           RunCounts* counts)
+      : host_(host),
+        banco_(banco),
+        empresa_(std::move(empresa)),
+        usuario_(std::move(usuario)),
+        counts_(counts) {}
+
+  BackOffice& banco() { return banco_; }
+  const std::string& empresa() const { return empresa_; }
+  const std::string& usuario() const { return usuario_; }
+  // The run's counts, or null for a front end that keeps none.
+  RunCounts* counts() { return counts_; }
+
+  // A record's log line; an item's product code becomes the last one.
+  void log(const Cupom& cupom);
+  void log(const ItemCupom& item);
+  void log(const Batch& batch, const Batch::Line& line);
+  // What a record came to.
+  void count(Decision decision);
+  // The progress moves on a line, and pending messages are handled (where a signal may end the
+  // run).
+  void line_done();
+
+  // The log lines, counts and progress of the batch's lines before its record number `end`, as
+  // `decisions` decided them.
+  void show(const Batch& batch, std::span<const Decision> decisions, std::size_t end);
+  // The same for a whole batch already stored: every record of it is counted and every line
+  // stepped before a refused log or an interruption ends the run, so that what the run tells of
+  // itself is what the tables gained; a refused log's message then says what was stored.
+  void show_stored(const Batch& batch, std::span<const Decision> decisions);
+
+  std::int64_t lines() const { return lines_; }
+  std::int64_t inserted() const { return inserted_; }  // coupons
+  const std::string& last_product_code() const { return last_product_code_; }
+
+ private:
+  SyncHost& host_;
+  BackOffice& banco_;
+  const std::string empresa_;
+  const std::string usuario_;
+  RunCounts* counts_;
+  std::int64_t lines_ = 0;
+  std::int64_t inserted_ = 0;
+  std::string last_product_code_;
+};
+
+}  // namespace tarvelo
