@@ -88,7 +88,7 @@ class BackOffice::Impl {
     open();
     if (!batch_) {
       const std::array<std::string, 2> tables{"sys_cupom_doc", "sys_cupom_pro"};
-      const std::array calls{Connection::Call{kTiposColunas, tables}};
+      const std::array calls{Connection::Call{kColumnTypes, tables}};
       const Result result = std::move(run_all(calls).front());
       ColumnTypes types;
       for (int row = 0; row < result.rows(); ++row) {
@@ -153,12 +153,12 @@ class BackOffice::Impl {
     for (std::size_t i = 0; i < runs.values.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
       calls.push_back(
-          {confere ? statements.confere_lote_doc(cancelado) : statements.insere_lote_doc(cancelado),
+          {confere ? statements.check_coupons(cancelado) : statements.insert_coupons(cancelado),
            runs.values[i]});
     }
     if (!items.empty()) {
       calls.push_back(
-          {confere ? statements.confere_lote_item() : statements.insere_lote_item(), item_values});
+          {confere ? statements.check_items() : statements.insert_items(), item_values});
     }
     if (calls.empty()) return {};
     return run_all(calls);
@@ -252,10 +252,10 @@ void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa
   impl_->run(statement, std::span(values).first(statement.parameters.size()));
 }
 
-DocAberto BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
+OpenCoupons BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
   std::array values{coo_doc, serie};
   const Result result = impl_->run(kConsultaDocAberto, values);
-  DocAberto found;
+  OpenCoupons found;
   found.rows = result.rows();
   if (found.rows > 0) found.dcf_numero = result.text(0, 0);
   return found;
@@ -271,24 +271,24 @@ void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   impl_->run(kInsereItem, values);
 }
 
-BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
+BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
                                      std::span<const ItemKey> items) {
   const BatchStatements& statements = impl_->batch();
   std::vector<TextArray> doc(2);
   for (const CouponKey& key : coupons) {
-    doc[0].add(impl_->bound(kCupomSerie[0], key.numero));
-    doc[1].add(key.serie);
+    doc[0].add(impl_->bound(kCupomSerie[0], key.number));
+    doc[1].add(key.series);
   }
   std::vector<TextArray> pro(3);
   for (const ItemKey& key : items) {
-    pro[0].add(impl_->bound(kCupomSerie[0], key.numero));
-    pro[1].add(key.serie);
-    pro[2].add(impl_->bound(kNumeroItem[1], key.num_item));
+    pro[0].add(impl_->bound(kCupomSerie[0], key.number));
+    pro[1].add(key.series);
+    pro[2].add(impl_->bound(kNumeroItem[1], key.item));
   }
   const std::vector<std::string> doc_values = take_all(doc);
   const std::vector<std::string> pro_values = take_all(pro);
-  const std::array calls{Connection::Call{statements.consulta_lote_doc(), doc_values},
-                         Connection::Call{statements.consulta_lote_pro(), pro_values}};
+  const std::array calls{Connection::Call{statements.look_up_coupons(), doc_values},
+                         Connection::Call{statements.look_up_items(), pro_values}};
   const std::vector<Result> results = impl_->run_all(calls);
 
   BatchFound found;
@@ -306,18 +306,18 @@ BatchFound BackOffice::consulta_lote(std::span<const CouponKey> coupons,
   return found;
 }
 
-void BackOffice::confere_num_item(std::string_view num_item) {
+void BackOffice::check_item_number(std::string_view num_item) {
   impl_->open();
   impl_->bound(kNumeroItem[1], num_item);
 }
 
-long BackOffice::insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+long BackOffice::insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
   const std::vector<Result> results = impl_->run_lote(false, coupons, empresa, usuario, items);
   return items.empty() ? 0 : results.back().affected();
 }
 
-void BackOffice::confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
+void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                               const std::string& usuario, std::span<const ItemCupom* const> items) {
   impl_->run_lote(true, coupons, empresa, usuario, items);
 }

@@ -35,20 +35,20 @@ namespace tarvelo {
 
 // What consulta_doc_aberto found: the row count and, when there is a row, the dcf_numero of the
 // first one in its decimal text form.
-struct DocAberto {
+struct OpenCoupons {
   long rows = 0;
   std::string dcf_numero;
 };
 
 // The keys of a batch's look-ups, viewing the texts of its records.
 struct CouponKey {
-  std::string_view numero;
-  std::string_view serie;
+  std::string_view number;
+  std::string_view series;
 };
 struct ItemKey {
-  std::string_view numero;  // the coupon's number and series
-  std::string_view serie;
-  std::string_view num_item;
+  std::string_view number;  // the coupon's number and series
+  std::string_view series;
+  std::string_view item;  // the item's number
 };
 
 // What the tables hold for one coupon key of a batch.
@@ -96,7 +96,7 @@ class BackOffice {
   void insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
   // The coupon documents with this number and series that are not cancelled: their count and
   // the key of the first.
-  DocAberto consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
+  OpenCoupons consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
   // The number of items stored under the coupon key `chave` with this item number.
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
   // Inserts the item under the coupon key `chave`. Stored when it returns.
@@ -104,25 +104,25 @@ class BackOffice {
 
   // A batch's look-ups in one round trip, the answers in the keys' order. Numbers are checked
   // and bound as the operations above bind them.
-  BatchFound consulta_lote(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
-  // Throws what consulta_lote throws for an item of this number when the number is refused
+  BatchFound look_up_batch(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  // Throws what look_up_batch throws for an item of this number when the number is refused
   // before anything is sent; sends nothing but, once a session, what it needs to know of the
   // columns.
-  void confere_num_item(std::string_view num_item);
+  void check_item_number(std::string_view num_item);
   // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
   // order, then each of `items` under the key of the one open coupon of its coo_doc and serie,
   // unless that coupon has an item of its number already. Returns the items stored. When it
   // throws, nothing of it is stored.
-  long insere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
-                   const std::string& usuario, std::span<const ItemCupom* const> items);
-  // Whether insere_lote would take every value of the same batch, foreseen without storing,
+  long insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
+                    const std::string& usuario, std::span<const ItemCupom* const> items);
+  // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
   // bound as there, and the server makes each what its column would store, in one round trip.
-  // Throws what insere_lote would throw for the first value refused, with its message. It asks
+  // Throws what insert_batch would throw for the first value refused, with its message. It asks
   // nothing of the tables: the values of every record are checked, also of an item that
-  // insere_lote would leave out, its coupon missing or its number stored already.
-  void confere_lote(std::span<const Cupom* const> coupons, const std::string& empresa,
-                    const std::string& usuario, std::span<const ItemCupom* const> items);
+  // insert_batch would leave out, its coupon missing or its number stored already.
+  void check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
+                   const std::string& usuario, std::span<const ItemCupom* const> items);
 
   // The run lock (kRunLockKey): one try, true once this session holds it. Opens a closed
   // connection first, like every statement.

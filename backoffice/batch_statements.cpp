@@ -72,7 +72,7 @@ std::string arrays(const Names& names) {
   return from + ") WITH ORDINALITY AS v(" + columns + ", ord)";
 }
 
-std::string consulta_doc(const ColumnTypes& t) {
+std::string look_up_coupons_text(const ColumnTypes& t) {
   return "SELECT k.same_as, k.keeps_form, d.all_rows, d.open_rows, d.open_key, "
          "k.numero::text || chr(31) || k.serie::text FROM "
          "(SELECT u.ord, u.numero, u.serie, min(u.ord) OVER (PARTITION BY u.numero, u.serie) AS "
@@ -96,7 +96,7 @@ std::string open_coupon_of(const std::string& numero, const std::string& serie) 
          numero + " AND c.dcf_serie_ecf = " + serie + " AND c.dcf_cancelado IS NULL) AS d";
 }
 
-std::string consulta_pro(const ColumnTypes& t) {
+std::string look_up_items_text(const ColumnTypes& t) {
   return "SELECT k.same_as, k.keeps_form, p.rows FROM (SELECT u.ord, u.numero, u.serie, u.item, "
          "min(u.ord) OVER (PARTITION BY u.item) AS same_as, u.item = u.item" +
          as_stored(t, "pcf_item") + " AS keeps_form FROM (SELECT v.ord, v.numero" +
@@ -109,7 +109,7 @@ std::string consulta_pro(const ColumnTypes& t) {
          as_compared(t, "pcf_numero") + " AND p.pcf_item = k.item) AS p ORDER BY k.ord";
 }
 
-std::string insere_doc(const ColumnTypes& t, std::size_t columns) {
+std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
   std::string names;
   std::string values;
   std::vector<const char*> arguments;
@@ -123,7 +123,7 @@ std::string insere_doc(const ColumnTypes& t, std::size_t columns) {
          arrays(arguments) + " ORDER BY v.ord";
 }
 
-std::string insere_item(const ColumnTypes& t) {
+std::string insert_items_text(const ColumnTypes& t) {
   std::string names = "pcf_numero";
   std::string values = "d.chave" + as_compared(t, "pcf_numero");
   std::vector<const char*> arguments{"numero", "serie"};
@@ -150,21 +150,21 @@ std::string insere_item(const ColumnTypes& t) {
 // subquery's unused column may be dropped, and a count of what is never null may become a
 // count of rows.
 template <typename Names>
-std::string confere(const std::string& values, const Names& names) {
+std::string check_text(const std::string& values, const Names& names) {
   return "SELECT sum(length(ROW(" + values + ")::text)) FROM " + arrays(names);
 }
 
-std::string confere_doc(const ColumnTypes& t, std::size_t columns) {
+std::string check_coupons_text(const ColumnTypes& t, std::size_t columns) {
   std::string values;
   std::vector<const char*> arguments;
   for (std::size_t i = 0; i < columns; ++i) {
     values += (i > 0 ? ", " : "") + as_assigned(t, kCupomDoc[i].column);
     arguments.push_back(kCupomDoc[i].column);
   }
-  return confere(values, arguments);
+  return check_text(values, arguments);
 }
 
-std::string confere_item(const ColumnTypes& t) {
+std::string check_items_text(const ColumnTypes& t) {
   std::string values = "v.numero" + as_compared(t, "dcf_numero_cupom") + ", v.serie" +
                        as_compared(t, "dcf_serie_ecf");
   std::vector<const char*> arguments{"numero", "serie"};
@@ -172,7 +172,7 @@ std::string confere_item(const ColumnTypes& t) {
     values += ", " + as_assigned(t, column.column);
     arguments.push_back(column.column);
   }
-  return confere(values, arguments);
+  return check_text(values, arguments);
 }
 
 }  // namespace
@@ -185,17 +185,19 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 }
 
 BatchStatements::BatchStatements(const ColumnTypes& types)
-    : consulta_doc_("q_consulta_lote_doc", consulta_doc(types), 2),
-      consulta_pro_("q_consulta_lote_pro", consulta_pro(types), 3),
-      insere_doc_("q_insere_lote_doc", insere_doc(types, std::size(kCupomDoc) - 1),
-                  std::size(kCupomDoc) - 1),
-      insere_doc_cancelado_("q_insere_lote_doc_cancelado", insere_doc(types, std::size(kCupomDoc)),
-                            std::size(kCupomDoc)),
-      insere_item_("q_insere_lote_item", insere_item(types), kItemColumns.size() + 2),
-      confere_doc_("q_confere_lote_doc", confere_doc(types, std::size(kCupomDoc) - 1),
-                   std::size(kCupomDoc) - 1),
-      confere_doc_cancelado_("q_confere_lote_doc_cancelado",
-                             confere_doc(types, std::size(kCupomDoc)), std::size(kCupomDoc)),
-      confere_item_("q_confere_lote_item", confere_item(types), kItemColumns.size() + 2) {}
+    : look_up_coupons_("q_look_up_coupons", look_up_coupons_text(types), 2),
+      look_up_items_("q_look_up_items", look_up_items_text(types), 3),
+      insert_coupons_("q_insert_coupons", insert_coupons_text(types, std::size(kCupomDoc) - 1),
+                      std::size(kCupomDoc) - 1),
+      insert_cancelled_coupons_("q_insert_cancelled_coupons",
+                                insert_coupons_text(types, std::size(kCupomDoc)),
+                                std::size(kCupomDoc)),
+      insert_items_("q_insert_items", insert_items_text(types), kItemColumns.size() + 2),
+      check_coupons_("q_check_coupons", check_coupons_text(types, std::size(kCupomDoc) - 1),
+                     std::size(kCupomDoc) - 1),
+      check_cancelled_coupons_("q_check_cancelled_coupons",
+                               check_coupons_text(types, std::size(kCupomDoc)),
+                               std::size(kCupomDoc)),
+      check_items_("q_check_items", check_items_text(types), kItemColumns.size() + 2) {}
 
 }  // namespace tarvelo

@@ -36,8 +36,8 @@ using ColumnTypes = std::map<std::string, ColumnType, std::less<>>;
 // domain ('' when none). $1 and $2 are the tables' names.
 inline constexpr Parameter kTableNames[] = {{"the coupon table's name", Kind::kText},
                                             {"the item table's name", Kind::kText}};
-inline constexpr Statement kTiposColunas{
-    "q_tipos_colunas",
+inline constexpr Statement kColumnTypes{
+    "q_column_types",
     "WITH RECURSIVE c (attname, base, modifier, own) AS ("
     "SELECT a.attname, a.atttypid, a.atttypmod, a.atttypid FROM pg_attribute AS a "
     "WHERE a.attrelid IN (to_regclass($1), to_regclass($2)) AND a.attnum > 0 "
@@ -56,28 +56,28 @@ inline constexpr Statement kTiposColunas{
     "LEFT JOIN pg_namespace AS fn ON fn.oid = f.pronamespace WHERE t.typtype <> 'd'",
     kTableNames};
 
-// A row of kTiposColunas as its column's types. Throws DatabaseError when a number in it is none.
+// A row of kColumnTypes as its column's types. Throws DatabaseError when a number in it is none.
 ColumnType column_type_of(const std::string& compared, const std::string& stored,
                           const std::string& modifier, const std::string& length_coercion,
                           const std::string& length_arguments, const std::string& domain);
 
 // The statements' texts, owned for as long as the session that prepares them.
 //
-// q_consulta_lote_doc ($1 numbers, $2 series): for every key in array order, the first
+// q_look_up_coupons ($1 numbers, $2 series): for every key in array order, the first
 // position of an equal key, whether the key is stored as given, the rows with that number and
 // series, the open ones (dcf_cancelado null), the dcf_numero of an open one, and the number and
 // series as they are compared, as texts joined by character 31.
-// q_consulta_lote_pro ($1 numbers, $2 series, $3 item numbers): for every item in array order,
+// q_look_up_items ($1 numbers, $2 series, $3 item numbers): for every item in array order,
 // the first position of an equal item number, whether it is stored as given, and the items
 // with that number whose coupon is the one open coupon of that number and series (0 when
 // there is not exactly one).
-// q_insere_lote_doc, q_insere_lote_doc_cancelado: the coupon insert's columns, one array each,
+// q_insert_coupons, q_insert_cancelled_coupons: the coupon insert's columns, one array each,
 // inserted in array order; each value is cast to its column's type without modifier or domain,
 // so that storing it fits or refuses it, as the one-row insert does.
-// q_insere_lote_item ($1 numbers, $2 series, then the item insert's columns but the key): each
+// q_insert_items ($1 numbers, $2 series, then the item insert's columns but the key): each
 // item under the key of the one open coupon of its number and series, unless that coupon has
 // an item of that number already.
-// q_confere_lote_doc, q_confere_lote_doc_cancelado, q_confere_lote_item: the arrays of the
+// q_check_coupons, q_check_cancelled_coupons, q_check_items: the arrays of the
 // three inserts, every value made what its column would store, its domain's checks run (the
 // item's number and series what they are compared as), then text, of which only the total
 // length comes back: they read no table and write nothing, and fail on the first value the
@@ -89,16 +89,16 @@ class BatchStatements {
   BatchStatements(const BatchStatements&) = delete;
   BatchStatements& operator=(const BatchStatements&) = delete;
 
-  const Statement& consulta_lote_doc() const { return consulta_doc_.statement; }
-  const Statement& consulta_lote_pro() const { return consulta_pro_.statement; }
-  const Statement& insere_lote_doc(bool cancelado) const {
-    return cancelado ? insere_doc_cancelado_.statement : insere_doc_.statement;
+  const Statement& look_up_coupons() const { return look_up_coupons_.statement; }
+  const Statement& look_up_items() const { return look_up_items_.statement; }
+  const Statement& insert_coupons(bool cancelado) const {
+    return cancelado ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
   }
-  const Statement& insere_lote_item() const { return insere_item_.statement; }
-  const Statement& confere_lote_doc(bool cancelado) const {
-    return cancelado ? confere_doc_cancelado_.statement : confere_doc_.statement;
+  const Statement& insert_items() const { return insert_items_.statement; }
+  const Statement& check_coupons(bool cancelado) const {
+    return cancelado ? check_cancelled_coupons_.statement : check_coupons_.statement;
   }
-  const Statement& confere_lote_item() const { return confere_item_.statement; }
+  const Statement& check_items() const { return check_items_.statement; }
 
  private:
   // Every parameter is an array of texts.
@@ -112,14 +112,14 @@ class BatchStatements {
     Statement statement;
   };
 
-  Owned consulta_doc_;
-  Owned consulta_pro_;
-  Owned insere_doc_;
-  Owned insere_doc_cancelado_;
-  Owned insere_item_;
-  Owned confere_doc_;
-  Owned confere_doc_cancelado_;
-  Owned confere_item_;
+  Owned look_up_coupons_;
+  Owned look_up_items_;
+  Owned insert_coupons_;
+  Owned insert_cancelled_coupons_;
+  Owned insert_items_;
+  Owned check_coupons_;
+  Owned check_cancelled_coupons_;
+  Owned check_items_;
 };
 
 }  // namespace tarvelo

@@ -11,9 +11,9 @@ void run_batch(LinePass& pass, const Batch& batch) {
   BackOffice& banco = pass.banco();
   BatchPlan plan;
   try {
-    plan = replay(batch, banco.consulta_lote(coupon_keys(batch), item_keys(batch)));
+    plan = replay(batch, banco.look_up_batch(coupon_keys(batch), item_keys(batch)));
     if (plan.exact && (!plan.coupons.empty() || !plan.items.empty())) {
-      banco.insere_lote(plan.coupons, pass.empresa(), pass.usuario(), plan.items);
+      banco.insert_batch(plan.coupons, pass.empresa(), pass.usuario(), plan.items);
     }
   } catch (const LinkLost&) {
     throw;

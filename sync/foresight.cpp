@@ -51,7 +51,7 @@ std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::si
   if (part.records() == 0) return BatchFound{};
   BatchFound found;
   if (value_refused(
-          [&] { found = banco.consulta_lote(coupon_keys(part), item_keys(part, unasked)); },
+          [&] { found = banco.look_up_batch(coupon_keys(part), item_keys(part, unasked)); },
           failure)) {
     return std::nullopt;
   }
@@ -111,7 +111,7 @@ Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& be
   // Numbers refused before anything is sent are found here, without a look-up each.
   for (std::size_t i = 0; i < batch.items.size(); ++i) {
     if (!open_item(batch.items[i])) continue;
-    if (value_refused([&] { banco.confere_num_item(batch.items[i].num_item); }, why_unasked[i])) {
+    if (value_refused([&] { banco.check_item_number(batch.items[i].num_item); }, why_unasked[i])) {
       unasked.insert(i);
     }
   }
@@ -174,7 +174,7 @@ std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
       if (inserts[i].item != nullptr) items.push_back(inserts[i].item);
     }
     if (coupons.empty() && items.empty()) return true;
-    return !value_refused([&] { banco.confere_lote(coupons, empresa, usuario, items); },
+    return !value_refused([&] { banco.check_batch(coupons, empresa, usuario, items); },
                           last_failure);
   });
   if (good == inserts.size()) return std::nullopt;

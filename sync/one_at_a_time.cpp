@@ -21,7 +21,7 @@ void coupon_record(LinePass& pass, const Cupom& cupom) {
 void item_record(LinePass& pass, const ItemCupom& item) {
   pass.log(item);
   BackOffice& banco = pass.banco();
-  const DocAberto doc = banco.consulta_doc_aberto(item.coo_doc, item.serie);
+  const OpenCoupons doc = banco.consulta_doc_aberto(item.coo_doc, item.serie);
   if (const std::optional<Decision> left_out = item_left_out(
           item, doc.rows, [&] { return banco.consulta_doc(item.coo_doc, item.serie); })) {
     return pass.count(*left_out);

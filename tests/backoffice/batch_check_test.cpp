@@ -143,7 +143,7 @@ TEST_P(BatchCheck, RefusesWhatTheInsertsRefuseWithTheirMessageAndWritesNothing) 
     if (c.item) items.push_back(&*c.item);
 
     const std::vector<Row> before = state();
-    EXPECT_EQ(failure_of([&] { backoffice.confere_lote(coupons, c.empresa, c.usuario, items); }),
+    EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, c.empresa, c.usuario, items); }),
               expected)
         << c.name;
     EXPECT_EQ(state(), before) << c.name;
@@ -154,7 +154,7 @@ TEST_P(BatchCheck, RefusesWhatTheInsertsRefuseWithTheirMessageAndWritesNothing) 
     });
     EXPECT_EQ(one_row, expected) << c.name;
     if (expected != kTaken) {
-      EXPECT_EQ(failure_of([&] { backoffice.insere_lote(coupons, c.empresa, c.usuario, items); }),
+      EXPECT_EQ(failure_of([&] { backoffice.insert_batch(coupons, c.empresa, c.usuario, items); }),
                 expected)
           << c.name;
     }
@@ -170,14 +170,14 @@ TEST_P(BatchCheck, TheFirstRefusalInTheInsertsOrderIsTheOneSaid) {
   const std::vector<const Cupom*> coupons = {&bad_serie, &bad_date};
   const std::vector<const ItemCupom*> items = {&bad_item};
   const std::string expected =
-      failure_of([&] { backoffice.insere_lote(coupons, "1", "1", items); });
+      failure_of([&] { backoffice.insert_batch(coupons, "1", "1", items); });
   EXPECT_NE(expected.find("too long"), std::string::npos) << expected;
-  EXPECT_EQ(failure_of([&] { backoffice.confere_lote(coupons, "1", "1", items); }), expected);
+  EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, "1", "1", items); }), expected);
   const std::vector<const Cupom*> dates = {&bad_date};
-  EXPECT_EQ(failure_of([&] { backoffice.confere_lote(dates, "1", "1", items); }),
+  EXPECT_EQ(failure_of([&] { backoffice.check_batch(dates, "1", "1", items); }),
             "date/time field value out of range: \"2024-13-01\"");
-  EXPECT_EQ(failure_of([&] { backoffice.confere_lote({}, "1", "1", items); }), kOverflow);
-  EXPECT_EQ(failure_of([&] { backoffice.confere_lote({}, "1", "1", {}); }), kTaken);
+  EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", items); }), kOverflow);
+  EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", {}); }), kTaken);
 }
 
 // A user who may only read the tables can check a batch.
@@ -195,9 +195,9 @@ TEST_P(BatchCheck, NeedsNoRightButToRead) {
     const ItemCupom item = make_item("5");
     const std::vector<const Cupom*> coupons = {&good};
     const std::vector<const ItemCupom*> items = {&item};
-    EXPECT_EQ(failure_of([&] { checker.confere_lote(coupons, "1", "1", items); }), kTaken);
+    EXPECT_EQ(failure_of([&] { checker.check_batch(coupons, "1", "1", items); }), kTaken);
     const std::vector<const Cupom*> refused = {&good, &bad};
-    EXPECT_EQ(failure_of([&] { checker.confere_lote(refused, "1", "1", items); }),
+    EXPECT_EQ(failure_of([&] { checker.check_batch(refused, "1", "1", items); }),
               "date/time field value out of range: \"2023-02-29\"");
   }
   // The role is seen to be one that cannot write.
@@ -209,7 +209,7 @@ TEST_P(BatchCheck, NeedsNoRightButToRead) {
     const std::vector<const Cupom*> coupons = {&cupom};
     const std::string refused = failure_of([&] {
       writer.conecta(db.server().host, db.server().password);
-      writer.insere_lote(coupons, "1", "1", {});
+      writer.insert_batch(coupons, "1", "1", {});
     });
     EXPECT_NE(refused.find("permission denied"), std::string::npos) << refused;
   }

@@ -38,14 +38,14 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
                                           {"010", "A "}, {"11", "A"}};
   const std::vector<ItemKey> items = {{"10", "A", "1"}, {"10", "A", "001"}, {"10", "A", "2"},
                                       {"12", "A", "1"}, {"11", "A", "1"},   {"13", "A", "2"}};
-  const BatchFound found = backoffice.consulta_lote(coupons, items);
+  const BatchFound found = backoffice.look_up_batch(coupons, items);
   ASSERT_EQ(found.coupons.size(), coupons.size());
   ASSERT_EQ(found.items.size(), items.size());
   for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const std::string numero(coupons[i].numero);
-    const std::string serie(coupons[i].serie);
+    const std::string numero(coupons[i].number);
+    const std::string serie(coupons[i].series);
     const std::string key = numero + "/'" + serie + "'";
-    const DocAberto open = backoffice.consulta_doc_aberto(numero, serie);
+    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
     EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
     EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
     if (open.rows == 1) {
@@ -54,10 +54,10 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
     EXPECT_TRUE(found.coupons[i].keeps_form) << key;
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const DocAberto open =
-        backoffice.consulta_doc_aberto(std::string(items[i].numero), std::string(items[i].serie));
+    const OpenCoupons open =
+        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
     const long rows =
-        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].num_item))
+        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
                        : 0;
     EXPECT_EQ(found.items[i].rows, rows) << i;
   }
@@ -77,7 +77,7 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
 TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
   const std::string long_serie(25, 'B');
   const std::vector<CouponKey> coupons = {{"20", long_serie}};
-  const BatchFound found = backoffice.consulta_lote(coupons, {});
+  const BatchFound found = backoffice.look_up_batch(coupons, {});
   ASSERT_EQ(found.coupons.size(), 1u);
   EXPECT_FALSE(found.coupons[0].keeps_form);
 }
@@ -85,12 +85,12 @@ TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
 TEST_P(Batch, NumbersAreCheckedAndBoundAsByTheOneStatementOperations) {
   for (const std::string numero : {"20.5", "2x", ""}) {
     const std::vector<CouponKey> coupons = {{"10", "A"}, {numero, "A"}};
-    EXPECT_EQ(failure_of([&] { backoffice.consulta_lote(coupons, {}); }),
+    EXPECT_EQ(failure_of([&] { backoffice.look_up_batch(coupons, {}); }),
               failure_of([&] { backoffice.consulta_doc(numero, "A"); }))
         << numero;
   }
   const std::vector<CouponKey> whole = {{"10.00", "A"}};
-  EXPECT_EQ(backoffice.consulta_lote(whole, {}).coupons.at(0).rows, 1);
+  EXPECT_EQ(backoffice.look_up_batch(whole, {}).coupons.at(0).rows, 1);
 }
 
 TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
@@ -108,7 +108,7 @@ TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
   has_it.num_item = "01";
   const std::vector<const ItemCupom*> items = {&new_coupon, &stored_coupon, &has_it};
 
-  EXPECT_EQ(backoffice.insere_lote(coupons, "1", "1", items), 2);
+  EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 2);
   const std::vector<Row> expected_coupons = {
       {"30", std::nullopt}, {"31", "S"}, {"32", std::nullopt}};
   EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
@@ -124,15 +124,15 @@ TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
   const Cupom good = make_cupom("40", "A");
   const Cupom too_long = make_cupom("41", std::string(21, 'C'));
   const std::vector<const Cupom*> coupons = {&good, &too_long};
-  const std::string refused = failure_of([&] { backoffice.insere_lote(coupons, "1", "1", {}); });
+  const std::string refused = failure_of([&] { backoffice.insert_batch(coupons, "1", "1", {}); });
   EXPECT_NE(refused.find("too long"), std::string::npos) << refused;
   const std::string not_a_number =
-      failure_of([&] { backoffice.insere_lote(coupons, "x", "1", {}); });
+      failure_of([&] { backoffice.insert_batch(coupons, "x", "1", {}); });
   EXPECT_EQ(not_a_number, "\"x\" is not a valid number for dcf_empresa");
   EXPECT_EQ(count("sys_cupom_doc"), "4");
   EXPECT_TRUE(backoffice.connected());
   const std::vector<const Cupom*> again = {&good};
-  backoffice.insere_lote(again, "1", "1", {});
+  backoffice.insert_batch(again, "1", "1", {});
   EXPECT_EQ(count("sys_cupom_doc"), "5");
 }
 

@@ -38,24 +38,24 @@ TEST(DomainSchema, BatchLookUpsFindWhatTheOneStatementLookUpsFind) {
                                       {"0", "A", "1"},  {"10", "a", "1"}, {"12", "A", "1"},
                                       {"11", "A", "1"}, {"10", "A", "2"}};
   BatchFound found;
-  ASSERT_EQ(failure_of([&] { found = backoffice.consulta_lote(coupons, items); }), kTaken);
+  ASSERT_EQ(failure_of([&] { found = backoffice.look_up_batch(coupons, items); }), kTaken);
   ASSERT_EQ(found.coupons.size(), coupons.size());
   ASSERT_EQ(found.items.size(), items.size());
   for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const std::string numero(coupons[i].numero);
-    const std::string serie(coupons[i].serie);
+    const std::string numero(coupons[i].number);
+    const std::string serie(coupons[i].series);
     const std::string key = numero + "/'" + serie + "'";
-    const DocAberto open = backoffice.consulta_doc_aberto(numero, serie);
+    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
     EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
     EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
     EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
   }
   const std::vector<long> item_rows = {1, 0, 0, 0, 0, 0, 0, 0};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const DocAberto open =
-        backoffice.consulta_doc_aberto(std::string(items[i].numero), std::string(items[i].serie));
+    const OpenCoupons open =
+        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
     const long rows =
-        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].num_item))
+        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
                        : 0;
     EXPECT_EQ(found.items[i].rows, rows) << i;
     EXPECT_EQ(found.items[i].rows, item_rows[i]) << i;
@@ -174,9 +174,9 @@ TEST(DomainSchema, BatchInsertAndCheckStoreOrRefuseWhatTheOneRowInsertsDo) {
               }),
               c.expected)
         << c.name;
-    EXPECT_EQ(failure_of([&] { batch.confere_lote(coupons, "1", c.usuario, items); }), c.expected)
+    EXPECT_EQ(failure_of([&] { batch.check_batch(coupons, "1", c.usuario, items); }), c.expected)
         << c.name;
-    EXPECT_EQ(failure_of([&] { batch.insere_lote(coupons, "1", c.usuario, items); }), c.expected)
+    EXPECT_EQ(failure_of([&] { batch.insert_batch(coupons, "1", c.usuario, items); }), c.expected)
         << c.name;
   }
   EXPECT_TRUE(one_row.connected());

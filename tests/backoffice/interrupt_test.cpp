@@ -150,7 +150,7 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
   const struct {
     std::string name;
     Cancel cancel;
-    bool batch;  // insere_lote, else the one-row insert, prepared already
+    bool batch;  // insert_batch, else the one-row insert, prepared already
     std::string outcome;
     std::string coupons_stored;
   } cases[] = {
@@ -193,7 +193,7 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     std::string outcome = "(none)";
     try {
       if (c.batch) {
-        EXPECT_EQ(backoffice.insere_lote(coupons, "1", "1", items), 1) << c.name;
+        EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 1) << c.name;
       } else {
         backoffice.insere_cupom_doc(cupom, "1", "1");
       }

@@ -43,7 +43,7 @@ TEST_F(Operations, NewCouponIsFoundAtOnceWithTheKeyTheDatabaseGave) {
   db.exec("SELECT setval('sys_cupom_doc_dcf_numero_seq', 4711)");
   backoffice.insere_cupom_doc(make_cupom("000123"), "1", "1");
   EXPECT_EQ(backoffice.consulta_doc("123", "ECF-IF 000123"), 1);
-  const DocAberto found = backoffice.consulta_doc_aberto("000123", "ECF-IF 000123");
+  const OpenCoupons found = backoffice.consulta_doc_aberto("000123", "ECF-IF 000123");
   EXPECT_EQ(found.rows, 1);
   EXPECT_EQ(found.dcf_numero, "4712");
   EXPECT_EQ(found.dcf_numero, db.scalar("SELECT dcf_numero FROM sys_cupom_doc"));

@@ -24,7 +24,7 @@ TEST(OtherSchema, EveryOperationBindsToTheColumnsOwnTypes) {
   EXPECT_EQ(backoffice.consulta_doc("124", "ECF-IF 000123"), 1);
   EXPECT_EQ(backoffice.consulta_doc_aberto("124", "ECF-IF 000123").rows, 0);
 
-  const DocAberto found = backoffice.consulta_doc_aberto("123", "ECF-IF 000123");
+  const OpenCoupons found = backoffice.consulta_doc_aberto("123", "ECF-IF 000123");
   ASSERT_EQ(found.rows, 1);
   EXPECT_EQ(found.dcf_numero, "90000000001");
   EXPECT_EQ(backoffice.consulta_cp_pro(found.dcf_numero, "001"), 0);

@@ -86,7 +86,7 @@ TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
         "SELECT d.dcf_numero, i, 1000 + i FROM sys_cupom_doc d, generate_series(1, 3) i");
     db.exec("ANALYZE sys_cupom_doc; ANALYZE sys_cupom_pro");
     ColumnTypes types;
-    for (const auto& row : db.query(std::string("PREPARE t AS ") + kTiposColunas.text +
+    for (const auto& row : db.query(std::string("PREPARE t AS ") + kColumnTypes.text +
                                     "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
       types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
     }
@@ -95,9 +95,9 @@ TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
       const Statement& statement;
       std::string arguments;
     } cases[] = {
-        {batch.consulta_lote_doc(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}'"},
-        {batch.consulta_lote_pro(), "'{123,124}', '{ECF3,ECF0}', '{2,1}'"},
-        {batch.insere_lote_item(), "'{123}', '{ECF3}', '{4}', '{7}', '{1}', '{1}', '{T}'"},
+        {batch.look_up_coupons(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}'"},
+        {batch.look_up_items(), "'{123,124}', '{ECF3,ECF0}', '{2,1}'"},
+        {batch.insert_items(), "'{123}', '{ECF3}', '{4}', '{7}', '{1}', '{1}', '{T}'"},
     };
     for (const std::string mode : {"force_custom_plan", "force_generic_plan"}) {
       for (const auto& c : cases) {
