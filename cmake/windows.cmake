@@ -7,6 +7,12 @@ endif()
 
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)
+# The PE header names the oldest system the programs load on, Vista (6.0), which their imports
+# (GetTickCount64, inet_ntop) need; the linker's default, 4.0, claims far older ones.
+add_link_options(LINKER:--major-subsystem-version,6,--minor-subsystem-version,0
+                 LINKER:--major-os-version,6,--minor-os-version,0)
+# Both programs carry an icon, a manifest and a version (app/windows/).
+enable_language(RC)
 
 add_library(PostgreSQL::PostgreSQL STATIC IMPORTED)
 set_target_properties(PostgreSQL::PostgreSQL PROPERTIES

@@ -2,7 +2,8 @@
 # The Windows build's tests under wine: builds with scripts/build-windows.sh --tests, then runs
 # the core's test programs against a private PostgreSQL (scripts/with-private-pg.sh), each as a
 # Windows program talking to that Linux server over TCP, and tarvelo-sync.exe against the Linux
-# tarvelo-sync on one file (scripts/wine-console.sh). The wine prefix is a temporary folder
+# tarvelo-sync on one file (scripts/wine-console.sh), after a look at the programs' resources and
+# PE header (scripts/check-windows-resources.sh). The wine prefix is a temporary folder
 # of its own, removed at the end with its wineserver. Further arguments go to ctest.
 # TARVELO_BUILD and TARVELO_WINDOWS_BUILD name other build folders than build and build-windows.
 set -euo pipefail
@@ -12,6 +13,7 @@ linux=${TARVELO_BUILD:-build}
 windows=${TARVELO_WINDOWS_BUILD:-build-windows}
 export TARVELO_BUILD=$linux TARVELO_WINDOWS_BUILD=$windows
 bash scripts/build-windows.sh --tests
+bash scripts/check-windows-resources.sh "$windows"
 # The Linux console and file generator, for the comparison.
 [ -f "$linux/build.ninja" ] || cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$linux" --target tarvelo-sync mfd-gen >/dev/null
