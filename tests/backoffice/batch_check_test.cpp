@@ -12,20 +12,6 @@
 namespace tarvelo::testing {
 namespace {
 
-Cupom cupom_with(std::string Cupom::*field, std::string value, std::string ind_canc = "") {
-  Cupom cupom = make_cupom("300", "ECF-IF 000123", std::move(ind_canc));
-  cupom.*field = std::move(value);
-  return cupom;
-}
-
-// Each case's item its own number, lest the insert leave it out as stored already, not looking
-// at its values.
-ItemCupom item_with(std::string num_item, std::string ItemCupom::*field, std::string value) {
-  ItemCupom item = make_item(std::move(num_item));
-  item.*field = std::move(value);
-  return item;
-}
-
 const std::string kTaken = "(none)";
 const std::string kOverflow = "numeric field overflow";
 

@@ -39,28 +39,8 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
   const std::vector<ItemKey> items = {{"10", "A", "1"}, {"10", "A", "001"}, {"10", "A", "2"},
                                       {"12", "A", "1"}, {"11", "A", "1"},   {"13", "A", "2"}};
   const BatchFound found = backoffice.look_up_batch(coupons, items);
-  ASSERT_EQ(found.coupons.size(), coupons.size());
-  ASSERT_EQ(found.items.size(), items.size());
-  for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const std::string numero(coupons[i].number);
-    const std::string serie(coupons[i].series);
-    const std::string key = numero + "/'" + serie + "'";
-    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
-    EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
-    EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
-    if (open.rows == 1) {
-      EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
-    }
-    EXPECT_TRUE(found.coupons[i].keeps_form) << key;
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const OpenCoupons open =
-        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
-    const long rows =
-        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
-                       : 0;
-    EXPECT_EQ(found.items[i].rows, rows) << i;
-  }
+  expect_found_one_by_one(backoffice, coupons, items, found);
+  for (std::size_t i = 0; i < coupons.size(); ++i) EXPECT_TRUE(found.coupons[i].keeps_form) << i;
   // Keys equal as the columns' types hold them: blanks at the end count in a varchar only.
   const std::size_t blanks = other_schema() ? 0 : 5;
   const std::size_t blank = other_schema() ? 0 : 8;

@@ -39,43 +39,12 @@ TEST(DomainSchema, BatchLookUpsFindWhatTheOneStatementLookUpsFind) {
                                       {"11", "A", "1"}, {"10", "A", "2"}};
   BatchFound found;
   ASSERT_EQ(failure_of([&] { found = backoffice.look_up_batch(coupons, items); }), kTaken);
-  ASSERT_EQ(found.coupons.size(), coupons.size());
-  ASSERT_EQ(found.items.size(), items.size());
-  for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const std::string numero(coupons[i].number);
-    const std::string serie(coupons[i].series);
-    const std::string key = numero + "/'" + serie + "'";
-    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
-    EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
-    EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
-    EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
-  }
+  expect_found_one_by_one(backoffice, coupons, items, found);
   const std::vector<long> item_rows = {1, 0, 0, 0, 0, 0, 0, 0};
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const OpenCoupons open =
-        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
-    const long rows =
-        open.rows == 1 ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
-                       : 0;
-    EXPECT_EQ(found.items[i].rows, rows) << i;
-    EXPECT_EQ(found.items[i].rows, item_rows[i]) << i;
-  }
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(found.items[i].rows, item_rows[i]) << i;
   // The series too long is cut by its column, behind two domains.
   EXPECT_FALSE(found.coupons[6].keeps_form);
   EXPECT_TRUE(found.coupons[0].keeps_form);
-}
-
-Cupom cupom_with(std::string numero, std::string Cupom::*field, std::string value,
-                 std::string ind_canc = "") {
-  Cupom cupom = make_cupom(std::move(numero), "ECF-IF 000123", std::move(ind_canc));
-  cupom.*field = std::move(value);
-  return cupom;
-}
-
-ItemCupom item_with(std::string num_item, std::string ItemCupom::*field, std::string value) {
-  ItemCupom item = make_item(std::move(num_item));
-  item.*field = std::move(value);
-  return item;
 }
 
 // A record and what every insert says of it.
@@ -121,7 +90,7 @@ std::vector<Case> cases() {
        "-1"},
       {"user code too large", make_cupom("310"), {}, "numeric field overflow", "1234567"},
       {"day out of range",
-       cupom_with("311", &Cupom::data, "2024-02-30"),
+       cupom_with(&Cupom::data, "2024-02-30", "", "311"),
        {},
        "date/time field value out of range: \"2024-02-30\""},
       {"item taken", {}, make_item("10"), kTaken},

@@ -2,10 +2,13 @@
 // message of a failure.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backoffice/backoffice.h"
 #include "backoffice/database_error.h"
@@ -49,6 +52,48 @@ inline std::string failure_of(const std::function<void()>& operation) {
     return error.what();
   }
   return "(none)";
+}
+
+// A coupon (number 300 unless given) and an item of the helpers above with one field changed.
+inline Cupom cupom_with(std::string Cupom::*field, std::string value, std::string ind_canc = "",
+                        std::string numero = "300") {
+  Cupom cupom = make_cupom(std::move(numero), "ECF-IF 000123", std::move(ind_canc));
+  cupom.*field = std::move(value);
+  return cupom;
+}
+// Each case's item its own number, lest an insert leave it out as stored already, not looking
+// at its values.
+inline ItemCupom item_with(std::string num_item, std::string ItemCupom::*field, std::string value) {
+  ItemCupom item = make_item(std::move(num_item));
+  item.*field = std::move(value);
+  return item;
+}
+
+// Expects `found`, what look_up_batch found for `coupons` and `items`, to be what the
+// one-statement look-ups find for each key.
+inline void expect_found_one_by_one(BackOffice& backoffice, const std::vector<CouponKey>& coupons,
+                                    const std::vector<ItemKey>& items, const BatchFound& found) {
+  ASSERT_EQ(found.coupons.size(), coupons.size());
+  ASSERT_EQ(found.items.size(), items.size());
+  for (std::size_t i = 0; i < coupons.size(); ++i) {
+    const std::string numero(coupons[i].number);
+    const std::string serie(coupons[i].series);
+    const std::string key = numero + "/'" + serie + "'";
+    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
+    EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
+    EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
+    if (open.rows == 1) {
+      EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const OpenCoupons open =
+        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
+    const long rows = open.rows == 1
+                          ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
+                          : 0;
+    EXPECT_EQ(found.items[i].rows, rows) << i;
+  }
 }
 
 // The process id of the newest session on `db` whose last statement was
