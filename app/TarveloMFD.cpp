@@ -1,8 +1,10 @@
 // The window program: the application object, the window Form1 with the settings file beside
 // the program (its warnings shown in the window), and the message loop. Form1 goes, and with it
 // an open connection, when the loop has ended.
+#include <filesystem>
 #include <utility>
 
+#include "app/executable_folder.h"
 #include "app/settings_file.h"
 #include "app/standard_streams.h"
 #include "ui/UPrincipal.h"
@@ -10,10 +12,12 @@
 
 int main(int argc, char* argv[]) {
   tarvelo::open_closed_standard_descriptors();
+  const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   tarvelo::Application app(argc, argv);
-  tarvelo::SettingsFile file =
-      tarvelo::read_settings_file(app.executable_folder() / tarvelo::kSettingsFileName);
-  tarvelo::TForm1 Form1(file.settings, std::move(file.warnings), app.dialogs());
+  tarvelo::SettingsFile file = tarvelo::read_settings_file(folder / tarvelo::kSettingsFileName);
+  tarvelo::TForm1 Form1(
+      tarvelo::FormSettings{std::move(file.settings), folder, std::move(file.warnings)},
+      app.dialogs());
   Form1.show();
   return app.exec();
 }

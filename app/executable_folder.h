@@ -1,12 +1,17 @@
-// The folder of the running program, where the console looks for its settings file and, without
-// a FILE argument, for MFD.txt. As the system knows it (app/unix/, app/windows/); when it cannot
-// say, the folder of the name the program was started by.
+// The running program's own file and folder: the programs look for their settings file there,
+// and for MFD.txt unless told another file. As the system knows them (app/unix/, app/windows/),
+// not from the name the program was started by, which a scheduler may give bare or relative; only
+// when the system cannot say, from that name (`started_as`, argv[0]) made absolute.
 #pragma once
 
 #include <filesystem>
 
 namespace tarvelo {
 
-std::filesystem::path executable_folder(const char* started_as);
+std::filesystem::path executable_path(const char* started_as);
+
+inline std::filesystem::path executable_folder(const char* started_as) {
+  return executable_path(started_as).parent_path();
+}
 
 }  // namespace tarvelo

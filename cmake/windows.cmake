@@ -1,5 +1,5 @@
-# What the Windows build needs beyond the toolchain: Windows 7 as the oldest system, wide (W)
-# Win32 functions, and libpq as the static archive scripts/windows-libpq.sh makes.
+# The Windows build, beyond the toolchain (cmake/mingw-i686.cmake): Windows 7 as the oldest
+# system, wide (W) Win32 functions, and libpq as the static archive scripts/windows-libpq.sh makes.
 set(TARVELO_LIBPQ_ROOT "" CACHE PATH "libpq for Windows: include/ and lib/libpq.a")
 if(NOT EXISTS "${TARVELO_LIBPQ_ROOT}/lib/libpq.a")
   message(FATAL_ERROR "TARVELO_LIBPQ_ROOT has no lib/libpq.a (scripts/build-windows.sh builds it)")
@@ -13,6 +13,11 @@ add_link_options(LINKER:--major-subsystem-version,6,--minor-subsystem-version,0
                  LINKER:--major-os-version,6,--minor-os-version,0)
 # Both programs carry an icon, a manifest and a version (app/windows/).
 enable_language(RC)
+
+# What the platform folders' code links: the code page's conversion is the system's own
+# (kernel32, linked anyway); sockets are Windows Sockets.
+set(TARVELO_CODEPAGE_LIBRARIES "")
+set(TARVELO_SOCKET_LIBRARIES ws2_32)
 
 add_library(PostgreSQL::PostgreSQL STATIC IMPORTED)
 set_target_properties(PostgreSQL::PostgreSQL PROPERTIES

@@ -22,7 +22,6 @@
 #include <string_view>
 #include <utility>
 
-#include "ui/application.h"
 #include "ui/behaviour/progress_range.h"
 #include "ui/window_geometry.h"
 
@@ -131,11 +130,6 @@ QRect desktop_rectangle() {
 }
 
 }  // namespace
-
-TForm1::TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
-               QWidget* parent)
-    : TForm1(FormSettings{settings, Application::executable_folder(), std::move(warnings)}, dialogs,
-             parent) {}
 
 TForm1::TForm1(FormSettings form, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, kWindowFlags),

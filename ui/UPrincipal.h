@@ -27,12 +27,9 @@ class TForm1 : public QWidget, public FormView {
   Q_OBJECT
 
  public:
-  // Connects with the settings' connection settings and reads MFD.txt in their code page, next
-  // to the running executable; the boxes start with their server and password; shows the
-  // settings file's warnings when it opens.
-  TForm1(const Settings& settings, std::vector<std::string> warnings, Dialogs& dialogs,
-         QWidget* parent = nullptr);
-  // The same, with the folder of MFD.txt as `form` says.
+  // Connects with the settings' connection settings and reads MFD.txt in their code page, in the
+  // folder `form` names; the boxes start with their server and password; shows the settings
+  // file's warnings when it opens.
   explicit TForm1(FormSettings form, Dialogs& dialogs, QWidget* parent = nullptr);
   ~TForm1() override;
 

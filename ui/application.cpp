@@ -1,6 +1,5 @@
 #include "ui/application.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <exception>
@@ -19,10 +18,6 @@ Application::Application(int& argc, char** argv)
   icon.addFile(QStringLiteral(":/icons/tarvelo-256.png"));
   setWindowIcon(icon);
   setDesktopFileName(QStringLiteral("TarveloMFD"));
-}
-
-std::filesystem::path Application::executable_folder() {
-  return QFile::encodeName(applicationDirPath()).toStdString();
 }
 
 void Application::replace_dialogs(Dialogs* dialogs) {

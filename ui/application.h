@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <filesystem>
 
 #include "ui/dialogs.h"
 
@@ -16,8 +15,6 @@ class Application : public QApplication {
   Application(int& argc, char** argv);
 
   const QString& title() const { return title_; }
-  // The folder that holds the running executable: the settings file and MFD.txt are there.
-  static std::filesystem::path executable_folder();
   // The real message boxes unless replace_dialogs() put others in.
   Dialogs& dialogs() { return *dialogs_; }
   // Not owned; nullptr goes back to the message boxes.

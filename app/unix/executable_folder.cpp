@@ -4,11 +4,11 @@
 
 namespace tarvelo {
 
-std::filesystem::path executable_folder(const char* started_as) {
+std::filesystem::path executable_path(const char* started_as) {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return executable.parent_path();
-  return std::filesystem::absolute(started_as, error).parent_path();
+  if (!error) return executable;
+  return std::filesystem::absolute(started_as, error);
 }
 
 }  // namespace tarvelo

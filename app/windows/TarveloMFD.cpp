@@ -7,10 +7,12 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <utility>
 
+#include "app/executable_folder.h"
 #include "app/settings_file.h"
 #include "sync/error_text.h"
 #include "ui/behaviour/form_behaviour.h"
@@ -21,7 +23,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  const std::filesystem::path executable(tarvelo::win32::executable_path());
+  // WinMain is given no argv; the C runtime keeps it in __argv.
+  const std::filesystem::path executable = tarvelo::executable_path(__argv[0]);
   const tarvelo::win32::Dialogs dialogs(
       tarvelo::win32::application_title(executable.filename().wstring()));
   try {

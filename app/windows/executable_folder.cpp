@@ -7,18 +7,17 @@
 
 namespace tarvelo {
 
-// argv[0] is whatever the caller typed (the Task Scheduler often gives a bare name), so ask the
-// system for the module's own path, growing the buffer for long paths.
-std::filesystem::path executable_folder(const char* started_as) {
+// The module's own path, the buffer grown for long paths.
+std::filesystem::path executable_path(const char* started_as) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (size == 0) break;
-    if (size < path.size()) return std::filesystem::path(path.substr(0, size)).parent_path();
+    if (size < path.size()) return std::filesystem::path(path.substr(0, size));
     path.resize(path.size() * 2);
   }
   std::error_code error;
-  return std::filesystem::absolute(started_as, error).parent_path();
+  return std::filesystem::absolute(started_as, error);
 }
 
 }  // namespace tarvelo

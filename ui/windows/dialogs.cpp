@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <vector>
-
 #include "ui/behaviour/form_design.h"
 #include "ui/windows/wide_text.h"
 
@@ -28,15 +26,6 @@ std::wstring application_title(const std::wstring& executable_file_name) {
     CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
   });
-}
-
-std::wstring executable_path() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (size < path.size()) return std::wstring(path.data(), size);
-    path.resize(path.size() * 2);
-  }
 }
 
 void Dialogs::message(HWND owner, const std::wstring& text) const {

@@ -11,8 +11,6 @@ namespace tarvelo::win32 {
 
 // The application title (design::application_title) of a file name as Windows holds it.
 std::wstring application_title(const std::wstring& executable_file_name);
-// The full path of the running executable.
-std::wstring executable_path();
 
 class Dialogs {
  public:
