@@ -24,6 +24,9 @@
 #   dry     a dry run against the real run that follows it, the tables holding every other line
 #           before: over files of 20k and 200k lines (seconds, peak RSS), then over the link
 #           above and --link-lines lines (round trips per 1,000 lines)
+#   peer    (not among the defaults) the console against a DBA's hand-written load (COPY, then
+#           INSERT ... SELECT, bench/peer/load.sql through psql), on the loopback and over the link
+#           above, inserting and finding: bench/peer/part.sh says more
 #
 # --pin: where the server and the programs run. split (the default): the server on the last
 # CPU, the program on the one before, so every statement pays a cross-CPU wake-up, as it pays a
@@ -493,6 +496,7 @@ echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --
 for part in "${parts[@]}"; do
   case "$part" in
     decode | sync | window | memory | scale | link | dry) "part_$part" ;;
+    peer) source "$here/peer/part.sh" && part_peer ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac
 done
