@@ -16,8 +16,12 @@
 
 #include "backoffice/backoffice.h"
 #include "sync/file_error.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/bad_files.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -78,12 +82,12 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
       TestDatabase reference_db;
       RecordingHost reference_host;
       EXPECT_EQ(outcome, clean_run(reference_db, bad.reference(), reference_host));
-      EXPECT_TRUE(rows == stored_rows(reference_db));
+      EXPECT_EQ(rows, stored_rows(reference_db));
       break;
     }
     case Expect::kAnyEnding:
       if (outcome == SyncOutcome::kFailed) {
-        EXPECT_TRUE(rows == rows_of_clean_run(first_lines(bytes, host.position)));
+        EXPECT_EQ(rows, rows_of_clean_run(first_lines(bytes, host.position)));
       }
       break;
     case Expect::kGrows:

@@ -4,6 +4,7 @@
 
 #include "sync/codepage.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/mfd_generator.h"
 #include "tests/support/mfd_lines.h"
 
 namespace tarvelo::testing {

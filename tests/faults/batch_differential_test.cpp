@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/scenarios.h"
 #include "tests/faults/tcp_relay.h"
 #include "tests/support/other_schema.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -27,7 +30,6 @@ struct Shown {
   std::vector<std::string> messages;
   std::string count_text;
   SyncOutcome outcome;
-  bool operator==(const Shown&) const = default;
 };
 
 SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch, Shown* shown,
@@ -50,10 +52,9 @@ SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
 }
 
 // Every row with the keys the database gave, in the order it gave them.
-std::vector<Row> every_row(const TestDatabase& db) {
-  std::vector<Row> rows = db.query("SELECT * FROM sys_cupom_doc ORDER BY dcf_numero");
-  for (Row& row : db.query("SELECT * FROM sys_cupom_pro ORDER BY 1, 2")) rows.push_back(row);
-  return rows;
+StoredRows every_row(const TestDatabase& db) {
+  return {db.query("SELECT * FROM sys_cupom_doc ORDER BY dcf_numero"),
+          db.query("SELECT * FROM sys_cupom_pro ORDER BY 1, 2")};
 }
 
 struct Scenario {
@@ -93,15 +94,17 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
     banco.conecta(db.server().host, db.server().password);
     Shown shown;
     run(banco, bytes, batch, &shown);
-    EXPECT_TRUE(shown == reference) << "batch " << batch;
     EXPECT_EQ(shown.log.size(), reference.log.size()) << "batch " << batch;
+    EXPECT_EQ(shown.log, reference.log) << "batch " << batch;
+    EXPECT_EQ(shown.positions, reference.positions) << "batch " << batch;
     EXPECT_EQ(shown.informations, reference.informations) << "batch " << batch;
     EXPECT_EQ(shown.messages, reference.messages) << "batch " << batch;
     EXPECT_EQ(shown.count_text, reference.count_text) << "batch " << batch;
-    EXPECT_TRUE(stored_rows(db) == stored_rows(reference_db)) << "batch " << batch;
+    EXPECT_EQ(shown.outcome, reference.outcome) << "batch " << batch;
+    EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
     if (!scenario.refused_value) {
       // A batch that failed took keys that its rollback left unused; otherwise they agree too.
-      EXPECT_TRUE(every_row(db) == every_row(reference_db)) << "batch " << batch;
+      EXPECT_EQ(every_row(db), every_row(reference_db)) << "batch " << batch;
     }
   }
 }
@@ -159,7 +162,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
 
   EXPECT_EQ(run(banco, bytes, SyncRequest::kDefaultBatch, nullptr), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_TRUE(stored_rows(db) == stored_rows(reference_db));
+  EXPECT_EQ(stored_rows(db), stored_rows(reference_db));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, BatchCutLink,

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "backoffice/interrupted.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
 
 namespace tarvelo::testing {
 namespace {

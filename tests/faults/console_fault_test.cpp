@@ -22,6 +22,9 @@
 #include "tests/faults/bad_files.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/tcp_relay.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -322,7 +325,7 @@ TEST(ConsoleRunLock, TwoRunsAtOnce) {
     EXPECT_EQ(run_a.status, 0) << round << ": " << run_a.err;
     EXPECT_EQ(run_b.status, 0) << round << ": " << run_b.err;
     EXPECT_EQ(doubled_rows(db), 0) << round;
-    EXPECT_TRUE(stored_rows(db) == clean) << round;
+    EXPECT_EQ(stored_rows(db), clean) << round;
   }
 }
 
@@ -349,7 +352,7 @@ TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   EXPECT_TRUE(released);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.err.starts_with(waiting + "Qt.Cupons Inseridos: ")) << run.err;
-  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+  EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
 }
 
 // A log that cannot be written is a failed run, not a concluded one.
@@ -398,7 +401,7 @@ TEST(ConsoleFault, InterruptedBySignal) {
     EXPECT_EQ(doubled_rows(db), 0) << name;
     EXPECT_TRUE(rows_within(stored_rows(db), clean)) << name;
     EXPECT_EQ(folder.run(db.server().password).status, 0) << name;
-    EXPECT_TRUE(stored_rows(db) == clean) << name;
+    EXPECT_EQ(stored_rows(db), clean) << name;
   }
 }
 

@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include "backoffice/backoffice.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -78,7 +83,7 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
   RecordingHost after;
   EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_TRUE(stored_rows(db) == clean);
+  EXPECT_EQ(stored_rows(db), clean);
 }
 
 }  // namespace

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
-
-#include "backoffice/backoffice.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -50,60 +45,6 @@ std::string first_lines(std::string_view bytes, std::int64_t n) {
     end = lf == std::string_view::npos ? bytes.size() : lf + 1;
   }
   return std::string(bytes.substr(0, end));
-}
-
-std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary) {
-  std::ostringstream out;
-  const MfdSummary made = generate_mfd(out, seed, lines);
-  if (summary != nullptr) *summary = made;
-  return out.str();
-}
-
-StoredRows stored_rows(const TestDatabase& db) {
-  StoredRows rows;
-  rows.coupons = db.query(
-      "SELECT dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, "
-      "dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, "
-      "dcf_valor_desconto, dcf_cancelado FROM sys_cupom_doc");
-  rows.items = db.query(
-      "SELECT d.dcf_numero_cupom, d.dcf_serie_ecf, p.pcf_item, p.pcf_cod_produto, "
-      "p.pcf_quantidade, p.pcf_tpreco_venda, p.pcf_codaliq "
-      "FROM sys_cupom_pro p JOIN sys_cupom_doc d ON d.dcf_numero = p.pcf_numero");
-  // sorted here, as texts, so that rows_within can walk them
-  std::sort(rows.coupons.begin(), rows.coupons.end());
-  std::sort(rows.items.begin(), rows.items.end());
-  return rows;
-}
-
-std::int64_t doubled_rows(const TestDatabase& db) {
-  return std::stoll(
-      db.scalar("SELECT (SELECT count(*) FROM (SELECT 1 FROM sys_cupom_doc "
-                "GROUP BY dcf_numero_cupom, dcf_serie_ecf HAVING count(*) > 1) c) + "
-                "(SELECT count(*) FROM (SELECT 1 FROM sys_cupom_pro "
-                "GROUP BY pcf_numero, pcf_item HAVING count(*) > 1) i)"));
-}
-
-bool rows_within(const StoredRows& part, const StoredRows& whole) {
-  return std::includes(whole.coupons.begin(), whole.coupons.end(), part.coupons.begin(),
-                       part.coupons.end()) &&
-         std::includes(whole.items.begin(), whole.items.end(), part.items.begin(),
-                       part.items.end());
-}
-
-SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host) {
-  TempDir folder;
-  SyncRequest request{.empresa = "1"};
-  request.input_file = folder.write("MFD.txt", bytes);
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
-  return sincroniza(host, banco, request);
-}
-
-StoredRows rows_of_clean_run(const std::string& bytes) {
-  TestDatabase db;
-  RecordingHost host;
-  clean_run(db, bytes, host);
-  return stored_rows(db);
 }
 
 bool ends_as_a_lost_server(const std::string& message) {

@@ -1,5 +1,5 @@
-// What the fault tests share: generated input files, a clean reference run, the rows both
-// tables hold (to compare two databases) and the search for a leaked password.
+// What only the fault tests share: the search for a leaked password, the cut of a file, what a
+// failing run's end looks like, and a table held locked by another session.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "sync/sincroniza.h"
-#include "tests/support/mfd_generator.h"
-#include "tests/support/recording_host.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -30,26 +27,6 @@ std::string every_file_in(const std::filesystem::path& folder);
 
 // The first n lines of bytes, each with its LF (all of it when it has fewer lines).
 std::string first_lines(std::string_view bytes, std::int64_t n);
-// A generated MFD file as bytes.
-std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary = nullptr);
-
-// Both tables without the keys the database assigns, sorted; an item names its coupon by the
-// coupon's number and series.
-struct StoredRows {
-  std::vector<Row> coupons;
-  std::vector<Row> items;
-  bool operator==(const StoredRows&) const = default;
-};
-StoredRows stored_rows(const TestDatabase& db);
-// Rows whose coupon (number, series) or item (coupon key, item number) is held more than once.
-std::int64_t doubled_rows(const TestDatabase& db);
-// Whether every row of part is among those of whole (as multisets).
-bool rows_within(const StoredRows& part, const StoredRows& whole);
-
-// One run over bytes, written to a file of its own, into db on a connection of its own.
-SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host);
-// The rows that one clean run over bytes leaves in a fresh database.
-StoredRows rows_of_clean_run(const std::string& bytes);
 
 // Whether a failure message is one of a server lost during a run: the link broke in a
 // statement, or it broke between two and the next statement's log-in found no server or one

@@ -9,8 +9,11 @@
 #include "backoffice/backoffice.h"
 #include "mfd/decoder.h"
 #include "sync/codepage.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/mfd_lines.h"
+#include "tests/support/recording_host.h"
 
 namespace tarvelo::testing {
 namespace {

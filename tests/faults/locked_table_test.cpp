@@ -6,7 +6,12 @@
 #include <chrono>
 
 #include "backoffice/backoffice.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -38,7 +43,7 @@ TEST(LockedTable, IsWaitedOutLongerThanTheAnswerTimeOut) {
   EXPECT_EQ(run.outcome, SyncOutcome::kConcluded);
   EXPECT_TRUE(run.host.messages.empty()) << run.host.everything_shown();
   EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+  EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
 }
 
 TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
@@ -65,7 +70,7 @@ TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
   request.input_file = folder.write("MFD.txt", bytes);
   EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_TRUE(stored_rows(db) == rows_of_clean_run(bytes));
+  EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
 }
 
 }  // namespace

@@ -8,8 +8,13 @@
 
 #include "backoffice/backoffice.h"
 #include "backoffice/database_error.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/tcp_relay.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -134,7 +139,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
   EXPECT_EQ(proxy.connections(), 2);
   EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_TRUE(stored_rows(db) == clean);
+  EXPECT_EQ(stored_rows(db), clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "mfd/decoder.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/scenarios.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -223,7 +227,7 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
         db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
                   "(SELECT oid FROM pg_database WHERE datname = current_database())"));
   });
-  EXPECT_TRUE(stored_rows(db) == before);
+  EXPECT_EQ(stored_rows(db), before);
   EXPECT_EQ(sequences(db), sequences_before);
   EXPECT_FALSE(locks_while_shown.empty());
   // The run lock, held as the real run holds it, and no other.

@@ -4,8 +4,11 @@
 #include <random>
 #include <vector>
 
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/mfd_generator.h"
 #include "tests/support/other_schema.h"
+#include "tests/support/recording_host.h"
 
 namespace tarvelo::testing {
 

@@ -10,7 +10,12 @@
 #include <thread>
 
 #include "backoffice/backoffice.h"
+#include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -104,7 +109,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   const StoredRows rows = stored_rows(db);
   EXPECT_EQ(rows.coupons.size(), clean.coupons.size());
   EXPECT_EQ(rows.items.size(), clean.items.size());
-  EXPECT_TRUE(rows == clean);
+  EXPECT_EQ(rows, clean);
   EXPECT_FALSE(shows_secret(every_file_in(folder.path())));
 }
 

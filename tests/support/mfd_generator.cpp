@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -486,6 +487,13 @@ MfdSummary generate_mfd(std::ostream& out, std::uint32_t seed, std::int64_t line
   write_signature(w, payments);
   summary.lines = w.written();
   return summary;
+}
+
+std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary) {
+  std::ostringstream out;
+  const MfdSummary made = generate_mfd(out, seed, lines);
+  if (summary != nullptr) *summary = made;
+  return out.str();
 }
 
 }  // namespace tarvelo::testing

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 namespace tarvelo::testing {
 
@@ -24,5 +25,7 @@ inline constexpr std::int64_t kMinimumMfdLines = 6;
 
 // Writes exactly lines lines. Throws std::invalid_argument for fewer than kMinimumMfdLines.
 MfdSummary generate_mfd(std::ostream& out, std::uint32_t seed, std::int64_t lines);
+// The same file as bytes, its summary in *summary when one is given.
+std::string generated_mfd(std::uint32_t seed, std::int64_t lines, MfdSummary* summary = nullptr);
 
 }  // namespace tarvelo::testing

@@ -1,6 +1,5 @@
 // A window under test: Form1 on a fresh test database (of the shared private server unless told
-// otherwise), with an
-// empty folder of its own as the executable's folder, shown and active.
+// otherwise), with an empty folder of its own as the executable's folder, shown and active.
 #pragma once
 
 #include <QString>

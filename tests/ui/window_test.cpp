@@ -10,12 +10,15 @@
 #include <QTimer>
 #include <exception>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "mfd/decoder.h"
-#include "tests/faults/fault_support.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/mfd_generator.h"
 #include "tests/support/mfd_lines.h"
+#include "tests/support/stored_rows.h"
 #include "tests/ui/recording_dialogs.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/application.h"
@@ -30,6 +33,13 @@ QStringList described(const std::vector<ShownDialog>& shown) {
   QStringList lines;
   for (const ShownDialog& dialog : shown) lines << dialog.kind + ": " + dialog.text;
   return lines;
+}
+
+// Both tables as a failed comparison shows them.
+QString rows_text(const StoredRows& rows) {
+  std::ostringstream out;
+  PrintTo(rows, &out);
+  return QString::fromStdString(out.str());
 }
 
 QStringList memo_lines(QPlainTextEdit* memo) {
@@ -507,7 +517,10 @@ void WindowTest::window_run_against_console_run() {
     QCOMPARE(sync.exitCode(), 0);
     QCOMPARE(dialogs.shown.back().text, QString("Sincronização concluída !"));
     QCOMPARE(doubled_rows(db), std::int64_t{0});
-    QVERIFY2(stored_rows(db) == clean, qPrintable(QString::number(round)));
+    const StoredRows rows = stored_rows(db);
+    QVERIFY2(rows == clean, qPrintable(QString("round %1, stored:%2\nwhere a clean run stores:%3")
+                                           .arg(round)
+                                           .arg(rows_text(rows), rows_text(clean))));
   }
 }
 
