@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   tarvelo::Application app(argc, argv);
   tarvelo::SettingsFile file = tarvelo::read_settings_file(folder / tarvelo::kSettingsFileName);
   tarvelo::TForm1 Form1(
-      tarvelo::FormSettings{std::move(file.settings), folder, std::move(file.warnings)},
+      tarvelo::FormSettings{std::move(file.settings), folder, tarvelo::window_texts(file.warnings)},
       app.dialogs());
   Form1.show();
   return app.exec();

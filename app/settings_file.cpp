@@ -1,10 +1,10 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,13 +15,12 @@
 #define SI_IMPLEMENTATION  // SimpleIni's definitions, in this one translation unit
 #include <SimpleIni.h>
 
+#include "app/ansi_text.h"
 #include "app/file_access.h"
 #include "app/ini_value.h"
 
 namespace tarvelo {
 namespace {
-
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 // The server's largest time-out in milliseconds.
 constexpr std::int64_t kLargestMilliseconds = 2147483647;
@@ -30,7 +29,7 @@ constexpr std::int64_t kLargestMilliseconds = 2147483647;
 class Value {
  public:
   Value(std::string text, const char* key, const std::filesystem::path& path,
-        std::vector<std::string>& warnings)
+        std::vector<SettingsWarning>& warnings)
       : text_(std::move(text)), key_(key), path_(path), warnings_(warnings) {}
 
   const std::string& text() const { return text_; }
@@ -45,8 +44,7 @@ class Value {
   // The port the text names; otherwise a warning, and fallback stays.
   int port(int fallback) const {
     if (const std::optional<int> number = port_number(text_)) return *number;
-    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
-                        "\" is no port number; " + std::to_string(fallback) + " is used");
+    warn(SettingsWarning::Kind::kNotAPort, std::to_string(fallback));
     return fallback;
   }
 
@@ -62,27 +60,34 @@ class Value {
         count >= 0 && count <= kLargestMilliseconds) {
       return std::chrono::milliseconds(count);
     }
-    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
-                        "\" is no number of milliseconds (0 to " +
-                        std::to_string(kLargestMilliseconds) + "); " +
-                        std::to_string(fallback.count()) + " is used");
+    warn(SettingsWarning::Kind::kNotMilliseconds, std::to_string(fallback.count()), 0,
+         kLargestMilliseconds);
     return fallback;
   }
 
   // The batch size the text names; otherwise a warning, and fallback stays.
   std::int64_t batch(std::int64_t fallback) const {
     if (const std::optional<std::int64_t> size = batch_size(text_)) return *size;
-    warnings_.push_back("warning: settings file " + quoted(path_) + ": " + key_ + " \"" + text_ +
-                        "\" is no batch size (1 to " + std::to_string(SyncRequest::kMaxBatch) +
-                        "); " + std::to_string(fallback) + " is used");
+    warn(SettingsWarning::Kind::kNotBatchSize, std::to_string(fallback), 1, SyncRequest::kMaxBatch);
     return fallback;
   }
 
  private:
+  void warn(SettingsWarning::Kind kind, std::string used, std::int64_t least = 0,
+            std::int64_t most = 0) const {
+    warnings_.push_back({.kind = kind,
+                         .file = path_,
+                         .key = key_,
+                         .value = text_,
+                         .used = std::move(used),
+                         .least = least,
+                         .most = most});
+  }
+
   std::string text_;
   const char* key_;
   const std::filesystem::path& path_;
-  std::vector<std::string>& warnings_;
+  std::vector<SettingsWarning>& warnings_;
 };
 
 // A key of the file and the setting its value goes to.
@@ -121,32 +126,56 @@ std::optional<std::string> contents(const std::filesystem::path& path) {
   return text;
 }
 
-// The line of the first byte that does not belong to UTF-8 text; 0 when all of it does.
-std::size_t line_not_utf8(std::string_view text) {
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') ++line;
+// Whether every byte of the line belongs to UTF-8 text.
+bool is_utf8(std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const auto byte = static_cast<unsigned char>(line[i]);
     const std::size_t length = byte < 0x80           ? 1
                                : (byte >> 5) == 0x6  ? 2
                                : (byte >> 4) == 0xE  ? 3
                                : (byte >> 3) == 0x1E ? 4
                                                      : 0;
-    if (length == 0 || i + length > text.size()) return line;
+    if (length == 0 || i + length > line.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return line;
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
     }
     // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
-    const auto second = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+    const auto second = static_cast<unsigned char>(length > 1 ? line[i + 1] : 0);
     if ((length == 2 && byte < 0xC2) || (length == 3 && byte == 0xE0 && second < 0xA0) ||
         (length == 3 && byte == 0xED && second >= 0xA0) ||
         (length == 4 && byte == 0xF0 && second < 0x90) ||
         (length == 4 && (byte > 0xF4 || (byte == 0xF4 && second >= 0x90)))) {
-      return line;
+      return false;
     }
     i += length;
   }
-  return 0;
+  return true;
+}
+
+// Turns each line of text that is not UTF-8 into UTF-8 as the system reads such a line
+// (app/ansi_text.h). Returns the number of the first line that stays as written, 0 for none.
+std::size_t make_utf8(std::string& text) {
+  std::string made;
+  made.reserve(text.size());
+  std::size_t first_kept = 0;
+  std::size_t number = 0;
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    const std::string_view line(text.data() + begin, end - begin);
+    ++number;
+    if (is_utf8(line)) {
+      made += line;
+    } else if (const std::optional<std::string> read = ansi_line_as_utf8(line)) {
+      made += *read;
+    } else {
+      made += line;
+      if (first_kept == 0) first_kept = number;
+    }
+    if (end < text.size()) made += '\n';
+    begin = end + 1;
+  }
+  text = std::move(made);
+  return first_kept;
 }
 
 // A line that opens a section without closing it makes the whole file unreadable.
@@ -166,36 +195,33 @@ bool well_formed(const std::string& text) {
 }  // namespace
 
 SettingsFile read_settings_file(const std::filesystem::path& path) {
+  using Kind = SettingsWarning::Kind;
   SettingsFile file;
+  const auto warn = [&](Kind kind) { file.warnings.push_back({.kind = kind, .file = path}); };
   const FileAccess access = file_access(path);
   if (access.error != 0) {
     if (access.dangling_link) {
       // A link to nothing is a file meant to be there: its settings would be lost unsaid.
-      file.warnings.push_back("warning: settings file " + quoted(path) +
-                              " is a link to a file that does not exist; the defaults are used");
+      warn(Kind::kDanglingLink);
     } else if (access.error != ENOENT) {
-      file.warnings.push_back("warning: settings file " + quoted(path) + " cannot be read (" +
-                              std::strerror(access.error) + "); the defaults are used");
+      file.warnings.push_back({.kind = Kind::kCannotOpen, .file = path, .error = access.error});
     }
     return file;
   }
   // A FIFO would wait for a writer, a device give bytes without end.
   if (!access.regular) {
-    file.warnings.push_back("warning: settings file " + quoted(path) +
-                            " is not a regular file; the defaults are used");
+    warn(Kind::kNotRegularFile);
     return file;
   }
-  const std::optional<std::string> text = contents(path);
+  std::optional<std::string> text = contents(path);
+  const std::size_t not_utf8 = text ? make_utf8(*text) : 0;
   CSimpleIniCaseA ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
   if (!text || !well_formed(*text) || ini.LoadData(*text) != SI_OK) {
-    file.warnings.push_back("warning: settings file " + quoted(path) +
-                            " cannot be read; the defaults are used");
+    warn(Kind::kUnreadable);
     return file;
   }
-  if (const std::size_t line = line_not_utf8(*text); line != 0) {
-    file.warnings.push_back("warning: settings file " + quoted(path) + ": line " +
-                            std::to_string(line) +
-                            " holds bytes that are not UTF-8; its values are used as written");
+  if (not_utf8 != 0) {
+    file.warnings.push_back({.kind = Kind::kNotUtf8, .file = path, .line = not_utf8});
   }
   const bool shared = access.shared;
   for (const Key& key : kKeys) {
@@ -203,18 +229,20 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
     if (written == nullptr || (key.secret && shared)) continue;
     key.store(Value(ini_value(written), key.name, path, file.warnings), file.settings);
   }
-  if (shared) {
-    file.warnings.push_back("warning: settings file " + quoted(path) +
-                            " has group or world access; its password is ignored. Permissions "
-                            "should be u=rw (0600) or less");
-  }
+  if (shared) warn(Kind::kSharedAccess);
   return file;
 }
 
 Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings) {
   SettingsFile file = read_settings_file(folder / kSettingsFileName);
-  for (const std::string& warning : file.warnings) warnings << warning << '\n';
+  for (const SettingsWarning& warning : file.warnings) warnings << console_text(warning) << '\n';
   return std::move(file.settings);
+}
+
+std::vector<std::string> window_texts(const std::vector<SettingsWarning>& warnings) {
+  std::vector<std::string> texts;
+  for (const SettingsWarning& warning : warnings) texts.push_back(window_text(warning));
+  return texts;
 }
 
 }  // namespace tarvelo

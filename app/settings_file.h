@@ -4,8 +4,9 @@
 // A key that is missing keeps its default (sync/settings.h). Values are read as ini_value
 // says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
 // ignored (on Linux; app/file_access.h): then, as without a file, the password is empty. A file
-// that is no regular file (after links), or a link to nothing, gives the defaults with a warning;
-// bytes that are not UTF-8 are kept as written, with a warning.
+// that is no regular file (after links), or a link to nothing, gives the defaults with a warning.
+// A line that is not UTF-8 is read as the system reads such a line (app/ansi_text.h): on Windows
+// in the ANSI code page; elsewhere its bytes are kept as written, with a warning.
 //
 // The keys and where each one goes stand in one table, kKeys in settings_file.cpp: a new
 // setting is its field, with its default, in the settings of the module that owns it, and one
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_warning.h"
 #include "sync/settings.h"
 
 namespace tarvelo {
@@ -25,14 +27,18 @@ inline constexpr const char* kSettingsFileName = "TarveloMFD.ini";
 
 struct SettingsFile {
   Settings settings;
-  std::vector<std::string> warnings;  // one line each, for the operator
+  std::vector<SettingsWarning> warnings;
 };
 
 // A missing file gives the defaults and no warning; a file that cannot be read or whose
 // section line lacks its ']' gives the defaults and a warning.
 SettingsFile read_settings_file(const std::filesystem::path& path);
 
-// Reads TarveloMFD.ini of folder and writes each warning, ended by a newline, to warnings.
+// Reads TarveloMFD.ini of folder and writes each warning in the console's words, ended by a
+// newline, to warnings.
 Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings);
+
+// The warnings in the window's words, one line each.
+std::vector<std::string> window_texts(const std::vector<SettingsWarning>& warnings);
 
 }  // namespace tarvelo

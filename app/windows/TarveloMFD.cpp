@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     tarvelo::win32::Form1Window Form1(
         instance,
         tarvelo::FormSettings{std::move(file.settings), executable.parent_path(),
-                              std::move(file.warnings)},
+                              tarvelo::window_texts(file.warnings)},
         dialogs);
     return Form1.run(show);
   } catch (const std::exception& failure) {

@@ -104,7 +104,7 @@ void DialogsTest::refused_password() {
 }
 
 // A settings file that others may read, with a port that is no number: both warnings in one
-// plain message, modal over the window as soon as it first takes input.
+// plain message, in Portuguese, modal over the window as soon as it first takes input.
 void DialogsTest::settings_warnings_as_the_window_opens() {
   TempDir folder;
   const auto ini = folder.write(kSettingsFileName, "[postgres]\npassword=secret\nport=x\n");
@@ -121,8 +121,15 @@ void DialogsTest::settings_warnings_as_the_window_opens() {
         .arg(form != nullptr && form->isVisible())
         .arg(int(QApplication::activeModalWidget()->windowModality()));
   });
-  WindowFixture window(app_.dialogs(), shared_server(), file.warnings);
-  const QString text = QString::fromStdString(file.warnings[0] + "\n" + file.warnings[1]);
+  WindowFixture window(app_.dialogs(), shared_server(), window_texts(file.warnings));
+  const QString where = QString::fromStdString(ini.string());
+  const QString text =
+      QString(
+          "Aviso: no arquivo de configuração \"%1\", port \"x\" não é um número de porta. "
+          "Será usado 5432.\nAviso: o arquivo de configuração \"%1\" pode ser acessado pelo "
+          "grupo ou por outros usuários. A senha dele será ignorada; as permissões devem ser "
+          "u=rw (0600) ou menos.")
+          .arg(where);
   QTRY_COMPARE(closer.seen,
                QStringList{QString("ui_dialogs_test | %1 | icon %2 | OK | Form1 visible "
                                    "1 | modal %3")
