@@ -52,10 +52,7 @@ class BackOffice::Impl {
     password_ = password;
   }
 
-  std::string where() const {
-    return "server " + host_name(server_) + " port " + std::to_string(settings_.port) +
-           ", database " + settings_.database;
-  }
+  DatabasePlace where() const { return {host_name(server_), settings_.port, settings_.database}; }
 
   bool is_open() const { return connection_ && connection_->is_open(); }
   void close() {
@@ -337,6 +334,6 @@ void BackOffice::release_run_lock() noexcept {
   }
 }
 
-std::string BackOffice::where() const { return impl_->where(); }
+DatabasePlace BackOffice::where() const { return impl_->where(); }
 
 }  // namespace tarvelo

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "backoffice/connection_settings.h"
+#include "backoffice/database_place.h"
 #include "mfd/records.h"
 
 namespace tarvelo {
@@ -129,8 +130,8 @@ class BackOffice {
   bool try_run_lock();
   // Gives the lock back; when that cannot be done the session is closed, which frees it too.
   void release_run_lock() noexcept;
-  // The server, port and database in force, for messages: "server HOST port N, database D".
-  std::string where() const;
+  // The server, port and database in force, for messages.
+  DatabasePlace where() const;
 
  private:
   class Impl;

@@ -57,8 +57,10 @@ void ConsoleHost::set_count_text(const std::string& text) {
   report("Qt.Cupons Inseridos: " + text);
 }
 
-void ConsoleHost::show_waiting(const std::string& text) {
-  if (!text.empty()) report(text);
+void ConsoleHost::show_waiting(const std::optional<DatabasePlace>& other_run) {
+  if (!other_run) return;
+  report("Waiting for another run on server " + other_run->server + " port " +
+         std::to_string(other_run->port) + ", database " + other_run->database + " to end");
 }
 
 void ConsoleHost::report(const std::string& text) {

@@ -45,7 +45,7 @@ class ConsoleHost : public SyncHost {
   void show_message(const std::string& text) override { report(text); }
   // Throws Interrupted when a signal is pending (looked at a few times a second).
   void process_pending_messages() override;
-  void show_waiting(const std::string& text) override;
+  void show_waiting(const std::optional<DatabasePlace>& other_run) override;
 
   // Writes a line to standard error, after the log lines written so far and below the bar.
   // Never throws.

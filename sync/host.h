@@ -1,11 +1,14 @@
 // Where a synchronisation run reports to: the log, the progress, the count, the dialogs, a round
-// of pending messages and news of a wait for another run. What the run is to do comes to it in
-// its SyncRequest, not from here. The window is one implementation, the console another, the
-// tests a recording one.
+// of pending messages and news of a wait for another run, as data that each front end words in
+// its own language. What the run is to do comes to it in its SyncRequest, not from here. The
+// window is one implementation, the console another, the tests a recording one.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "backoffice/database_place.h"
 
 namespace tarvelo {
 
@@ -23,9 +26,8 @@ class SyncHost {
   // The plain message dialog; returns when it is closed.
   virtual void show_message(const std::string& text) = 0;
   virtual void process_pending_messages() = 0;
-  // The run waits for another run to end (text says so, and where), or no longer ("").
-  // Must not throw.
-  virtual void show_waiting(const std::string& text) = 0;
+  // The run waits for another run on `other_run` to end, or no longer (nullopt). Must not throw.
+  virtual void show_waiting(const std::optional<DatabasePlace>& other_run) = 0;
 };
 
 }  // namespace tarvelo

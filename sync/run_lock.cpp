@@ -1,6 +1,7 @@
 #include "sync/run_lock.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace tarvelo {
@@ -14,11 +15,11 @@ constexpr std::chrono::milliseconds kBetweenTries{50};
 
 RunLock::RunLock(SyncHost& host, BackOffice& banco) : banco_(banco) {
   if (banco.try_run_lock()) return;
-  host.show_waiting("Waiting for another run on " + banco.where() + " to end");
+  host.show_waiting(banco.where());
   // The host learns that the wait is over however it ends.
   struct WaitShown {
     SyncHost& host;
-    ~WaitShown() { host.show_waiting(""); }
+    ~WaitShown() { host.show_waiting(std::nullopt); }
   } wait_shown{host};
   do {
     host.process_pending_messages();

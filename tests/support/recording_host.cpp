@@ -66,9 +66,13 @@ void RecordingHost::process_pending_messages() {
   if (on_pending) on_pending(position);
 }
 
-void RecordingHost::show_waiting(const std::string& text) {
-  waits.push_back(text);
-  events_.push_back("waiting:" + text);
+void RecordingHost::show_waiting(const std::optional<DatabasePlace>& other_run) {
+  const std::string where = other_run ? "server " + other_run->server + " port " +
+                                            std::to_string(other_run->port) + ", database " +
+                                            other_run->database
+                                      : "";
+  waits.push_back(where);
+  events_.push_back("waiting:" + where);
 }
 
 }  // namespace tarvelo::testing

@@ -24,10 +24,11 @@ class RecordingHost : public SyncHost {
   std::int64_t maximum = -1;
   std::int64_t position = -1;
   std::string count_text;
-  std::vector<std::string> waits;  // what show_waiting was told, in order
+  // What show_waiting was told, in order: "server HOST port N, database D", "" for no longer.
+  std::vector<std::string> waits;
 
   // Every call as one text: "clear", "log:<line>", "max:<n>", "pos:<n>", "count:<text>",
-  // "info:<text>", "message:<text>", "pending", "waiting:<text>".
+  // "info:<text>", "message:<text>", "pending", "waiting:<where>" ("waiting:" when no longer).
   const std::vector<std::string>& events() const { return events_; }
   // The events that start with prefix, with the prefix taken off.
   std::vector<std::string> only(const std::string& prefix) const;
@@ -44,7 +45,7 @@ class RecordingHost : public SyncHost {
   void show_information(const std::string& text) override;
   void show_message(const std::string& text) override;
   void process_pending_messages() override;
-  void show_waiting(const std::string& text) override;
+  void show_waiting(const std::optional<DatabasePlace>& other_run) override;
 
  private:
   std::vector<std::string> events_;

@@ -26,9 +26,9 @@ class RunLockTest : public ::testing::Test {
     return {.empresa = empresa, .input_file = dir.path() / "MFD.txt"};
   }
 
+  // Where the run waits, as the recording host writes it down.
   std::string waiting_text() const {
-    return "Waiting for another run on server 127.0.0.1 port " + std::to_string(db.server().port) +
-           ", database " + db.name() + " to end";
+    return "server 127.0.0.1 port " + std::to_string(db.server().port) + ", database " + db.name();
   }
 
   TestDatabase db;

@@ -466,7 +466,7 @@ void WindowTest::run_waits_for_another_run_and_stays_responsive() {
   // Timers keep firing while the run waits; one of them sees what the bar says and lets go.
   auto* barra = window.find<QProgressBar>("barra");
   const QString waiting =
-      QString("Waiting for another run on server %1 port %2, database %3 to end")
+      QString("Aguardando o fim de outra sincronização: servidor %1, porta %2, banco %3")
           .arg(QString::fromStdString(db.server().host))
           .arg(db.server().port)
           .arg(QString::fromStdString(db.name()));

@@ -175,9 +175,15 @@ void FormBehaviour::process_pending_messages() {
   view_.process_pending_messages();
 }
 
-void FormBehaviour::show_waiting(const std::string& text) {
+void FormBehaviour::show_waiting(const std::optional<DatabasePlace>& other_run) {
   show_pending();
-  view_.show_waiting(text);
+  if (!other_run) {
+    view_.show_waiting("");
+    return;
+  }
+  view_.show_waiting("Aguardando o fim de outra sincronização: servidor " + other_run->server +
+                     ", porta " + std::to_string(other_run->port) + ", banco " +
+                     other_run->database);
 }
 
 }  // namespace tarvelo

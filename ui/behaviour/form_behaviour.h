@@ -63,7 +63,7 @@ class FormBehaviour : private SyncHost {
   void show_information(const std::string& text) override;
   void show_message(const std::string& text) override;
   void process_pending_messages() override;
-  void show_waiting(const std::string& text) override;
+  void show_waiting(const std::optional<DatabasePlace>& other_run) override;
 
   void run();
   void end_run();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,17 @@ TEST_F(WithWarnings, SettingsWarningsAreShownOnceInOneMessageWhenTheWindowOpens)
   form->shown();
   form->shown();
   EXPECT_EQ(view.calls, (Calls{"buttons 1 0", "message: first warning\nsecond warning"}));
+}
+
+// Both windows say where the run waits in Portuguese, and then that it no longer does.
+TEST_F(FormBehaviourTest, AWaitForAnotherRunIsToldInPortuguese) {
+  form->host().show_waiting(DatabasePlace{"10.0.0.7", 5433, "SYS_DADOS"});
+  form->host().show_waiting(std::nullopt);
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 1 0",
+                   "waiting Aguardando o fim de outra sincronização: servidor 10.0.0.7, porta "
+                   "5433, banco SYS_DADOS",
+                   "waiting "}));
 }
 
 TEST_F(FormBehaviourTest, NoWarningsNoMessage) {
