@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <limits>
 #include <string>
 
 #include "backoffice/database_error.h"
@@ -33,7 +34,9 @@ TEST(ResultNumber, WholeNumbersOnly) {
       {"0", "0"},
       {"12", "12"},
       {"-3", "-3"},
-      {"9223372036854775807", "9223372036854775807"},
+      // The largest a long holds: 64 bits on Linux, 32 on Windows.
+      {std::to_string(std::numeric_limits<long>::max()),
+       std::to_string(std::numeric_limits<long>::max())},
       {"12x", "the server gave \"12x\" where a number belongs"},
       {"", "the server gave \"\" where a number belongs"},
       {" 1", "the server gave \" 1\" where a number belongs"},
