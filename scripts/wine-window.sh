@@ -4,7 +4,8 @@
 # focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
 # closing information box; then the rows are checked. A second run over the same file is asked
 # to close by Alt+F4 while it goes on: the window stays until the run has shown its closing box,
-# and the program ends once that is closed.
+# and the program ends once that is closed. Before the program, the tests of the window's own
+# controls (log_list_test.exe, when the build has its tests) run on the same screen.
 # Screenshots:
 #   BUILD/screenshot-wine-window.png  the window as it starts
 #   BUILD/screenshot-wine-dialog.png  the plain message after "conectar postgres"
@@ -62,6 +63,11 @@ export DISPLAY=":$(head -1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
+if [ -f "$build/bin/log_list_test.exe" ]; then
+  wine "$build/bin/log_list_test.exe" >"$work/log_list_test.log" 2>&1 ||
+    { cat "$work/log_list_test.log" >&2; fail "the memo's tests failed"; }
+  echo "wine-window: $(grep -F '[  PASSED  ]' "$work/log_list_test.log" | tr -d '\r')"
+fi
 (cd "$work/app" && exec wine TarveloMFD.exe) >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")

@@ -36,8 +36,6 @@ int control_id(const design::Control& control) {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kBox = kChild | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-// Long lines wrap at the right edge; no scroll bars; Enter starts a new line.
-constexpr DWORD kMemo = kChild | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
 
 // The average character width and text height of `font`, or the size of `text` in it.
 SIZE measure(HFONT font, const std::wstring* text) {
@@ -85,20 +83,6 @@ std::wstring window_text(HWND control) {
   text.resize(static_cast<std::size_t>(
       GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
   return text;
-}
-
-// The memo takes Enter and every other key for itself, but leaves Tab (the focus moves on) and
-// Esc (which would close the window) to the message loop's dialog handling.
-LRESULT CALLBACK memo_procedure(HWND memo, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                DWORD_PTR) {
-  LRESULT result = DefSubclassProc(memo, message, wparam, lparam);
-  if (message == WM_GETDLGCODE && lparam != 0) {
-    const auto* key = reinterpret_cast<const MSG*>(lparam);
-    if (key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
-      result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-    }
-  }
-  return result;
 }
 
 // The desktop: the rectangle spanning all monitors.
@@ -203,9 +187,10 @@ void Form1Window::add_control(const design::Control& control) {
       create(PROGRESS_CLASSW, control, text, kChild, 0, nullptr);
       return;
     case design::Kind::memo: {
-      HWND memo = create(L"EDIT", control, text, kMemo, WS_EX_CLIENTEDGE, font);
-      SendMessageW(memo, EM_SETLIMITTEXT, 0, 0);
-      SetWindowSubclass(memo, memo_procedure, 1, 0);
+      // Long lines wrap at the right edge; no scroll bars.
+      log_.emplace(create(L"LISTBOX", control, text, LogList::kStyle, WS_EX_CLIENTEDGE, font),
+                   font);
+      if (!control.text.empty()) log_->append({std::string(control.text)});
       return;
     }
   }
@@ -314,6 +299,12 @@ LRESULT Form1Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_DRAWITEM:
+      if (wparam == static_cast<WPARAM>(control_id(design::kMemo1)) && log_) {
+        log_->draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+      }
+      break;
     case WM_CLOSE:
       if (behaviour_.close_requested()) DestroyWindow(window_);
       return 0;
@@ -336,18 +327,9 @@ std::string Form1Window::empresa_text() { return narrow(window_text(edt_empresa)
 
 std::string Form1Window::usuario_text() { return narrow(window_text(edt_usuario)); }
 
-void Form1Window::clear_log() { SetWindowTextW(Memo1, L""); }
+void Form1Window::clear_log() { log_->clear(); }
 
-void Form1Window::append_log(const std::vector<std::string>& lines) {
-  const int length = GetWindowTextLengthW(Memo1);
-  std::wstring text;
-  for (const std::string& line : lines) {
-    if (length > 0 || !text.empty()) text += L"\r\n";
-    text += widen(line);
-  }
-  SendMessageW(Memo1, EM_SETSEL, length, length);
-  SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
+void Form1Window::append_log(const std::vector<std::string>& lines) { log_->append(lines); }
 
 void Form1Window::show_progress(std::int64_t maximum, std::int64_t position) {
   const BarRange range = bar_range(maximum, position);

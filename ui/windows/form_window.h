@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "ui/behaviour/form_view.h"
 #include "ui/windows/base_window.h"
 #include "ui/windows/dialogs.h"
+#include "ui/windows/log_list.h"
 
 namespace tarvelo::win32 {
 
@@ -81,6 +83,8 @@ class Form1Window : public BaseWindow<Form1Window>, public FormView {
   FormBehaviour behaviour_;
   std::vector<std::pair<design::Font, Font>> fonts_;
   std::vector<Font> label_fonts_;
+  // Memo1's rows; it draws in a font of fonts_.
+  std::optional<LogList> log_;
   int text_height_ = design::kDesignTextHeight;
   HWND Memo1 = nullptr, Button1 = nullptr, edt_ip = nullptr, edt_senha = nullptr;
   HWND Button3 = nullptr, edt_usuario = nullptr, edt_empresa = nullptr, LCupons = nullptr;
