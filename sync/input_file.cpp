@@ -1,7 +1,5 @@
 #include "sync/input_file.h"
 
-#include <system_error>
-
 #include "sync/file_error.h"
 #include "sync/file_system.h"
 #include "sync/line_reader.h"
@@ -22,14 +20,11 @@ std::string path_text(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-std::string system_text(int error_number) { return std::generic_category().message(error_number); }
-
 }  // namespace
 
 std::string cannot_open_message(const std::filesystem::path& path, int error_number) {
   return "Cannot open file \"" + path_text(full_path(path)) + "\". " + system_text(error_number);
 }
-
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(full_path(path)) {
   const int fd = open_for_reading(path_);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace tarvelo {
 namespace {
@@ -41,5 +42,7 @@ long long read_some(int file, char* data, std::size_t size) {
 }
 
 void close_file(int file) { ::close(file); }
+
+std::string system_text(int error_code) { return std::generic_category().message(error_code); }
 
 }  // namespace tarvelo

@@ -26,6 +26,16 @@ struct DecodeCase {
 // Files that fail to open or read here, in the folder dir, and the messages that say so.
 std::vector<ErrorCase> platform_file_errors(const TempDir& dir);
 
+// The system's words for a file that is not there.
+std::string missing_file_words();
+
+// The system's code for a file it refuses to open to the user, and its words for it.
+struct SystemFailure {
+  int code;
+  std::string words;
+};
+SystemFailure access_denied();
+
 // Names of code pages this system reads byte by byte, beyond those every platform knows.
 std::vector<DecodeCase> platform_codepages();
 

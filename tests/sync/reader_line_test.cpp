@@ -13,8 +13,10 @@
 namespace tarvelo {
 namespace {
 
+using testing::access_denied;
 using testing::ErrorCase;
-
+using testing::missing_file_words;
+using testing::SystemFailure;
 using testing::TempDir;
 
 constexpr std::size_t kBlock = 64 * 1024;  // the reader's block, to put bytes on its edges
@@ -140,9 +142,9 @@ TEST(InputFileErrors, ExactMessages) {
   const std::string missing = (dir.path() / "MFD.txt").string();
   const std::string relative_full = (std::filesystem::current_path() / "no-such-MFD.txt").string();
   std::vector<ErrorCase> cases = {
-      {"missing", missing, "Cannot open file \"" + missing + "\". No such file or directory"},
+      {"missing", missing, "Cannot open file \"" + missing + "\". " + missing_file_words()},
       {"relative", "no-such-MFD.txt",
-       "Cannot open file \"" + relative_full + "\". No such file or directory"},
+       "Cannot open file \"" + relative_full + "\". " + missing_file_words()},
       {"directory", dir.path(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
   };
   for (ErrorCase& c : platform_file_errors(dir)) cases.push_back(std::move(c));
@@ -167,8 +169,9 @@ TEST(InputFileErrors, ExactMessages) {
 
 TEST(InputFileErrors, CannotOpenMessage) {
   const std::filesystem::path path = std::filesystem::absolute("/srv/app/MFD.txt");
-  EXPECT_EQ(cannot_open_message(path, EACCES),
-            "Cannot open file \"" + path.string() + "\". Permission denied");
+  const SystemFailure refused = access_denied();
+  EXPECT_EQ(cannot_open_message(path, refused.code),
+            "Cannot open file \"" + path.string() + "\". " + refused.words);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace tarvelo::testing {
@@ -36,6 +37,10 @@ std::vector<ErrorCase> platform_file_errors(const TempDir& dir) {
       {"unreadable", "/proc/self/mem", "Cannot read file \"/proc/self/mem\". Input/output error"},
   };
 }
+
+std::string missing_file_words() { return "No such file or directory"; }
+
+SystemFailure access_denied() { return {EACCES, "Permission denied"}; }
 
 std::vector<DecodeCase> platform_codepages() { return {{"LATIN9", "\xa4", "€"}}; }
 
