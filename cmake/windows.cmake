@@ -4,6 +4,11 @@ set(TARVELO_LIBPQ_ROOT "" CACHE PATH "libpq for Windows: include/ and lib/libpq.
 if(NOT EXISTS "${TARVELO_LIBPQ_ROOT}/lib/libpq.a")
   message(FATAL_ERROR "TARVELO_LIBPQ_ROOT has no lib/libpq.a (scripts/build-windows.sh builds it)")
 endif()
+set(TARVELO_OPENSSL_ROOT "" CACHE PATH "OpenSSL for Windows: lib/libssl.a and lib/libcrypto.a")
+if(NOT EXISTS "${TARVELO_OPENSSL_ROOT}/lib/libssl.a")
+  message(FATAL_ERROR
+          "TARVELO_OPENSSL_ROOT has no lib/libssl.a (scripts/build-windows.sh builds it)")
+endif()
 
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)
@@ -19,11 +24,22 @@ enable_language(RC)
 set(TARVELO_CODEPAGE_LIBRARIES "")
 set(TARVELO_SOCKET_LIBRARIES ws2_32)
 
+# libpq's TLS: the static OpenSSL of scripts/windows-openssl.sh, linked after libpq with the
+# system libraries OpenSSL calls.
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION "${TARVELO_OPENSSL_ROOT}/lib/libcrypto.a"
+  INTERFACE_LINK_LIBRARIES "ws2_32;gdi32;crypt32;user32;advapi32")
+add_library(OpenSSL::SSL STATIC IMPORTED)
+set_target_properties(OpenSSL::SSL PROPERTIES
+  IMPORTED_LOCATION "${TARVELO_OPENSSL_ROOT}/lib/libssl.a"
+  INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
+
 add_library(PostgreSQL::PostgreSQL STATIC IMPORTED)
 set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   IMPORTED_LOCATION "${TARVELO_LIBPQ_ROOT}/lib/libpq.a"
   INTERFACE_INCLUDE_DIRECTORIES "${TARVELO_LIBPQ_ROOT}/include"
-  INTERFACE_LINK_LIBRARIES "ws2_32;secur32;shell32;advapi32")
+  INTERFACE_LINK_LIBRARIES "OpenSSL::SSL;ws2_32;secur32;shell32;advapi32")
 
 # The header-only libraries of the console and the settings file, from Debian's packages: copied
 # into a folder of their own, since /usr/include as a whole holds the Linux system's headers.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, what the Windows build and its tests under wine need on a Debian 12
 # machine: the mingw-w64 cross compiler for 32-bit Windows (posix threads, for std::thread),
-# wine with its 32-bit half, the tools that fetch and unpack Debian's PostgreSQL sources, and
-# the GoogleTest sources. Quiet and quick when all of it is already there.
+# wine with its 32-bit half, the tools that fetch and unpack Debian's PostgreSQL and OpenSSL
+# sources, and the GoogleTest sources. Quiet and quick when all of it is already there.
 set -euo pipefail
 
 sudo=""
@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev zip bison flex
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386 fonts-wine xvfb xauth openbox xdotool imagemagick postgresql-client
-  libpq-dev googletest
+  libpq-dev libssl-dev googletest  # their versions name the sources built for Windows
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -21,7 +21,8 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 missing=()
 for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 
-# libpq is built from its source package: apt needs the source entries of the same archive.
+# libpq and OpenSSL are built from their source packages: apt needs the source entries of the
+# same archive.
 sources=/etc/apt/sources.list.d/debian.sources
 src_list=/etc/apt/sources.list.d/debian-src.sources
 need_src=0

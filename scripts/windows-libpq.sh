@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds a static libpq for Windows from an unpacked PostgreSQL source tree:
-#   windows-libpq.sh SOURCE_DIR PREFIX HOST JOBS
+# Builds a static libpq for Windows, with TLS, from an unpacked PostgreSQL source tree and the
+# static OpenSSL of scripts/windows-openssl.sh:
+#   windows-libpq.sh SOURCE_DIR PREFIX HOST JOBS OPENSSL_PREFIX
 # PREFIX gets include/ (libpq-fe.h and the two headers it includes) and lib/libpq.a.
 # PostgreSQL builds libpq on Windows only as a DLL, so the archive is put together from its
 # objects and the shared-library flavours of libpgcommon and libpgport. libpq brings its own
 # small pthread functions for Windows; they are renamed so that they do not clash with the
-# toolchain's winpthreads, which the C++ runtime links. No OpenSSL: SCRAM log-in needs none.
+# toolchain's winpthreads, which the C++ runtime links. The programs link OpenSSL's archives
+# after this one (cmake/windows.cmake).
 set -euo pipefail
 
-src=$1 prefix=$2 host=$3 jobs=$4
+src=$1 prefix=$2 host=$3 jobs=$4 openssl=$5
 log=$src/build.log
 fail() { tail -40 "$log" >&2; echo "windows-libpq: $1 failed (log above)" >&2; exit 1; }
 
+# configure links its probes of OpenSSL statically, so with the system libraries OpenSSL uses.
 (cd "$src" && ./configure --host="$host" --without-readline --without-zlib --without-icu \
-  --without-openssl --without-lz4 --without-zstd --without-gssapi --without-ldap \
+  --with-openssl --without-lz4 --without-zstd --without-gssapi --without-ldap \
+  CPPFLAGS="-I$openssl/include" LDFLAGS="-L$openssl/lib" LIBS="-lws2_32 -lgdi32 -lcrypt32" \
   >"$log" 2>&1) || fail configure
 make -C "$src/src/interfaces/libpq" -j "$jobs" >>"$log" 2>&1 || fail make
 
