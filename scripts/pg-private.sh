@@ -9,7 +9,9 @@
 #   pg-private.sh env DIR       prints the libpq variables that reach it
 #   pg-private.sh tls DIR       gives the running server a certificate of its own for the name
 #                               localhost, signed by a throwaway authority, and turns TLS on;
-#                               prints the authority's certificate file
+#                               prints the authority's certificate file, beside which
+#                               other-ca.crt is an authority that signed nothing of the server's
+#   pg-private.sh tls-only DIR  after tls: lets clients in over TCP with TLS only (hostssl)
 #
 # The password is $TARVELO_PG_PASSWORD when set, otherwise a random one. As root the server runs
 # as the postgres system user.
@@ -94,7 +96,10 @@ tls_on() {
     printf 'subjectAltName=DNS:localhost\n' >server.ext
     openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
       -extfile server.ext -out server.crt 2>/dev/null
-    chmod 644 ca.crt
+    # The same name as the real one, so that only its key tells them apart.
+    openssl req -x509 "${key[@]}" -days 2 -subj "/CN=TarveloMFD test authority" \
+      -keyout other-ca.key -out other-ca.crt 2>/dev/null
+    chmod 644 ca.crt other-ca.crt
   )
   [ "$(id -u)" -eq 0 ] && chown -R postgres: "$tls"
   eval "$(print_env "$dir")"
@@ -112,6 +117,21 @@ tls_on() {
   echo "$tls/ca.crt"
 }
 
+tls_only() {
+  local dir=$1
+  as_owner sed -i 's/^host\b/hostssl/' "$dir/data/pg_hba.conf"
+  eval "$(print_env "$dir")"
+  export PGHOST PGPORT PGUSER PGPASSWORD
+  psql -q -X -v ON_ERROR_STOP=1 -d "sslmode=require dbname=postgres" -c 'SELECT pg_reload_conf()' \
+    >/dev/null
+  local tries=0
+  while psql -q -X -d "sslmode=disable dbname=postgres" -c 'SELECT 1' >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || { echo "pg-private: clear text is still let in" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+
 stop_server() {
   local dir=$1 mode=$2
   [ -f "$dir/data/postmaster.pid" ] || return 0
@@ -119,12 +139,13 @@ stop_server() {
 }
 
 cmd=${1:-}; dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,15p' "$0" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,17p' "$0" >&2; exit 2; }
 case "$cmd" in
   start) [ -d "$dir/data" ] || init_cluster "$dir"; start_server "$dir" ;;
   stop) stop_server "$dir" fast ;;
   kill) stop_server "$dir" immediate ;;
   env) print_env "$dir" ;;
   tls) tls_on "$dir" ;;
+  tls-only) tls_only "$dir" ;;
   *) echo "pg-private: unknown command $cmd" >&2; exit 2 ;;
 esac

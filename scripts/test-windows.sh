@@ -3,8 +3,10 @@
 # the core's test programs against a private PostgreSQL (scripts/with-private-pg.sh), each as a
 # Windows program talking to that Linux server over TCP, and tarvelo-sync.exe against the Linux
 # tarvelo-sync on one file (scripts/wine-console.sh), after a look at the programs' resources and
-# PE header (scripts/check-windows-resources.sh). The wine prefix is a temporary folder
-# of its own, removed at the end with its wineserver. Further arguments go to ctest.
+# PE header (scripts/check-windows-resources.sh). Two more private servers have TLS on, one of
+# them for TLS only: the TLS tests' own, which a test under wine cannot start. The wine prefix is
+# a temporary folder of its own, removed at the end with its wineserver. Further arguments go to
+# ctest.
 # TARVELO_BUILD and TARVELO_WINDOWS_BUILD name other build folders than build and build-windows.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -31,11 +33,27 @@ echo "== wine prefix in $prefix" >&2
 wineserver -p
 wineboot -i >/dev/null 2>&1
 
+# The servers of tests/backoffice/tls_server.h, under the root of scripts/with-private-pg.sh,
+# which stops them; the tests find them by their folders, in Windows' form.
+tls_servers() {
+  local kind dir
+  for kind in tls tls-only; do
+    dir=$TARVELO_PG_ROOT/$kind
+    bash scripts/pg-private.sh start "$dir" >/dev/null
+    bash scripts/pg-private.sh tls "$dir" >/dev/null
+    [ "$kind" = tls ] || bash scripts/pg-private.sh tls-only "$dir"
+  done
+  TARVELO_TLS_SERVER=$(winepath -w "$TARVELO_PG_ROOT/tls")
+  TARVELO_TLS_ONLY_SERVER=$(winepath -w "$TARVELO_PG_ROOT/tls-only")
+  export TARVELO_TLS_SERVER TARVELO_TLS_ONLY_SERVER
+}
+
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 echo "== Windows tests under wine ($windows/)" >&2
-bash scripts/with-private-pg.sh bash -c \
-  'ctest --test-dir "$TARVELO_WINDOWS_BUILD" --output-on-failure -j "$0" "${@:1}" && bash scripts/wine-console.sh' \
-  "$jobs" "$@"
+bash scripts/with-private-pg.sh bash -c "set -euo pipefail; $(declare -f tls_servers)"'
+  tls_servers
+  ctest --test-dir "$TARVELO_WINDOWS_BUILD" --output-on-failure -j "$0" "${@:1}"
+  bash scripts/wine-console.sh' "$jobs" "$@"
 echo "== the Windows window under wine through a run ($windows/screenshot-wine-*.png)" >&2
 bash scripts/wine-window.sh "$windows"

@@ -9,6 +9,7 @@
 
 #include "tests/backoffice/fake_server.h"
 #include "tests/backoffice/helpers.h"
+#include "tests/backoffice/tls_server.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -24,12 +25,14 @@ std::string session_tls(const TestDatabase& db) {
 }
 
 TEST(Tls, SettingsChooseItElseLibpqsOwnRulesStand) {
-  PrivateServer server;
-  const std::string authority = server.turn_tls_on().string();
+  const TlsServer server(TlsServer::Clients::kWithOrWithoutTls);
+  const std::string authority = server.authority().string();
+  const std::string other_authority = server.other_authority().string();
   TestDatabase db(server.address());
   const std::string not_named =
       "server certificate for \"localhost\" (and 1 other name) does not match host name "
       "\"127.0.0.1\"";
+  const std::string not_signed = "SSL error: certificate verify failed";
   const struct {
     std::string name;
     std::string sslmode;
@@ -49,6 +52,20 @@ TEST(Tls, SettingsChooseItElseLibpqsOwnRulesStand) {
        not_named,
        ""},
       {"verify-ca, the address will do", "verify-ca", authority, {}, "127.0.0.1", "(none)", "t"},
+      {"verify-full, another authority",
+       "verify-full",
+       other_authority,
+       {},
+       "localhost",
+       not_signed,
+       ""},
+      {"verify-ca, another authority",
+       "verify-ca",
+       other_authority,
+       {},
+       "127.0.0.1",
+       not_signed,
+       ""},
       {"disable", "disable", "", {}, "127.0.0.1", "(none)", "f"},
       {"absent: prefer", "", "", {{"PGSSLMODE", std::nullopt}}, "127.0.0.1", "(none)", "t"},
       {"absent: PGSSLMODE", "", "", {{"PGSSLMODE", "disable"}}, "127.0.0.1", "(none)", "f"},
@@ -92,6 +109,43 @@ TEST(Tls, SettingsChooseItElseLibpqsOwnRulesStand) {
     if (c.tls.empty()) continue;
     backoffice.consulta_ult_cupom_serv();
     EXPECT_EQ(session_tls(db), c.tls) << c.name;
+  }
+}
+
+// As a back office reached over the internet should be: nothing in clear text gets in.
+TEST(Tls, ServerThatTakesTlsOnly) {
+  const TlsServer server(TlsServer::Clients::kTlsOnly);
+  TestDatabase db(server.address());
+  const std::string authority = server.authority().string();
+  const struct {
+    std::string name;
+    std::string sslmode;
+    std::string sslrootcert;
+    std::string server;
+    std::string failure;
+  } cases[] = {
+      {"require", "require", "", "127.0.0.1", "(none)"},
+      {"verify-full", "verify-full", authority, "localhost", "(none)"},
+      {"verify-full, another authority", "verify-full", server.other_authority().string(),
+       "localhost", "SSL error: certificate verify failed"},
+      {"absent: prefer", "", "", "127.0.0.1", "(none)"},
+      {"allow: clear text first, then TLS", "allow", "", "127.0.0.1", "(none)"},
+      {"disable", "disable", "", "127.0.0.1",
+       "no pg_hba.conf entry for host \"127.0.0.1\", user \"postgres\", database \"" + db.name() +
+           "\", no encryption"},
+  };
+  const ScopedEnvironment pgsslmode("PGSSLMODE", std::nullopt);
+  for (const auto& c : cases) {
+    ConnectionSettings settings = db.settings();
+    settings.sslmode = c.sslmode;
+    settings.sslrootcert = c.sslrootcert;
+    BackOffice backoffice(settings);
+    const std::string failure =
+        failure_of([&] { backoffice.conecta(c.server, server.address().password); });
+    EXPECT_EQ(failure, c.failure) << c.name;
+    if (failure != "(none)") continue;
+    backoffice.consulta_ult_cupom_serv();
+    EXPECT_EQ(session_tls(db), "t") << c.name;
   }
 }
 

@@ -121,6 +121,12 @@ std::filesystem::path PrivateServer::turn_tls_on() {
   return dir_ / "tls" / "ca.crt";
 }
 
+void PrivateServer::take_tls_only() {
+  if (run_shell(quoted(kScripts / "pg-private.sh") + " tls-only " + quoted(dir_)) != 0) {
+    throw std::runtime_error("could not take TLS only in " + dir_.string());
+  }
+}
+
 TestDatabase::TestDatabase(ServerAddress server, const std::string& template_name)
     : server_(std::move(server)), name_(unique_name()) {
   auto admin = open(server_, "postgres");

@@ -39,6 +39,8 @@ class PrivateServer {
   // Gives the server a certificate of its own for the name localhost, signed by a throwaway
   // authority, and turns TLS on; returns the authority's certificate file.
   std::filesystem::path turn_tls_on();
+  // After turn_tls_on: lets clients in over TLS only.
+  void take_tls_only();
 
  private:
   std::filesystem::path dir_;
