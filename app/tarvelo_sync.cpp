@@ -8,13 +8,16 @@
 #include "app/executable_folder.h"
 #include "app/settings_file.h"
 #include "app/standard_streams.h"
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/console_output.h"
 
 int main(int argc, char* argv[]) {
   tarvelo::open_closed_standard_descriptors();
   tarvelo::ignore_broken_pipes();
+  const tarvelo::ConsoleOutput console_output;
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
-  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> arguments = tarvelo::command_line(argc, argv);
   return tarvelo::run_console(arguments, folder, folder / tarvelo::kSettingsFileName,
                               [&folder] { return tarvelo::load_settings(folder, std::cerr); });
 }

@@ -73,6 +73,12 @@ std::vector<std::string> unknown_options(const std::vector<std::string>& remaini
   return unknown;
 }
 
+// The command line is UTF-8 on every platform; a path made from a char string is read in another
+// code page on Windows.
+std::filesystem::path path_of(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string unknown_text(const std::vector<std::string>& unknown) {
   if (unknown.size() == 1) return "Unknown option '" + unknown.front() + "'.";
   std::string text = "Unknown options: ";
@@ -169,11 +175,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     a.batch = batch_size(values[4]);
     if (!a.batch) return fail("invalid batch size \"" + values[4] + "\"");
   }
-  if (!files.empty()) a.file = files.front();
+  if (!files.empty()) a.file = path_of(files.front());
   if (report->count() > 0) {
     // An empty name would otherwise be a run without a report, which the caller did not ask for.
     if (values[5].empty()) return fail("--report needs a file name, not an empty one");
-    a.report = values[5];
+    a.report = path_of(values[5]);
   }
   a.dry_run = dry_run->count() > 0;
   return parsed;

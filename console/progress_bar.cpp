@@ -43,6 +43,14 @@ std::string progress_text(std::int64_t position, std::int64_t maximum,
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + figures + left;
 }
 
+std::string frame_over_line(std::string frame, std::size_t width, std::size_t columns) {
+  // A console that has written the last column moves on to the next line, where no carriage
+  // return could bring the frame back.
+  if (columns > 0 && frame.size() >= columns) frame.resize(columns - 1);
+  frame.resize(std::max(frame.size(), width), ' ');
+  return '\r' + frame;
+}
+
 void ProgressBar::start(std::int64_t maximum) {
   maximum_ = maximum;
   position_ = 0;
@@ -60,7 +68,8 @@ void ProgressBar::update(std::int64_t position) {
 
 void ProgressBar::erase() {
   if (!on_screen_) return;
-  terminal_ << kEraseLine << std::flush;
+  clear_line();
+  terminal_ << std::flush;
   on_screen_ = false;
 }
 
@@ -74,9 +83,25 @@ void ProgressBar::settle() {
   running_ = false;
 }
 
+void ProgressBar::clear_line() {
+  if (line_.erased_by_escape) {
+    terminal_ << kEraseLine;
+  } else {
+    terminal_ << '\r' << std::string(drawn_width_, ' ') << '\r';
+  }
+  drawn_width_ = 0;
+}
+
 void ProgressBar::draw() {
   const auto now = Clock::now();
-  terminal_ << kEraseLine << progress_text(position_, maximum_, now - started_) << std::flush;
+  const std::string frame = progress_text(position_, maximum_, now - started_);
+  if (line_.erased_by_escape) {
+    terminal_ << kEraseLine << frame << std::flush;
+  } else {
+    const std::string line = frame_over_line(frame, on_screen_ ? drawn_width_ : 0, line_.columns);
+    terminal_ << line << std::flush;
+    drawn_width_ = line.size() - 1;
+  }
   drawn_at_ = now;
   on_screen_ = true;
 }

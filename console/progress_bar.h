@@ -4,9 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
+
+#include "console/terminal.h"
 
 namespace tarvelo {
 
@@ -15,11 +18,18 @@ namespace tarvelo {
 std::string progress_text(std::int64_t position, std::int64_t maximum,
                           std::chrono::duration<double> elapsed);
 
+// What draws `frame` over a line that holds `width` characters, on a terminal that takes no
+// escape sequences: a carriage return, the frame cut short of `columns` (0: of any width), then
+// blanks over what is left of the line before.
+std::string frame_over_line(std::string frame, std::size_t width, std::size_t columns);
+
 class ProgressBar {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit ProgressBar(std::ostream& terminal) : terminal_(terminal) {}
+  // `line` says how the terminal redraws a line: by default as standard error's does.
+  explicit ProgressBar(std::ostream& terminal, TerminalLine line = terminal_line(kStandardError))
+      : terminal_(terminal), line_(line) {}
 
   // Starts the clock of the rate.
   void start(std::int64_t maximum);
@@ -32,8 +42,12 @@ class ProgressBar {
 
  private:
   void draw();
+  // Back to the start of the line, the last frame gone.
+  void clear_line();
 
   std::ostream& terminal_;
+  TerminalLine line_;
+  std::size_t drawn_width_ = 0;  // of the frame on screen, blanks included
   std::int64_t maximum_ = 0;
   std::int64_t position_ = 0;
   Clock::time_point started_{};

@@ -1,11 +1,13 @@
 #include "console/run_report.h"
 
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "console/file_writing.h"
+#include "sync/file_system.h"
 
 namespace tarvelo {
 namespace {
@@ -110,21 +112,24 @@ void write_atomically(const std::filesystem::path& path, const std::string& text
   std::random_device random;
   std::filesystem::path temporary = path;
   temporary += ".tmp" + std::to_string(random());
+  auto failure = [&](const std::string& why) {
+    return std::runtime_error("cannot write the report " + path.string() + ": " + why);
+  };
+  const FileWriteFailure written = write_new_file(temporary, text);
+  if (written.step == FileWriteFailure::Step::kCreating) {
+    throw failure("cannot create " + temporary.filename().string() + ": " +
+                  system_text(written.error_code));
+  }
+  // The temporary file is ours from here (a name another file had was never opened).
   auto fail = [&](const std::string& why) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return std::runtime_error("cannot write the report " + path.string() + ": " + why);
+    return failure(why);
   };
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) throw fail("cannot create " + temporary.filename().string());
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) throw fail("write failed");
+  if (written.step == FileWriteFailure::Step::kWriting) {
+    throw fail("write failed: " + system_text(written.error_code));
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);  // replaces the old report
-  if (error) throw fail(error.message());
+  if (const int error = replace_file(temporary, path); error != 0) throw fail(system_text(error));
 }
 
 }  // namespace tarvelo

@@ -17,4 +17,7 @@ bool shares_terminal(int a, int b) {
   return name_b == nullptr || first == name_b;
 }
 
+// Every terminal emulator takes "erase to the end of the line".
+TerminalLine terminal_line(int) { return {}; }
+
 }  // namespace tarvelo

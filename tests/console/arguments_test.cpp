@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
       EXPECT_EQ(a.empresa + "|" + a.usuario + "|" + a.file.string(), c.text) << name;
     }
   }
+}
+
+// The command line is UTF-8 on every platform, so that a name beyond the ANSI code page of
+// Windows names its file.
+TEST(ConsoleArguments, FileAndReportNamesAreUtf8) {
+  const ParsedArguments parsed =
+      parse_arguments({"tarvelo-sync", "-e", "1", "--report", "C:/Lojas/Caixa Ωmega/relatório.json",
+                       "C:/Lojas/Caixa São João/MFD Ω.txt"});
+  ASSERT_EQ(parsed.action, Action::kRun) << parsed.text;
+  EXPECT_EQ(parsed.arguments.file.native(),
+            std::filesystem::path(u8"C:/Lojas/Caixa São João/MFD Ω.txt").native());
+  EXPECT_EQ(parsed.arguments.report.native(),
+            std::filesystem::path(u8"C:/Lojas/Caixa Ωmega/relatório.json").native());
 }
 
 TEST(ConsoleArguments, ServerPortAndBatchSizeOverrideTheSettings) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/sha256.h"
+#include "tests/console/platform_cases.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -122,15 +123,31 @@ std::string contents(const std::filesystem::path& path) {
 
 TEST(WriteAtomically, ReplacesTheFileAndLeavesNoTemporaryOne) {
   TempDir dir;
-  const auto path = dir.write("report.json", "old");
-  write_atomically(path, "new\n");
-  EXPECT_EQ(contents(path), "new\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  // The second beyond the ANSI code page of a Windows in Portuguese.
+  for (const char8_t* name : {u8"plain", u8"Caixa Ωmega"}) {
+    const std::filesystem::path folder = dir.path() / name;
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path path = folder / u8"relatório.json";
+    std::ofstream(path) << "old";
+    write_atomically(path, "new\n");
+    EXPECT_EQ(contents(path), "new\n") << path.string();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << path.string();
+  }
+}
+
+// The system's words say why, in the system's language on Windows.
+TEST(WriteAtomically, AReportThatCannotBeCreatedSaysWhy) {
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "missing" / "r.json";
   try {
-    write_atomically(dir.path() / "missing" / "r.json", "x");
+    write_atomically(path, "x");
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("cannot write the report ")) << error.what();
+    const std::string text = error.what();
+    EXPECT_TRUE(
+        text.starts_with("cannot write the report " + path.string() + ": cannot create r.json.tmp"))
+        << text;
+    EXPECT_TRUE(text.ends_with(": " + missing_folder_words())) << text;
   }
 }
 
