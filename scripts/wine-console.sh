@@ -3,8 +3,11 @@
 # program in a folder of its own with a TarveloMFD.ini that names a fresh database of the
 # private server; their log lines (standard output), their exit statuses and the rows of both
 # tables must be the same. Before its real run, tarvelo-sync.exe makes a dry run, which must
-# leave its tables empty and show the log lines and figures of the real runs. Run under scripts/with-private-pg.sh with WINEPREFIX set, after both
-# builds (build/, build-windows/; TARVELO_BUILD and TARVELO_WINDOWS_BUILD name others).
+# leave its tables empty and show the log lines and figures of the real runs. Then
+# scripts/wine-console-shop.sh runs it as a Brazilian shop's PC would, in cmd too, and leaves
+# screenshots of the console. Run under scripts/with-private-pg.sh with WINEPREFIX set, after
+# both builds (build/, build-windows/ with its tests; TARVELO_BUILD and TARVELO_WINDOWS_BUILD
+# name others).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -63,3 +66,5 @@ if [ $failed != 0 ]; then
   echo "== Windows dry run's standard error" >&2; cat "$work/dry.err" >&2
   exit 1
 fi
+
+bash scripts/wine-console-shop.sh
