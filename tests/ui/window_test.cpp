@@ -404,7 +404,9 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   RecordingDialogs dialogs;
   record_dialogs(dialogs);
   WindowFixture window(dialogs, server.address());
-  constexpr int kCoupons = 1500;
+  // A dozen batches: the bar reaches the widget at the window's next hand-over, which may come
+  // only after a few batches, and the server must still go down well before the file's end.
+  constexpr int kCoupons = 6000;
   std::string file;
   for (int coupon = 1; coupon <= kCoupons; ++coupon) {
     const std::string coo = QString("%1").arg(coupon, 6, 10, QChar('0')).toStdString();
@@ -428,7 +430,7 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   QTest::mouseClick(run, Qt::LeftButton);
   QObject::disconnect(killer);
   QVERIFY(killed);
-  QCOMPARE(dialogs.shown.size(), std::size_t{2});
+  QVERIFY2(dialogs.shown.size() == 2, qPrintable(described(dialogs.shown).join(" | ")));
   QCOMPARE(dialogs.shown[0].kind, QString("information"));
   QVERIFY2(!dialogs.shown[0].text.isEmpty(), "the failure has a message");
   QCOMPARE(dialogs.shown[1], (ShownDialog{"message", "cod. produto: 07891000100103"}));
