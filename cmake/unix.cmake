@@ -10,3 +10,4 @@ find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)  # the settings file
 # library's own.
 set(TARVELO_CODEPAGE_LIBRARIES Iconv::Iconv)
 set(TARVELO_SOCKET_LIBRARIES "")
+set(TARVELO_COMMAND_LINE_LIBRARIES "")

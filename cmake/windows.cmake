@@ -23,6 +23,8 @@ enable_language(RC)
 # (kernel32, linked anyway); sockets are Windows Sockets.
 set(TARVELO_CODEPAGE_LIBRARIES "")
 set(TARVELO_SOCKET_LIBRARIES ws2_32)
+# The console's command line in UTF-16 (CommandLineToArgvW).
+set(TARVELO_COMMAND_LINE_LIBRARIES shell32)
 
 # libpq's TLS: the static OpenSSL of scripts/windows-openssl.sh, linked after libpq with the
 # system libraries OpenSSL calls.
