@@ -13,6 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev zip bison flex
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386 fonts-wine xvfb xauth openbox xdotool imagemagick postgresql-client
+  locales                         # a pt_BR locale for the shop run under wine (localedef)
   libpq-dev libssl-dev googletest  # their versions name the sources built for Windows
 )
 
