@@ -29,6 +29,10 @@ class TcpConnectFailure : public DatabaseError {
 
 void ignore_notice(void*, const char*) {}
 
+// How long a wait goes on between two calls of ConnectionSettings::while_waiting: a window that
+// takes its messages this often answers as if nothing waited.
+constexpr std::chrono::milliseconds kWaitSlice{20};
+
 // The SQLSTATE of a failed result; a server that gave none (no PostgreSQL does) gets
 // internal_error's.
 std::string_view sqlstate_of(const PGresult* result) {
@@ -94,7 +98,8 @@ Connection::Connection(const std::string& server, const std::string& address,
     : conn_(start_connect(server, address, settings, password)),
       answer_timeout_(settings.answer_timeout),
       cancel_wait_(settings.answer_timeout),
-      interrupt_(settings.interrupt) {}
+      interrupt_(settings.interrupt),
+      while_waiting_(settings.while_waiting.call) {}
 
 void Connection::set_up_session(const ConnectionSettings& settings) {
   const int version = PQserverVersion(conn_.get());
@@ -312,7 +317,7 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     // The interruption is no longer watched: it has been seen, and is still there for the caller.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(*cancelled_until_ - Clock::now());
-    if (wait_for_socket(socket, direction, std::max(left, std::chrono::milliseconds(0))) ==
+    if (wait_for(socket, direction, std::max(left, std::chrono::milliseconds(0)), -1) ==
         Waited::kReady) {
       return;
     }
@@ -320,7 +325,7 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
   }
   // The TCP connect is bounded by the system alone.
   const auto timeout = stage == Stage::kConnect ? std::nullopt : answer_timeout_;
-  switch (wait_for_socket(socket, direction, timeout, interrupt_)) {
+  switch (wait_for(socket, direction, timeout, interrupt_)) {
     case Waited::kReady:
       return;
     case Waited::kTimedOut:
@@ -335,6 +340,29 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
       }
       if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
       end_interrupted();
+  }
+}
+
+Waited Connection::wait_for(int socket, Direction direction,
+                            std::optional<std::chrono::milliseconds> timeout, int interrupt) {
+  if (!while_waiting_) return wait_for_socket(socket, direction, timeout, interrupt);
+  std::optional<Clock::time_point> deadline;
+  if (timeout) deadline = Clock::now() + *timeout;
+  for (;;) {
+    auto slice = kWaitSlice;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      slice = std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
+    }
+    const Waited waited = wait_for_socket(socket, direction, slice, interrupt);
+    if (waited != Waited::kTimedOut || (deadline && Clock::now() >= *deadline)) return waited;
+    try {
+      while_waiting_();
+    } catch (...) {
+      // The exchange was cut short: this session cannot be trusted any more.
+      conn_.reset();
+      throw;
+    }
   }
 }
 
@@ -365,9 +393,14 @@ void Connection::cancel_statement() noexcept {
       PQcancel(cancel.get(), error.data(), static_cast<int>(error.size()));
       sent->set_value();
     }).detach();
-    done.wait_for(cancel_wait_);
+    // A window takes its messages meanwhile, a slice of the wait at a time.
+    const auto slice = while_waiting_ ? std::min(kWaitSlice, cancel_wait_) : cancel_wait_;
+    for (const auto until = Clock::now() + cancel_wait_;
+         done.wait_for(slice) != std::future_status::ready && Clock::now() < until;) {
+      if (while_waiting_) while_waiting_();
+    }
   } catch (...) {
-    // no thread to send it: the session is closed all the same
+    // No thread to send it, or while_waiting failed: the session is closed all the same.
   }
 }
 

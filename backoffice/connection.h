@@ -2,6 +2,8 @@
 // the link breaks. Every wait for the server while logging in is bounded by the answer time-out
 // of the settings, the TCP connect only by the system's own; during a statement only a dead
 // link or the server's own statement time-out ends a wait (see LinkWatch), or an interruption.
+// While any wait goes on, ConnectionSettings::while_waiting is called every few tens of
+// milliseconds.
 //
 // Failures come as database_error.h says: a statement the server refused as StatementRefused,
 // the session staying open; a broken link, an answer not in time or a pipeline cut short as
@@ -91,6 +93,9 @@ class Connection {
   // Waits for the socket as the stage allows; throws on a time-out or an interruption, except for
   // one while awaiting an answer, which cancels the statement and starts cancelled_until_.
   void wait(int socket, Direction direction, Stage stage);
+  // wait_for_socket, calling while_waiting_ between slices of the wait when there is one.
+  Waited wait_for(int socket, Direction direction, std::optional<std::chrono::milliseconds> timeout,
+                  int interrupt);
   // Closes the session and throws Interrupted.
   [[noreturn]] void end_interrupted();
   [[noreturn]] void time_out(Stage stage);
@@ -103,6 +108,7 @@ class Connection {
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
   int interrupt_;  // -1: none
+  std::function<void()> while_waiting_;
   // Set by an interruption while awaiting an answer, once the cancel went: until then the
   // statement's answer is still read. Cleared when the statement is done.
   std::optional<Clock::time_point> cancelled_until_;

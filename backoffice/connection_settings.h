@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@
 #include "backoffice/link_watch.h"
 
 namespace tarvelo {
+
+// What a wait for the server does while it goes on. Not one of the link's settings: any two
+// compare equal.
+struct WhileWaiting {
+  std::function<void()> call;  // empty: nothing
+  bool operator==(const WhileWaiting&) const { return true; }
+};
 
 struct ConnectionSettings {
   std::string database = "SYS_DADOS";
@@ -32,6 +40,11 @@ struct ConnectionSettings {
   // before the cancel reached it returns as usual instead (see Connection). Never read here, so
   // it stays readable for the caller. -1: none. Not owned.
   int interrupt = -1;
+  // Called every few tens of milliseconds while a wait for the server goes on (the TCP connect,
+  // each answer of the log-in, a statement, a cancel), so that a window can take its messages
+  // meanwhile. It must not use the connection that waits; what it throws ends the wait, closes
+  // the session and goes on to the caller.
+  WhileWaiting while_waiting;
 
   bool operator==(const ConnectionSettings&) const = default;
 };
