@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "mfd/decoder.h"
+#include "tests/faults/tcp_relay.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/mfd_lines.h"
@@ -103,6 +105,7 @@ class WindowTest : public QObject {
   void close_during_run_waits_for_its_end();
   void server_lost_during_run_leaves_window_usable();
   void run_waits_for_another_run_and_stays_responsive();
+  void connect_to_a_silent_server_stays_responsive();
   void window_run_against_console_run();
   void progress_bar_takes_any_maximum();
   void error_box_text_data();
@@ -486,6 +489,45 @@ void WindowTest::run_waits_for_another_run_and_stays_responsive() {
   QVERIFY(!barra->isTextVisible());
   QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
   QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("1"));
+}
+
+// A server that takes the connection and never answers: the window goes on taking its events
+// until the answer time-out, a second click starts no second connect, a close waits for the
+// connect's end, and the time-out is told in the error box.
+void WindowTest::connect_to_a_silent_server_stays_responsive() {
+  SilentListener silent;
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  TempDir folder;
+  Settings settings;
+  settings.server = "127.0.0.1";
+  settings.password = "x";
+  settings.connection.port = silent.port();
+  settings.connection.answer_timeout = std::chrono::milliseconds(1000);
+  TForm1 form(FormSettings{settings, folder.path(), {}}, dialogs);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  auto* connect = form.findChild<QPushButton*>("Button1");
+
+  int ticks = 0;
+  bool visible_after_close = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks != 3) return;
+    QTest::mouseClick(connect, Qt::LeftButton);
+    form.close();
+    visible_after_close = form.isVisible();
+  });
+  timer.start(10);
+  QTest::mouseClick(connect, Qt::LeftButton);
+  timer.stop();
+
+  QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+  QVERIFY(visible_after_close);
+  QCOMPARE(described(dialogs.shown),
+           QStringList{"error: Socket error on read. WSAGetLastError return 10060($274C)"});
+  QCOMPARE(silent.accepted(), 1);
+  QTRY_VERIFY(!form.isVisible());
 }
 
 void WindowTest::window_run_against_console_run() {

@@ -12,6 +12,10 @@ namespace {
 
 // How often a run hands its log lines and the bar's position to the widgets.
 constexpr std::chrono::milliseconds kShowEvery{40};
+// How often a run or a connect lets the window take its messages. A round costs far more than a
+// line (under wine a round trip to its server, about 180 µs, which made a 20,000-line run five
+// times as long as the console's), and input taken this often feels immediate.
+constexpr std::chrono::milliseconds kProcessEvery{10};
 
 // Sets a flag for as long as it lives, however the scope is left.
 class Raised {
@@ -25,13 +29,21 @@ class Raised {
   bool& flag_;
 };
 
+// The connection's waits for the server let the window take its messages, so that it goes on
+// answering (and Windows never calls it not responding) while a server is slow or silent.
+ConnectionSettings waiting_with(ConnectionSettings settings, std::function<void()> call) {
+  settings.while_waiting.call = std::move(call);
+  return settings;
+}
+
 }  // namespace
 
 FormBehaviour::FormBehaviour(FormView& view, FormSettings settings, Clock clock)
     : view_(view),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
-      POSTGRES(settings_.settings.connection) {}
+      POSTGRES(
+          waiting_with(settings_.settings.connection, [this] { process_pending_messages(); })) {}
 
 void FormBehaviour::controls_created() {
   view_.enable_buttons(true, false);
@@ -54,7 +66,15 @@ void FormBehaviour::shown() {
 // changes the connection under a run.
 void FormBehaviour::Button1Click() {
   if (connecting_ || running_) return;
-  const Raised connecting(connecting_);
+  {
+    const Raised connecting(connecting_);
+    last_processed_.reset();
+    connect();
+  }
+  close_if_requested();
+}
+
+void FormBehaviour::connect() {
   try {
     // A failure of conecta ends the action before its message, leaving Button3 as it was.
     POSTGRES.conecta(view_.server_text(), view_.password_text());
@@ -71,6 +91,7 @@ void FormBehaviour::Button3Click() {
   running_ = true;
   view_.enable_buttons(false, false);
   last_shown_ = clock_();
+  last_processed_.reset();
   struct EndRun {
     FormBehaviour* form;
     ~EndRun() { form->end_run(); }
@@ -97,15 +118,18 @@ void FormBehaviour::end_run() {
   running_ = false;
   show_pending();
   view_.enable_buttons(true, true);
-  if (close_requested_) {
-    close_requested_ = false;
-    view_.close_window();
-  }
+  close_if_requested();
+}
+
+void FormBehaviour::close_if_requested() {
+  if (!close_requested_) return;
+  close_requested_ = false;
+  view_.close_window();
 }
 
 bool FormBehaviour::close_requested() {
-  if (!running_) return true;
-  // The run goes on to its end; the window closes when it has returned.
+  if (!running_ && !connecting_) return true;
+  // The run or the connect goes on to its end; the window closes when it has returned.
   close_requested_ = true;
   return false;
 }
@@ -171,7 +195,10 @@ void FormBehaviour::show_message(const std::string& text) {
 }
 
 void FormBehaviour::process_pending_messages() {
-  if (clock_() - last_shown_ > kShowEvery) show_pending();
+  const auto now = clock_();
+  if (now - last_shown_ > kShowEvery) show_pending();
+  if (last_processed_ && now - *last_processed_ < kProcessEvery) return;
+  last_processed_ = now;
   view_.process_pending_messages();
 }
 

@@ -1,6 +1,7 @@
 // What the window Form1 does, apart from the widgets it does it with: the connect action, the run
-// action, the buttons' states, the guard against nested runs and connects, closing during a run,
-// the dialogs in their order and the hand-over of a run's log lines and progress to the widgets.
+// action, the buttons' states, the guard against nested runs and connects, closing during a run
+// or a connect, the dialogs in their order, the hand-over of a run's log lines and progress to
+// the widgets, and the rounds of pending messages while a run or a connect goes on.
 // Both windows (Qt's, Win32's) hold one and forward their events to it; it reaches their widgets
 // only through FormView. It owns the back-office connection POSTGRES for the window's life.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,13 @@ class FormBehaviour : private SyncHost {
   // The window is on screen: the settings file's warnings, if any, in one plain message, once.
   void shown();
   // Button1Click, the connect action: conecta with the texts as typed, then the message, then
-  // Button3 enabled. A failure of conecta goes to the error box and changes nothing.
+  // Button3 enabled. A failure of conecta goes to the error box and changes nothing. While the
+  // server is awaited the window takes its messages, as during a run.
   void Button1Click();
   // Button3Click, the run action: sincroniza to its end, both buttons disabled meanwhile.
   void Button3Click();
-  // The operator asks to close the window: true when it may close now; during a run false, and
-  // the window is closed through FormView::close_window() once the run has ended.
+  // The operator asks to close the window: true when it may close now; during a run or a
+  // connect false, and the window is closed through FormView::close_window() once it has ended.
   bool close_requested();
 
   bool running() const { return running_; }
@@ -65,8 +68,10 @@ class FormBehaviour : private SyncHost {
   void process_pending_messages() override;
   void show_waiting(const std::optional<DatabasePlace>& other_run) override;
 
+  void connect();
   void run();
   void end_run();
+  void close_if_requested();
   void show_progress();
   void show_pending();
   void show_failure(const std::exception& failure);
@@ -80,6 +85,8 @@ class FormBehaviour : private SyncHost {
   // During a run, log lines and the bar's position reach the widgets a few times a second.
   std::vector<std::string> pending_log_;
   std::chrono::steady_clock::time_point last_shown_{};
+  // The last round of the window's messages in this action; none yet.
+  std::optional<std::chrono::steady_clock::time_point> last_processed_;
   bool connecting_ = false;
   bool running_ = false;
   bool close_requested_ = false;

@@ -13,6 +13,7 @@
 
 #include "mfd/decoder.h"
 #include "sync/settings.h"
+#include "tests/faults/tcp_relay.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/test_server.h"
 #include "tests/ui/behaviour/recording_view.h"
@@ -103,7 +104,12 @@ class EveryFewMilliseconds : public FormBehaviourTest {
 TEST_F(EveryFewMilliseconds, MoreThan40msApartEveryLineIsHandedOverAtOnce) {
   ready_to_run();
   std::vector<std::int64_t> positions;
-  view.while_processing = [&] { positions.push_back(view.bar_position); };
+  // Rounds while a statement waits may come too, before the first line or between lines.
+  view.while_processing = [&] {
+    if (view.bar_position > 0 && (positions.empty() || positions.back() != view.bar_position)) {
+      positions.push_back(view.bar_position);
+    }
+  };
   form->Button3Click();
   EXPECT_EQ(view.calls,
             (Calls{"buttons 0 0", "clear", "log " + log_of(lines[0]), "log " + log_of(lines[1]),
@@ -127,6 +133,45 @@ TEST_F(FormBehaviourTest, ClicksInsideARunStartNothingAndACloseWaitsForItsEnd) {
                    "count 3", kConcluded, "buttons 1 1", "close"}));
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "3");
   EXPECT_TRUE(form->close_requested());
+}
+
+TEST_F(FormBehaviourTest, ARunTakesTheWindowsMessagesAtMostEvery10ms) {
+  ready_to_run();
+  int rounds = 0;
+  view.while_processing = [&] { ++rounds; };
+  form->Button3Click();
+  // The clock stands still: one round, the run's first.
+  EXPECT_EQ(rounds, 1);
+}
+
+// While the connect waits for a server that never answers, the window takes its messages: a
+// click there starts nothing and a close waits for the connect's end, after its error box.
+TEST(ConnectWait, ClicksInsideItStartNothingAndACloseWaitsForItsEnd) {
+  SilentListener silent;
+  RecordingView view;
+  view.server = "127.0.0.1";
+  view.password = "x";
+  FormSettings settings;
+  settings.settings.connection.port = silent.port();
+  settings.settings.connection.answer_timeout = milliseconds(300);
+  FormBehaviour form(view, settings);
+  form.controls_created();
+  int rounds = 0;
+  bool close_now = true;
+  view.while_processing = [&] {
+    ++rounds;
+    form.Button1Click();
+    form.Button3Click();
+    close_now = form.close_requested();
+  };
+  form.Button1Click();
+  EXPECT_GT(rounds, 0);
+  EXPECT_FALSE(close_now);
+  EXPECT_EQ(view.calls,
+            (Calls{"buttons 1 0",
+                   "error: Socket error on read. WSAGetLastError return 10060($274C)", "close"}));
+  EXPECT_EQ(silent.accepted(), 1);
+  EXPECT_TRUE(form.close_requested());
 }
 
 TEST_F(FormBehaviourTest, ClicksInsideTheConnectMessageStartNothing) {
