@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -16,6 +17,10 @@ namespace {
 
 // A fixed single border with the system menu and the close box only: no minimise, no maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+// The bar changes at most this often (see show_progress), by this timer of the window's.
+constexpr std::chrono::milliseconds kBarEvery{250};
+constexpr UINT_PTR kBarTimer = 1;
 
 // Control identifiers stay clear of IDOK and IDCANCEL, which Enter in a box and Esc send.
 constexpr int kFirstFocusId = 100;
@@ -299,6 +304,14 @@ LRESULT Form1Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_TIMER:
+      if (wparam == kBarTimer) {
+        KillTimer(window_, kBarTimer);
+        bar_timer_set_ = false;
+        show_bar();
+        return 0;
+      }
+      break;
     case WM_DRAWITEM:
       if (wparam == static_cast<WPARAM>(control_id(design::kMemo1)) && log_) {
         log_->draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
@@ -331,10 +344,32 @@ void Form1Window::clear_log() { log_->clear(); }
 
 void Form1Window::append_log(const std::vector<std::string>& lines) { log_->append(lines); }
 
+// The themed bar is repainted whole at every change, under wine's theme at tens of milliseconds
+// for the design's bar (a 200,000-line run took 11 s of the window's CPU with a change every
+// 40 ms, 2.5 s without any, 2.8 s with one every 250 ms): it changes at most every kBarEvery,
+// the last position that came meanwhile shown by a timer, so that the bar always ends where the
+// run left it.
 void Form1Window::show_progress(std::int64_t maximum, std::int64_t position) {
-  const BarRange range = bar_range(maximum, position);
-  SendMessageW(barra, PBM_SETRANGE32, 0, range.maximum);
-  SendMessageW(barra, PBM_SETPOS, range.value, 0);
+  bar_wanted_ = bar_range(maximum, position);
+  if (bar_timer_set_ || bar_wanted_ == bar_shown_) return;
+  const auto since = std::chrono::steady_clock::now() - bar_changed_;
+  if (since >= kBarEvery) {
+    show_bar();
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(kBarEvery - since);
+  bar_timer_set_ = SetTimer(window_, kBarTimer, static_cast<UINT>(left.count()), nullptr) != 0;
+  // Without a timer, the bar changes now rather than never.
+  if (!bar_timer_set_) show_bar();
+}
+
+void Form1Window::show_bar() {
+  if (bar_wanted_.maximum != bar_shown_.maximum) {
+    SendMessageW(barra, PBM_SETRANGE32, 0, bar_wanted_.maximum);
+  }
+  SendMessageW(barra, PBM_SETPOS, bar_wanted_.value, 0);
+  bar_shown_ = bar_wanted_;
+  bar_changed_ = std::chrono::steady_clock::now();
 }
 
 void Form1Window::set_count_text(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "ui/behaviour/form_behaviour.h"
 #include "ui/behaviour/form_design.h"
 #include "ui/behaviour/form_view.h"
+#include "ui/behaviour/progress_range.h"
 #include "ui/windows/base_window.h"
 #include "ui/windows/dialogs.h"
 #include "ui/windows/log_list.h"
@@ -75,6 +77,8 @@ class Form1Window : public BaseWindow<Form1Window>, public FormView {
   // The design font, made once.
   HFONT font_of(const design::Font& font);
   int scaled(int length) const;
+  // Gives barra what it is to show.
+  void show_bar();
   // Dispatches one message as the loop does: Tab, Enter and Space go the dialog way.
   void dispatch(MSG& message);
 
@@ -93,6 +97,12 @@ class Form1Window : public BaseWindow<Form1Window>, public FormView {
   HWND focus_ = nullptr;
   // Button3 had the focus when a run disabled it; it gets it back when the run ends.
   bool run_had_focus_ = false;
+  // barra: what it shows (none at first), what it is to show, when it last changed, and whether
+  // a timer will show the rest.
+  BarRange bar_shown_{-1, -1};
+  BarRange bar_wanted_;
+  std::chrono::steady_clock::time_point bar_changed_{};
+  bool bar_timer_set_ = false;
 };
 
 }  // namespace tarvelo::win32
