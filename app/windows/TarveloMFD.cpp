@@ -30,7 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   try {
     tarvelo::SettingsFile file =
         tarvelo::read_settings_file(executable.parent_path() / tarvelo::kSettingsFileName);
-    tarvelo::win32::Form1Window Form1(
+    tarvelo::win32::TForm1 Form1(
         instance,
         tarvelo::FormSettings{std::move(file.settings), executable.parent_path(),
                               tarvelo::window_texts(file.warnings)},

@@ -98,7 +98,7 @@ design::Rect desktop_rectangle() {
 
 }  // namespace
 
-Form1Window::Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs)
+TForm1::TForm1(HINSTANCE instance, FormSettings form, Dialogs dialogs)
     : instance_(instance), dialogs_(std::move(dialogs)), behaviour_(*this, form) {
   text_height_ = measure(font_of(design::kWindowFont), nullptr).cy;
   const std::wstring class_name = widen(design::kClassName);
@@ -131,13 +131,13 @@ Form1Window::Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs)
   focus_ = Memo1;
 }
 
-Form1Window::~Form1Window() {
+TForm1::~TForm1() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-int Form1Window::scaled(int length) const { return design::scaled(length, text_height_); }
+int TForm1::scaled(int length) const { return design::scaled(length, text_height_); }
 
-HFONT Form1Window::font_of(const design::Font& font) {
+HFONT TForm1::font_of(const design::Font& font) {
   for (const auto& [shape, made] : fonts_) {
     if (shape == font) return made.get();
   }
@@ -146,7 +146,7 @@ HFONT Form1Window::font_of(const design::Font& font) {
 }
 
 // Created in the focus order, which is the order Tab follows, then the others top to bottom.
-void Form1Window::create_controls() {
+void TForm1::create_controls() {
   for (const design::Control& control : design::focus_order()) add_control(control);
   for (const design::Control& control : design::kControls) {
     if (control.focus == 0) add_control(control);
@@ -162,11 +162,11 @@ void Form1Window::create_controls() {
   barra = child(design::kBarra);
 }
 
-HWND Form1Window::child(const design::Control& control) const {
+HWND TForm1::child(const design::Control& control) const {
   return GetDlgItem(window_, control_id(control));
 }
 
-void Form1Window::add_control(const design::Control& control) {
+void TForm1::add_control(const design::Control& control) {
   const std::wstring text = widen(control.text);
   const HFONT font = font_of(control.font);
   switch (control.kind) {
@@ -201,8 +201,8 @@ void Form1Window::add_control(const design::Control& control) {
   }
 }
 
-HWND Form1Window::create(const wchar_t* kind, const design::Control& control,
-                         const std::wstring& text, DWORD style, DWORD extended_style, HFONT font) {
+HWND TForm1::create(const wchar_t* kind, const design::Control& control, const std::wstring& text,
+                    DWORD style, DWORD extended_style, HFONT font) {
   const design::Rect place = design::scaled(control.place, text_height_);
   HWND made = CreateWindowExW(extended_style, kind, text.c_str(), style, place.left, place.top,
                               place.width, place.height, window_,
@@ -214,7 +214,7 @@ HWND Form1Window::create(const wchar_t* kind, const design::Control& control,
 }
 
 // A label takes its design position and sizes itself to its text.
-void Form1Window::add_label(const design::Control& control, const std::wstring& text, HFONT font) {
+void TForm1::add_label(const design::Control& control, const std::wstring& text, HFONT font) {
   HWND label = create(L"STATIC", control, text, kChild | SS_LEFT | SS_NOPREFIX, 0,
                       narrowed(control.font, font, text, scaled(control.place.width)));
   size_to_text(label);
@@ -223,8 +223,8 @@ void Form1Window::add_label(const design::Control& control, const std::wstring& 
 // The design's label widths are those of Tahoma; where the system's Tahoma (or the font that
 // stands in for it) is wider, the label's font is narrowed to the design width, so that no
 // label runs into the control beside it or past the window's edge.
-HFONT Form1Window::narrowed(const design::Font& design_shape, HFONT font, const std::wstring& text,
-                            int width) {
+HFONT TForm1::narrowed(const design::Font& design_shape, HFONT font, const std::wstring& text,
+                       int width) {
   const int text_width = measure(font, &text).cx;
   if (text_width <= width) return font;
   Font candidate;
@@ -240,14 +240,14 @@ HFONT Form1Window::narrowed(const design::Font& design_shape, HFONT font, const 
   return label_fonts_.back().get();
 }
 
-void Form1Window::size_to_text(HWND label) {
+void TForm1::size_to_text(HWND label) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
   const std::wstring text = window_text(label);
   const SIZE size = measure(font, &text);
   SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-int Form1Window::run(int show) {
+int TForm1::run(int show) {
   ShowWindow(window_, show);
   UpdateWindow(window_);
   behaviour_.shown();
@@ -256,13 +256,13 @@ int Form1Window::run(int show) {
   return static_cast<int>(message.wParam);
 }
 
-void Form1Window::dispatch(MSG& message) {
+void TForm1::dispatch(MSG& message) {
   if (window_ != nullptr && IsDialogMessageW(window_, &message)) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
 
-LRESULT Form1Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT TForm1::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   // Nothing may leave a window procedure by an exception: what escapes an action is shown.
   try {
     return on_message(message, wparam, lparam);
@@ -274,7 +274,7 @@ LRESULT Form1Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
   return 0;
 }
 
-LRESULT Form1Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT TForm1::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == control_id(design::kButton1)) {
@@ -332,24 +332,24 @@ LRESULT Form1Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window_, message, wparam, lparam);
 }
 
-std::string Form1Window::server_text() { return narrow(window_text(edt_ip)); }
+std::string TForm1::server_text() { return narrow(window_text(edt_ip)); }
 
-std::string Form1Window::password_text() { return narrow(window_text(edt_senha)); }
+std::string TForm1::password_text() { return narrow(window_text(edt_senha)); }
 
-std::string Form1Window::empresa_text() { return narrow(window_text(edt_empresa)); }
+std::string TForm1::empresa_text() { return narrow(window_text(edt_empresa)); }
 
-std::string Form1Window::usuario_text() { return narrow(window_text(edt_usuario)); }
+std::string TForm1::usuario_text() { return narrow(window_text(edt_usuario)); }
 
-void Form1Window::clear_log() { log_->clear(); }
+void TForm1::clear_log() { log_->clear(); }
 
-void Form1Window::append_log(const std::vector<std::string>& lines) { log_->append(lines); }
+void TForm1::append_log(const std::vector<std::string>& lines) { log_->append(lines); }
 
 // The themed bar is repainted whole at every change, under wine's theme at tens of milliseconds
 // for the design's bar (a 200,000-line run took 11 s of the window's CPU with a change every
 // 40 ms, 2.5 s without any, 2.8 s with one every 250 ms): it changes at most every kBarEvery,
 // the last position that came meanwhile shown by a timer, so that the bar always ends where the
 // run left it.
-void Form1Window::show_progress(std::int64_t maximum, std::int64_t position) {
+void TForm1::show_progress(std::int64_t maximum, std::int64_t position) {
   bar_wanted_ = bar_range(maximum, position);
   if (bar_timer_set_ || bar_wanted_ == bar_shown_) return;
   const auto since = std::chrono::steady_clock::now() - bar_changed_;
@@ -363,7 +363,7 @@ void Form1Window::show_progress(std::int64_t maximum, std::int64_t position) {
   if (!bar_timer_set_) show_bar();
 }
 
-void Form1Window::show_bar() {
+void TForm1::show_bar() {
   if (bar_wanted_.maximum != bar_shown_.maximum) {
     SendMessageW(barra, PBM_SETRANGE32, 0, bar_wanted_.maximum);
   }
@@ -372,12 +372,12 @@ void Form1Window::show_bar() {
   bar_changed_ = std::chrono::steady_clock::now();
 }
 
-void Form1Window::set_count_text(const std::string& text) {
+void TForm1::set_count_text(const std::string& text) {
   SetWindowTextW(LCupons, widen(text).c_str());
   size_to_text(LCupons);
 }
 
-void Form1Window::enable_buttons(bool connect, bool run) {
+void TForm1::enable_buttons(bool connect, bool run) {
   if (!run && GetFocus() == Button3) run_had_focus_ = true;
   EnableWindow(Button1, connect);
   EnableWindow(Button3, run);
@@ -389,13 +389,13 @@ void Form1Window::enable_buttons(bool connect, bool run) {
   }
 }
 
-void Form1Window::show_message(const std::string& text) { dialogs_.message(window_, widen(text)); }
+void TForm1::show_message(const std::string& text) { dialogs_.message(window_, widen(text)); }
 
-void Form1Window::show_information(const std::string& text) { dialogs_.information(widen(text)); }
+void TForm1::show_information(const std::string& text) { dialogs_.information(widen(text)); }
 
-void Form1Window::show_error(const std::string& text) { dialogs_.error(widen(text)); }
+void TForm1::show_error(const std::string& text) { dialogs_.error(widen(text)); }
 
-void Form1Window::process_pending_messages() {
+void TForm1::process_pending_messages() {
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -408,7 +408,7 @@ void Form1Window::process_pending_messages() {
 }
 
 // The common controls' bar shows no text: the caption says why the run does not move yet.
-void Form1Window::show_waiting(const std::string& text) {
+void TForm1::show_waiting(const std::string& text) {
   try {
     const std::wstring caption =
         widen(design::kCaption) + (text.empty() ? std::wstring() : L" - " + widen(text));
@@ -418,7 +418,7 @@ void Form1Window::show_waiting(const std::string& text) {
   }
 }
 
-void Form1Window::close_window() {
+void TForm1::close_window() {
   if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 

@@ -31,14 +31,14 @@ struct FontDeleter {
 };
 using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
-class Form1Window : public BaseWindow<Form1Window>, public FormView {
+class TForm1 : public BaseWindow<TForm1>, public FormView {
  public:
   // Creates the window (not shown yet) with its controls; the boxes start with the settings'
   // server and password. Throws when the system refuses the window.
-  Form1Window(HINSTANCE instance, FormSettings form, Dialogs dialogs);
-  ~Form1Window() override;
-  Form1Window(const Form1Window&) = delete;
-  Form1Window& operator=(const Form1Window&) = delete;
+  TForm1(HINSTANCE instance, FormSettings form, Dialogs dialogs);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   // Shows the window as the program was started (`show`, as WinMain gets it), then runs the
   // message loop until the window is closed; returns the loop's exit code.
