@@ -5,7 +5,7 @@
 #
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
 #                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
-#                     [PART...]
+#                     [--windows-build DIR] [--wine-lines N] [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
@@ -24,6 +24,13 @@
 #   dry     a dry run against the real run that follows it, the tables holding every other line
 #           before: over files of 20k and 200k lines (seconds, peak RSS), then over the link
 #           above and --link-lines lines (round trips per 1,000 lines)
+#   window-wine  (not among the defaults) the Windows programs of --windows-build DIR (its
+#           bin/, built by scripts/build-windows.sh) under wine over a file of --wine-lines lines
+#           (200000), inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
+#           virtual X screen driven by keys as scripts/wine-window.sh drives it (connect, the
+#           company code, "Sincronizar" to its closing box); the window's run over the
+#           console's whole life. Needs wine, Xvfb, openbox, xdotool and ImageMagick's import;
+#           leaves DIR/screenshot-wine-bench.png, the window at the end of its last run
 #   peer    (not among the defaults) the console against a DBA's hand-written load (COPY, then
 #           INSERT ... SELECT, bench/peer/load.sql through psql), on the loopback and over the link
 #           above, inserting and finding: bench/peer/part.sh says more
@@ -47,6 +54,8 @@ sizes="2000 20000 200000"
 window_args=
 link_lines=5000
 link_batches="1 default"
+windows_build=$repo/build-windows
+wine_lines=200000
 parts=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,7 +66,9 @@ while [ $# -gt 0 ]; do
     --window-args) window_args=$2; shift 2 ;;
     --link-lines) link_lines=$2; shift 2 ;;
     --link-batches) link_batches=$2; shift 2 ;;
-    -h | --help) sed -n '2,37p' "$0"; exit 0 ;;
+    --windows-build) windows_build=$(cd "$2" && pwd); shift 2 ;;
+    --wine-lines) wine_lines=$2; shift 2 ;;
+    -h | --help) sed -n '2,45p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -78,8 +89,18 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-bench.XXXXXX")
 chmod 711 "$work"
 relay_pid=
+wine_pids=()
+# stop_screen: the window program, the virtual screen and the wine server of window-wine, if up.
+stop_screen() {
+  local pid
+  for pid in "${wine_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ ${#wine_pids[@]} -eq 0 ] || { wineserver -k 2>/dev/null || true; wait 2>/dev/null || true; }
+  wine_pids=()
+}
+
 cleanup() {
   [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null || true
+  stop_screen
   "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null 2>&1 ||
     "$repo/scripts/pg-private.sh" kill "$work/pg" >/dev/null 2>&1 || true
   local pidfile="$work/pg/data/postmaster.pid"
@@ -491,11 +512,162 @@ part_dry() {
   done
 }
 
+# --- window-wine: the Windows programs under wine.
+
+# start_screen: Xvfb with openbox for the window, and a wine server that stays up between runs,
+# so that no run pays for starting it.
+start_screen() {
+  local tool
+  for tool in wine wineserver Xvfb openbox xdotool import; do
+    command -v "$tool" >/dev/null || { echo "run-sync: window-wine needs $tool" >&2; exit 1; }
+  done
+  for tool in TarveloMFD.exe tarvelo-sync.exe; do
+    [ -f "$windows_build/bin/$tool" ] ||
+      { echo "run-sync: $windows_build/bin/$tool is missing (scripts/build-windows.sh)" >&2; exit 1; }
+  done
+  export WINEPREFIX=${WINEPREFIX:-$windows_build/wineprefix} WINEDEBUG=-all
+  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+  wine_pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "run-sync: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+  openbox >/dev/null 2>&1 &
+  wine_pids+=($!)
+  sleep 1
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  # A new prefix is made here, by the first start of wine, which is not measured.
+  wineboot -i >/dev/null 2>&1
+}
+
+# wine_folder SIDE FILE DB: the program's folder for SIDE (console or window), with FILE as its
+# MFD.txt and settings that name DB; prints its path.
+wine_folder() {
+  local folder="$work/wine-$1"
+  mkdir -p "$folder"
+  printf '[postgres]\nserver=127.0.0.1\nport=%s\npassword=%s\ndatabase=%s\nuser=postgres\n' \
+    "$PGPORT" "$PGPASSWORD" "$3" >"$folder/TarveloMFD.ini"
+  chmod 600 "$folder/TarveloMFD.ini"
+  ln -sf "$2" "$folder/MFD.txt"
+  echo "$folder"
+}
+
+# wine_console FILE DB: tarvelo-sync.exe's whole life under wine, as console() times the Linux one.
+wine_console() {
+  local folder start end before
+  folder=$(wine_folder console "$1" "$2")
+  cp "$windows_build/bin/tarvelo-sync.exe" "$folder/"
+  before=$(commits "$2")
+  start=$(now)
+  (cd "$folder" && "${client_cpu[@]}" wine tarvelo-sync.exe --empresa 1 >out.log 2>err.log) || true
+  end=$(now)
+  tr -d '\r' <"$folder/err.log" | grep -q 'Sincronização concluída !' ||
+    { echo "run-sync: the console run under wine failed:" >&2; cat "$folder/err.log" >&2; exit 1; }
+  result="$(elapsed "$start" "$end") $(($(commits "$2") - before))"
+}
+
+# visible_window TITLE [SECONDS]: the id of a visible window of that exact title, waited for
+# (polled every 50 ms, so that the time it ends is close to the window's appearance).
+visible_window() {
+  local tries=$((${2:-60} * 20)) id
+  for ((; tries > 0; tries--)); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -z "$id" ] || { echo "$id"; return; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# wine_fail TEXT: ends the benchmark with TEXT, leaving the screen as it stood beside the other
+# screenshots.
+wine_fail() {
+  import -window root "$windows_build/screenshot-wine-bench-failed.png" 2>/dev/null || true
+  echo "run-sync: $* ($windows_build/screenshot-wine-bench-failed.png)" >&2
+  exit 1
+}
+
+# wine_window FILE DB [SCREENSHOT]: TarveloMFD.exe driven by keys as an operator drives it:
+# connect, the company code, "Sincronizar"; timed from the key that starts the run to its
+# closing information box, with the program's peak RSS (KB) then as a third figure. With
+# SCREENSHOT, the screen at that moment, with that box over the window.
+wine_window() {
+  local folder program window start end before rss
+  folder=$(wine_folder window "$1" "$2")
+  cp "$windows_build/bin/TarveloMFD.exe" "$folder/"
+  (cd "$folder" && exec "${client_cpu[@]}" wine TarveloMFD.exe) >"$folder/program.log" 2>&1 &
+  program=$!
+  wine_pids+=("$program")
+  window=$(visible_window 'Tarvelo Cupons' 180) || wine_fail "the window did not show"
+  # Shown is not yet ready for keys.
+  sleep 1
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  # From the memo, Tab reaches "conectar postgres", Enter presses it; the plain message follows.
+  xdotool key --clearmodifiers Tab Return
+  visible_window Tarvelomfd 60 >/dev/null || wine_fail "no message after connecting"
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  # Five Tabs on, the company box; back twice, "Sincronizar".
+  xdotool key --clearmodifiers Tab Tab Tab Tab Tab
+  xdotool type --delay 50 1
+  xdotool key --clearmodifiers shift+Tab shift+Tab
+  sleep 0.5
+  before=$(commits "$2")
+  start=$(now)
+  xdotool key --clearmodifiers space
+  visible_window Vek-Moru 7200 >/dev/null ||
+    wine_fail "the window's run did not end with its information box"
+  end=$(now)
+  rss=$(awk '/^VmHWM/ { print $2 }' "/proc/$program/status" 2>/dev/null || echo 0)
+  if [ -n "${3:-}" ]; then sleep 1; import -window root "$3"; fi
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+F4
+  for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  result="$(elapsed "$start" "$end") $(($(commits "$2") - before)) $rss"
+}
+
+part_window_wine() {
+  local file lines r wine_rounds=$((rounds < 3 ? rounds : 3)) shot fields peak=0
+  file=$(generate "$wine_lines")
+  lines=$(line_count "$file")
+  section "The Windows window under wine against the Windows console, $lines lines, inserting" \
+    "(median of $wine_rounds rounds)"
+  start_screen
+  reset wconsole wwindow
+  for ((r = 1; r <= wine_rounds; r++)); do
+    fresh_db bench_wine
+    wine_console "$file" bench_wine
+    wconsole_ins+=("${result% *}") wconsole_nins=${result#* }
+    shot=
+    [ $r -lt "$wine_rounds" ] || shot=$windows_build/screenshot-wine-bench.png
+    fresh_db bench_wine
+    wine_window "$file" bench_wine "$shot"
+    read -r -a fields <<<"$result"
+    wwindow_ins+=("${fields[0]}") wwindow_nins=${fields[1]}
+    [ "${fields[2]}" -le "$peak" ] || peak=${fields[2]}
+    [ "$(table_rows bench_wine)" != "0 coupons, 0 items" ] ||
+      { echo "run-sync: the window's run stored nothing" >&2; exit 1; }
+  done
+  stop_screen
+  printf '%-7s %10s %10s %s\n' run "console s" "window s" "ratio [range]"
+  printf '%-7s %10s %10s %s\n' insert "$(med wconsole ins)" "$(med wwindow ins)" \
+    "$(ratio wconsole wwindow ins)"
+  echo "statements: console $wconsole_nins, window $wwindow_nins; $(table_rows bench_wine)"
+  printf "the window's peak RSS: %.1f MB (the largest of the rounds)\n" "$(div "$peak" 1024)"
+  echo "ratio: the window's run (\"Sincronizar\" to its closing box) over the console's whole life" \
+    "(target <= 2)"
+  echo "screenshot: $windows_build/screenshot-wine-bench.png"
+}
+
 echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --pin $pin," \
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
     decode | sync | window | memory | scale | link | dry) "part_$part" ;;
+    window-wine) part_window_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac
