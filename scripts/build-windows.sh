@@ -2,7 +2,8 @@
 # Cross-builds the Windows programs (32-bit, static) on Debian 12 and lays out the portable
 # folder build-windows/TarveloMFD/ and its zip. Installs what it needs with apt-get; OpenSSL,
 # libpq and GoogleTest for Windows are built once from Debian's sources into a cache outside the
-# tree ($TARVELO_WINDOWS_CACHE, default ~/.cache/tarvelo-windows), keyed by their versions.
+# tree ($TARVELO_WINDOWS_CACHE, default ~/.cache/tarvelo-windows), keyed by their versions and,
+# for OpenSSL and libpq, by the scripts that build them.
 #
 #   build-windows.sh                  the folder and the zip
 #   build-windows.sh --tests          also the tests (for scripts/test-windows.sh)
@@ -30,13 +31,15 @@ chmod 755 "$work"  # apt fetches as its own user
 # whole, so that a build cut short leaves no half of one there.
 partial=$cache/.partial-$$
 into_cache() { rm -rf "$2" && mv -T "$1" "$2"; }
+# A change to the script that builds a library builds it again.
+recipe() { sha256sum "scripts/$1" | cut -c1-8; }
 trap 'wait; rm -rf "$work" "$partial"-*' EXIT  # a library built beside the others finishes first
 
 # --- OpenSSL for Windows, from the upstream tarball of the source package of the libssl
 # installed here. Only that file is fetched, checked against the archive's own hash of it.
 ssl_version=$(dpkg-query -W -f='${source:Version}' libssl-dev)
 ssl_source=$(dpkg-query -W -f='${source:Package}' libssl-dev)
-openssl=$cache/openssl-$ssl_version-$host
+openssl=$cache/openssl-$ssl_version-$(recipe windows-openssl.sh)-$host
 build_openssl() {
   echo "build-windows: building OpenSSL $ssl_version for $host" >&2
   local dir=$work/openssl uris uri file size hash
@@ -54,7 +57,7 @@ build_openssl() {
 # --- libpq for Windows with that OpenSSL, from the source package of the libpq installed here.
 pg_version=$(dpkg-query -W -f='${source:Version}' libpq-dev)
 pg_source=$(dpkg-query -W -f='${source:Package}' libpq-dev)
-libpq=$cache/libpq-$pg_version-openssl-$ssl_version-$host
+libpq=$cache/libpq-$pg_version-$(recipe windows-libpq.sh)-${openssl##*/}
 build_libpq() {
   echo "build-windows: building libpq $pg_version for $host" >&2
   local dir=$work/libpq
