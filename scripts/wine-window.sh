@@ -4,14 +4,19 @@
 # focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
 # closing information box; then the rows are checked. A second run over the same file is asked
 # to close by Alt+F4 while it goes on: the window stays until the run has shown its closing box,
-# and the program ends once that is closed. Before the program, the tests of the window's own
-# controls (log_list_test.exe, when the build has its tests) run on the same screen.
+# and the program ends once that is closed. Then the program again, connecting to a server that
+# takes the connection and never answers: while it waits the window repaints what is typed, a
+# close waits for the connect's end, and the answer time-out ends in the error box. Before the
+# program, the tests of the window's own controls (log_list_test.exe, when the build has its
+# tests) run on the same screen.
 # Screenshots:
-#   BUILD/screenshot-wine-window.png  the window as it starts
-#   BUILD/screenshot-wine-dialog.png  the plain message after "conectar postgres"
-#   BUILD/screenshot-wine-run.png     the information box at the end of the run
+#   BUILD/screenshot-wine-window.png      the window as it starts
+#   BUILD/screenshot-wine-dialog.png      the plain message after "conectar postgres"
+#   BUILD/screenshot-wine-run.png         the information box at the end of the run
+#   BUILD/screenshot-wine-connecting.png  a server box typed into while the window connects
+#   BUILD/screenshot-wine-silent.png      the error box that ends that connect
 #   scripts/wine-window.sh [BUILD]    BUILD (the Windows build folder) defaults to build-windows
-# Needs wine, Xvfb, openbox, xdotool, ImageMagick's import, psql and TarveloMFD.exe in
+# Needs wine, Xvfb, openbox, xdotool, ImageMagick's import, psql, perl and TarveloMFD.exe in
 # BUILD/bin; the MFD.txt comes from mfd-gen (build/bin/mfd-gen, else BUILD/bin/mfd-gen.exe).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -21,7 +26,7 @@ password=vorim82
 lines=1200
 
 fail() { echo "wine-window: $*" >&2; exit 1; }
-for tool in wine Xvfb openbox xdotool import psql; do
+for tool in wine Xvfb openbox xdotool import psql perl; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 [ -f "$build/bin/TarveloMFD.exe" ] || fail "$build/bin/TarveloMFD.exe is missing"
@@ -29,7 +34,7 @@ done
 work=$(mktemp -d)
 chmod 711 "$work"
 pids=()
-export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wineprefix} WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$(cd "$build" && pwd)/wineprefix} WINEDEBUG=-all
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -119,4 +124,40 @@ xdotool key --clearmodifiers Return
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "the program did not end after the run it waited for"
 [ "$(sql "SELECT count(*) FROM sys_cupom_doc")" = "$coupons" ] || fail "the second run stored more"
-echo "wine-window: $stored coupons and $items items stored; $build/screenshot-wine-{window,dialog,run}.png"
+
+# A server that takes the connection and never answers, on another loopback address at the same
+# port (the kernel takes the connections it never accepts).
+perl -MIO::Socket::INET -e 'my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.2",
+  LocalPort => $ARGV[0], Proto => "tcp", Listen => 8) or die "silent server: $!\n"; sleep 600' \
+  "$port" &
+pids+=($!)
+(cd "$work/app" && exec wine TarveloMFD.exe) >>"$work/program.log" 2>&1 &
+program=$!
+pids+=("$program")
+window=$(wait_for 'Tarvelo Cupons' 60)
+[ -n "$window" ] || fail "the window did not show again"
+sleep 1
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+# From the memo, two Tabs reach the server box, its text selected; back to "conectar postgres".
+xdotool key --clearmodifiers Tab Tab
+xdotool type --delay 50 127.0.0.2
+xdotool key --clearmodifiers shift+Tab Return
+sleep 1
+looks() { import -window "$window" png:- | md5sum; }
+connecting=$(looks)
+# The server box again, typed into while the connect waits for its answer.
+xdotool key --clearmodifiers Tab
+xdotool type --delay 50 10.0.0.9
+sleep 1
+[ "$(looks)" != "$connecting" ] || fail "the window did not repaint while it connected"
+import -window root "$build/screenshot-wine-connecting.png"
+xdotool key --clearmodifiers alt+F4
+sleep 1
+kill -0 "$program" 2>/dev/null || fail "the window closed while it connected"
+[ -n "$(wait_for Tarvelomfd 60)" ] || fail "the connect to a silent server ended in no error box"
+shot silent
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end after the connect it waited for"
+echo "wine-window: $stored coupons and $items items stored; the window answered while it" \
+  "connected to a silent server; $build/screenshot-wine-{window,dialog,run,connecting,silent}.png"
