@@ -1,11 +1,15 @@
 #include "backoffice/backoffice.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "backoffice/batch_statements.h"
 #include "backoffice/connection.h"
@@ -35,11 +39,43 @@ std::size_t position(const Result& result, int row, int column) {
   return static_cast<std::size_t>(ordinal - 1);
 }
 
+// A batch's coupon keys each once, by their texts: the server has one row to find for each, and
+// the batch's records share them (every item names its coupon's).
+struct DistinctKeys {
+  struct Hash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+      const std::hash<std::string_view> hash;
+      return hash(key.first) * 31 + hash(key.second);
+    }
+  };
+  // The position of `key` among the distinct keys, added when it is new.
+  std::size_t of(const CouponKey& key) {
+    const auto [found, added] = positions.try_emplace({key.number, key.series}, keys.size());
+    if (added) keys.push_back(key);
+    return found->second;
+  }
+  std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, Hash> positions;
+  std::vector<CouponKey> keys;
+};
+
+// What a sent look-up needs to give its answer in the batch's own terms.
+struct LookUpSent {
+  std::vector<std::size_t> distinct_of;  // of each coupon key given: its distinct key
+  std::vector<std::size_t> first_given;  // of each distinct key: the first coupon key given
+};
+
 }  // namespace
 
 // POSTGRES: the settings in force and the session, when one is open.
 class BackOffice::Impl {
  public:
+  // What a send is, for its answer.
+  struct Sent {
+    enum class Kind { kLookUp, kInsert } kind;
+    LookUpSent look_up{};
+    bool items = false;  // an insert's last statement is the items'
+  };
+
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
   // A changed value closes an open connection; the same one changes nothing.
@@ -59,6 +95,7 @@ class BackOffice::Impl {
     connection_.reset();
     whole_number_columns_.reset();
     batch_.reset();
+    sent_.clear();
   }
 
   void open() {
@@ -77,23 +114,29 @@ class BackOffice::Impl {
 
   std::vector<Result> run_all(std::span<const Connection::Call> calls) {
     open();
+    sent_.clear();  // their answers go unread
     return connection_->execute_all(calls);
   }
 
-  // The batch statements of this session, built at its first batch.
+  // The batch statements of this session, built at its first batch, in the same round trip as
+  // the whole-number columns, which a batch's numbers may need while statements are on their
+  // way (when nothing else may be sent).
   const BatchStatements& batch() {
     open();
     if (!batch_) {
       const std::array<std::string, 2> tables{"sys_cupom_doc", "sys_cupom_pro"};
-      const std::array calls{Connection::Call{kColumnTypes, tables}};
-      const Result result = std::move(run_all(calls).front());
+      const std::array calls{Connection::Call{kColumnTypes, tables},
+                             Connection::Call{kWholeNumberColumns, {}}};
+      const std::vector<Result> results = run_all(calls);
+      const Result& result = results[0];
       ColumnTypes types;
       for (int row = 0; row < result.rows(); ++row) {
         types[result.text(row, 0)] =
             column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
                            result.text(row, 4), result.text(row, 5), result.text(row, 6));
       }
-      batch_ = std::make_unique<BatchStatements>(types);
+      batch_ = std::make_unique<BatchStatements>(types, connection_->server_version());
+      if (!whole_number_columns_) whole_number_columns_ = columns_of(results[1]);
     }
     return *batch_;
   }
@@ -122,43 +165,72 @@ class BackOffice::Impl {
     return runs;
   }
 
-  // A batch's items as the batch item insert takes them: the coupon's number and series, then
-  // the item insert's columns but the key, which is the server's to find. REQUIRES: open.
-  std::vector<std::string> item_arrays(std::span<const ItemCupom* const> items) {
-    std::vector<TextArray> columns(std::size(kItemInsert) + 1);
-    for (const ItemCupom* item : items) {
-      columns[0].add(bound(kCupomSerie[0], item->coo_doc));
-      columns[1].add(item->serie);
+  // A batch's items as the batch item statements take them: the coupon's number and series,
+  // for the insert the coupon's key where `chaves` gives one, then the item insert's columns
+  // but the key. REQUIRES: open.
+  std::vector<std::string> item_arrays(std::span<const ItemCupom* const> items, bool insert,
+                                       std::span<const std::string_view> chaves) {
+    const std::size_t first = insert ? 3 : 2;
+    std::vector<TextArray> columns(std::size(kItemInsert) + first - 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ItemCupom& item = *items[i];
+      columns[0].add(bound(kCupomSerie[0], item.coo_doc));
+      columns[1].add(item.serie);
+      if (insert) columns[2].add(i < chaves.size() ? chaves[i] : std::string_view());
       for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
         const Column<ItemValues>& column = kItemInsert[c];
-        columns[c + 1].add(bound(column.parameter, column.value({{}, *item})));
+        columns[c + first - 1].add(bound(column.parameter, column.value({{}, item})));
       }
     }
     return take_all(columns);
   }
 
-  // A batch's coupons and items in one round trip: one statement for each run of coupons alike,
-  // so that the database gives the keys in the coupons' order, then one for the items; with
-  // `confere`, the statements that only try the values. Nothing is sent for an empty batch.
-  std::vector<Result> run_lote(bool confere, std::span<const Cupom* const> coupons,
-                               const std::string& empresa, const std::string& usuario,
-                               std::span<const ItemCupom* const> items) {
+  // A batch's coupons and items as the calls of one round trip: one statement for each run of
+  // coupons alike, so that the database gives the keys in the coupons' order, then one for the
+  // items; with `confere`, the statements that only try the values. No call for an empty batch.
+  // The calls view `values`, which holds the arrays.
+  std::vector<Connection::Call> lote(bool confere, std::span<const Cupom* const> coupons,
+                                     const std::string& empresa, const std::string& usuario,
+                                     std::span<const ItemCupom* const> items,
+                                     std::span<const std::string_view> chaves,
+                                     std::vector<std::vector<std::string>>& values) {
     const BatchStatements& statements = batch();
-    const CouponRuns runs = coupon_arrays(coupons, empresa, usuario);
-    const std::vector<std::string> item_values = item_arrays(items);
+    CouponRuns runs = coupon_arrays(coupons, empresa, usuario);
+    values = std::move(runs.values);
     std::vector<Connection::Call> calls;
-    for (std::size_t i = 0; i < runs.values.size(); ++i) {
+    if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves));
+    for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
       calls.push_back(
           {confere ? statements.check_coupons(cancelado) : statements.insert_coupons(cancelado),
-           runs.values[i]});
+           values[i]});
     }
     if (!items.empty()) {
       calls.push_back(
-          {confere ? statements.check_items() : statements.insert_items(), item_values});
+          {confere ? statements.check_items() : statements.insert_items(), values.back()});
     }
-    if (calls.empty()) return {};
-    return run_all(calls);
+    return calls;
+  }
+
+  // Queues `calls` behind those sent before, to be answered by receive() in the same order.
+  void send(std::span<const Connection::Call> calls, Sent sent) {
+    open();
+    connection_->send_all(calls);
+    sent_.push_back(std::move(sent));
+  }
+  // The answers of the oldest send, which must be of `kind`.
+  std::vector<Result> receive(Sent::Kind kind, Sent& sent) {
+    if (sent_.empty() || sent_.front().kind != kind || !is_open()) {
+      throw std::logic_error("no such statements on their way");
+    }
+    sent = std::move(sent_.front());
+    sent_.pop_front();
+    return connection_->receive_all();
+  }
+  std::size_t pending() const { return sent_.size(); }
+  void drop_answers() {
+    if (is_open()) connection_->drop_pending();
+    sent_.clear();
   }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they
@@ -176,6 +248,7 @@ class BackOffice::Impl {
     for_each_number(statement, values, [this](std::string& value, const char* column) {
       fit_to_column(value, column);
     });
+    sent_.clear();  // their answers go unread
     return connection_->execute(statement, values);
   }
 
@@ -199,18 +272,19 @@ class BackOffice::Impl {
     }
   }
 
-  // Asked of this session's server the first time a number with a fraction is to be bound, so
-  // that no schema's types are assumed here.
+  // Asked of this session's server with the batch statements' catalog, or else the first time a
+  // number with a fraction is to be bound, so that no schema's types are assumed here.
   const Columns& whole_number_columns() {
     if (!whole_number_columns_) {
-      const Result result = connection_->execute(kWholeNumberColumns, {});
-      Columns columns;
-      for (long row = 0; row < result.rows(); ++row) {
-        columns.emplace(result.text(static_cast<int>(row), 0));
-      }
-      whole_number_columns_ = std::move(columns);
+      whole_number_columns_ = columns_of(connection_->execute(kWholeNumberColumns, {}));
     }
     return *whole_number_columns_;
+  }
+
+  static Columns columns_of(const Result& result) {
+    Columns columns;
+    for (int row = 0; row < result.rows(); ++row) columns.emplace(result.text(row, 0));
+    return columns;
   }
 
   ConnectionSettings settings_;
@@ -219,6 +293,7 @@ class BackOffice::Impl {
   std::unique_ptr<Connection> connection_;
   std::optional<Columns> whole_number_columns_;  // of the open session, once asked
   std::unique_ptr<BatchStatements> batch_;       // of the open session, once built
+  std::deque<Sent> sent_;                        // on the open session, answers unread
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)
@@ -270,35 +345,59 @@ void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
 
 BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
                                      std::span<const ItemKey> items) {
+  send_look_up(coupons, items);
+  return look_up_answer();
+}
+
+void BackOffice::send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items) {
   const BatchStatements& statements = impl_->batch();
+  DistinctKeys distinct;
+  Impl::Sent sent{Impl::Sent::Kind::kLookUp};
+  LookUpSent& shape = sent.look_up;
+  for (std::size_t i = 0; i < coupons.size(); ++i) {
+    const std::size_t d = distinct.of(coupons[i]);
+    if (d == shape.first_given.size()) shape.first_given.push_back(i);
+    shape.distinct_of.push_back(d);
+  }
+  std::vector<TextArray> pro(2);
+  for (const ItemKey& key : items) {
+    pro[0].add(std::to_string(distinct.of({key.number, key.series}) + 1));
+    pro[1].add(impl_->bound(kNumeroItem[1], key.item));
+  }
   std::vector<TextArray> doc(2);
-  for (const CouponKey& key : coupons) {
+  for (const CouponKey& key : distinct.keys) {
     doc[0].add(impl_->bound(kCupomSerie[0], key.number));
     doc[1].add(key.series);
   }
-  std::vector<TextArray> pro(3);
-  for (const ItemKey& key : items) {
-    pro[0].add(impl_->bound(kCupomSerie[0], key.number));
-    pro[1].add(key.series);
-    pro[2].add(impl_->bound(kNumeroItem[1], key.item));
-  }
-  const std::vector<std::string> doc_values = take_all(doc);
-  const std::vector<std::string> pro_values = take_all(pro);
-  const std::array calls{Connection::Call{statements.look_up_coupons(), doc_values},
-                         Connection::Call{statements.look_up_items(), pro_values}};
-  const std::vector<Result> results = impl_->run_all(calls);
+  const std::array values{doc[0].take(), doc[1].take(), pro[0].take(), pro[1].take()};
+  const std::array calls{Connection::Call{statements.look_up(), values}};
+  impl_->send(calls, std::move(sent));
+}
 
+BatchFound BackOffice::look_up_answer() {
+  Impl::Sent sent;
+  const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kLookUp, sent);
+  const Result& rows = results.front();
+  const LookUpSent& shape = sent.look_up;
+  std::vector<CouponFound> distinct;
   BatchFound found;
-  const Result& doc_rows = results[0];
-  for (int row = 0; row < doc_rows.rows(); ++row) {
-    found.coupons.push_back({position(doc_rows, row, 0), doc_rows.text(row, 1) == "t",
-                             doc_rows.number(row, 2), doc_rows.number(row, 3),
-                             doc_rows.text(row, 4), doc_rows.text(row, 5)});
+  for (int row = 0; row < rows.rows(); ++row) {
+    const bool keeps_form = rows.text(row, 3) == "t";
+    if (rows.text(row, 0) == "0") {
+      // The keys only items gave come last; no coupon key asks for them.
+      if (position(rows, row, 1) >= shape.first_given.size()) continue;
+      const std::size_t same_as = position(rows, row, 2);
+      if (same_as >= shape.first_given.size()) throw DatabaseError("the server misplaced a key");
+      distinct.push_back({shape.first_given[same_as], keeps_form, rows.number(row, 4),
+                          rows.number(row, 5), rows.text(row, 6), rows.text(row, 7)});
+    } else {
+      found.items.push_back({position(rows, row, 2), keeps_form, rows.number(row, 4)});
+    }
   }
-  const Result& pro_rows = results[1];
-  for (int row = 0; row < pro_rows.rows(); ++row) {
-    found.items.push_back(
-        {position(pro_rows, row, 0), pro_rows.text(row, 1) == "t", pro_rows.number(row, 2)});
+  found.coupons.reserve(shape.distinct_of.size());
+  for (const std::size_t d : shape.distinct_of) {
+    if (d >= distinct.size()) throw DatabaseError("the server did not answer every key");
+    found.coupons.push_back(distinct[d]);
   }
   return found;
 }
@@ -309,14 +408,39 @@ void BackOffice::check_item_number(std::string_view num_item) {
 }
 
 long BackOffice::insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                             const std::string& usuario, std::span<const ItemCupom* const> items) {
-  const std::vector<Result> results = impl_->run_lote(false, coupons, empresa, usuario, items);
-  return items.empty() ? 0 : results.back().affected();
+                              const std::string& usuario, std::span<const ItemCupom* const> items,
+                              std::span<const std::string_view> chaves) {
+  send_insert(coupons, empresa, usuario, items, chaves);
+  return insert_answer();
 }
 
+void BackOffice::send_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
+                             const std::string& usuario, std::span<const ItemCupom* const> items,
+                             std::span<const std::string_view> chaves) {
+  std::vector<std::vector<std::string>> values;
+  const std::vector<Connection::Call> calls =
+      impl_->lote(false, coupons, empresa, usuario, items, chaves, values);
+  Impl::Sent sent{Impl::Sent::Kind::kInsert};
+  sent.items = !items.empty();
+  impl_->send(calls, std::move(sent));
+}
+
+long BackOffice::insert_answer() {
+  Impl::Sent sent;
+  const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kInsert, sent);
+  return sent.items ? results.back().affected() : 0;
+}
+
+std::size_t BackOffice::pending() const { return impl_->pending(); }
+
+void BackOffice::drop_answers() { impl_->drop_answers(); }
+
 void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                              const std::string& usuario, std::span<const ItemCupom* const> items) {
-  impl_->run_lote(true, coupons, empresa, usuario, items);
+                             const std::string& usuario, std::span<const ItemCupom* const> items) {
+  std::vector<std::vector<std::string>> values;
+  const std::vector<Connection::Call> calls =
+      impl_->lote(true, coupons, empresa, usuario, items, {}, values);
+  if (!calls.empty()) impl_->run_all(calls);
 }
 
 bool BackOffice::try_run_lock() {

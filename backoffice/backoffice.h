@@ -111,11 +111,33 @@ class BackOffice {
   // columns.
   void check_item_number(std::string_view num_item);
   // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
-  // order, then each of `items` under the key of the one open coupon of its coo_doc and serie,
-  // unless that coupon has an item of its number already. Returns the items stored. When it
-  // throws, nothing of it is stored.
+  // order, then each of `items` under the coupon key `chaves` gives it (the dcf_numero of its
+  // coupon's one open row) or, where `chaves` gives none (it is empty or shorter, or the key
+  // is empty), under the key of the one open coupon of its coo_doc and serie; unless that
+  // coupon has an item of its number already. Returns the items stored. When it throws,
+  // nothing of it is stored.
   long insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                    const std::string& usuario, std::span<const ItemCupom* const> items);
+                    const std::string& usuario, std::span<const ItemCupom* const> items,
+                    std::span<const std::string_view> chaves = {});
+
+  // look_up_batch and insert_batch in halves, so that a batch's statements can be on their way
+  // while the answers of those before are: each send_ queues its statements behind those sent
+  // before (the server runs them in that order), as a transaction of their own, and throws what
+  // the whole operation throws before anything is sent; each answer reads the answer of the
+  // oldest send, of its kind, and throws what the whole operation throws for it. A refused send
+  // leaves those after it to run. Any other operation first reads and drops the answers nobody
+  // asked for.
+  void send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  BatchFound look_up_answer();
+  void send_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
+                   const std::string& usuario, std::span<const ItemCupom* const> items,
+                   std::span<const std::string_view> chaves = {});
+  long insert_answer();
+  // How many sends have answers not yet read.
+  std::size_t pending() const;
+  // Reads and drops the answers not yet read; a refused send is no failure.
+  void drop_answers();
+
   // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
   // bound as there, and the server makes each what its column would store, in one round trip.

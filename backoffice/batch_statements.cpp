@@ -55,9 +55,10 @@ int number_of(const std::string& text) {
   return number;
 }
 
-// "unnest($1::text[], ..., $n::text[]) WITH ORDINALITY AS v(name1, ..., namen, ord)"
+// "unnest($1::text[], ..., $n::text[]) WITH ORDINALITY AS v(name1, ..., namen, ord)", the
+// parameters numbered from `first`.
 template <typename Names>
-std::string arrays(const Names& names) {
+std::string arrays(const Names& names, std::size_t first = 1) {
   // std::string operands, whatever the names are held as
   std::string from = "unnest(";
   std::string columns;
@@ -66,47 +67,43 @@ std::string arrays(const Names& names) {
       from += ", ";
       columns += ", ";
     }
-    from += "$" + std::to_string(i + 1) + "::text[]";
+    from += "$" + std::to_string(i + first) + "::text[]";
     columns += std::string(names[i]);
   }
   return from + ") WITH ORDINALITY AS v(" + columns + ", ord)";
 }
 
-std::string look_up_coupons_text(const ColumnTypes& t) {
-  return "SELECT k.same_as, k.keeps_form, d.all_rows, d.open_rows, d.open_key, "
-         "k.numero::text || chr(31) || k.serie::text FROM "
-         "(SELECT u.ord, u.numero, u.serie, min(u.ord) OVER (PARTITION BY u.numero, u.serie) AS "
-         "same_as, u.numero = u.numero" +
-         as_stored(t, "dcf_numero_cupom") + " AND u.serie = u.serie" +
-         as_stored(t, "dcf_serie_ecf") + " AS keeps_form FROM (SELECT v.ord, v.numero" +
-         as_compared(t, "dcf_numero_cupom") + " AS numero, v.serie" +
-         as_compared(t, "dcf_serie_ecf") + " AS serie FROM " +
+// Each batch's coupon key once, with what the tables hold for it; each item with the items its
+// coupon's one open row holds under its number. The coupon rows come first (kind 0), then the
+// item rows (kind 1), each in array order. The coupons' answers are read twice, which makes the
+// server compute them once.
+std::string look_up_text(const ColumnTypes& t) {
+  return "WITH k AS (SELECT v.ord, v.numero" + as_compared(t, "dcf_numero_cupom") +
+         " AS numero, v.serie" + as_compared(t, "dcf_serie_ecf") + " AS serie FROM " +
          arrays(std::array{"numero", "serie"}) +
-         ") AS u) AS k CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
-         "count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, "
-         "min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
+         "), d AS (SELECT k.ord, min(k.ord) OVER (PARTITION BY k.numero, k.serie) AS same_as, "
+         "k.numero = k.numero" +
+         as_stored(t, "dcf_numero_cupom") + " AND k.serie = k.serie" +
+         as_stored(t, "dcf_serie_ecf") +
+         " AS keeps_form, x.all_rows, x.open_rows, x.open_key, "
+         "k.numero::text || chr(31) || k.serie::text AS compared FROM k CROSS JOIN LATERAL "
+         "(SELECT count(*) AS all_rows, count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS "
+         "open_rows, min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
          "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = k.numero "
-         "AND c.dcf_serie_ecf = k.serie) AS d ORDER BY k.ord";
-}
-
-// The one open coupon of v.numero and v.serie: its key as text and the count of open ones.
-std::string open_coupon_of(const std::string& numero, const std::string& serie) {
-  return "CROSS JOIN LATERAL (SELECT count(*) AS rows, min(c.dcf_numero::text) AS chave "
-         "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = " +
-         numero + " AND c.dcf_serie_ecf = " + serie + " AND c.dcf_cancelado IS NULL) AS d";
-}
-
-std::string look_up_items_text(const ColumnTypes& t) {
-  return "SELECT k.same_as, k.keeps_form, p.rows FROM (SELECT u.ord, u.numero, u.serie, u.item, "
-         "min(u.ord) OVER (PARTITION BY u.item) AS same_as, u.item = u.item" +
-         as_stored(t, "pcf_item") + " AS keeps_form FROM (SELECT v.ord, v.numero" +
-         as_compared(t, "dcf_numero_cupom") + " AS numero, v.serie" +
-         as_compared(t, "dcf_serie_ecf") + " AS serie, v.item" + as_compared(t, "pcf_item") +
-         " AS item FROM " + arrays(std::array{"numero", "serie", "item"}) + ") AS u) AS k " +
-         open_coupon_of("k.numero", "k.serie") +
-         " CROSS JOIN LATERAL (SELECT count(*) AS rows FROM sys_cupom_pro AS p "
-         "WHERE d.rows = 1 AND p.pcf_numero = d.chave" +
-         as_compared(t, "pcf_numero") + " AND p.pcf_item = k.item) AS p ORDER BY k.ord";
+         "AND c.dcf_serie_ecf = k.serie) AS x), "
+         "i AS (SELECT v.ord, v.coupon::bigint AS coupon, v.item" +
+         as_compared(t, "pcf_item") + " AS item FROM " + arrays(std::array{"coupon", "item"}, 3) +
+         "), j AS (SELECT i.ord, min(i.ord) OVER (PARTITION BY i.item) AS same_as, i.item = "
+         "i.item" +
+         as_stored(t, "pcf_item") +
+         " AS keeps_form, p.rows FROM i JOIN d ON d.ord = i.coupon CROSS JOIN LATERAL "
+         "(SELECT count(*) AS rows FROM sys_cupom_pro AS p WHERE d.open_rows = 1 "
+         "AND p.pcf_numero = d.open_key" +
+         as_compared(t, "pcf_numero") +
+         " AND p.pcf_item = i.item) AS p) "
+         "SELECT 0, d.ord, d.same_as, d.keeps_form, d.all_rows, d.open_rows, d.open_key, "
+         "d.compared FROM d UNION ALL SELECT 1, j.ord, j.same_as, j.keeps_form, j.rows, NULL, "
+         "NULL, NULL FROM j ORDER BY 1, 2";
 }
 
 std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
@@ -123,27 +120,43 @@ std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
          arrays(arguments) + " ORDER BY v.ord";
 }
 
-std::string insert_items_text(const ColumnTypes& t) {
+// An item comes with the key of its coupon's open row when that row was stored before the
+// batch; else its coupon is one the batch inserts, whose key the server finds once for all of
+// its items. Before PostgreSQL 12 a WITH query is always computed once; from 12 on, only when
+// it says so.
+std::string insert_items_text(const ColumnTypes& t, int server_version) {
+  const std::string key_type = as_compared(t, "pcf_numero");
   std::string names = "pcf_numero";
-  std::string values = "d.chave" + as_compared(t, "pcf_numero");
-  std::vector<const char*> arguments{"numero", "serie"};
+  std::string values = "r.chave";
+  std::vector<const char*> arguments{"numero", "serie", "coupon_key"};
   for (const Parameter& column : kItemColumns) {
     const std::string name = column.column;
     names += ", " + name;
-    values += ", v." + name + as_compared(t, name);
+    values += ", r." + name + as_compared(t, name);
     arguments.push_back(column.column);
   }
-  const std::string item = "v.pcf_item" + as_compared(t, "pcf_item");
+  const std::string once = server_version >= 120000 ? "MATERIALIZED " : "";
   // A guard that repeats two rules the run has decided already (sync/record_rules.h,
   // item_left_out and item_decision): only under the one open coupon, only an item not there
   // yet. The batch differential tests hold the two to the same rows.
-  return "INSERT INTO sys_cupom_pro (" + names + ") SELECT " + values + " FROM " +
-         arrays(arguments) + " " +
-         open_coupon_of("v.numero" + as_compared(t, "dcf_numero_cupom"),
-                        "v.serie" + as_compared(t, "dcf_serie_ecf")) +
-         " WHERE d.rows = 1 AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p "
-         "WHERE p.pcf_numero = d.chave" +
-         as_compared(t, "pcf_numero") + " AND p.pcf_item = " + item + ") ORDER BY v.ord";
+  return "WITH v AS (SELECT v.*, v.numero" + as_compared(t, "dcf_numero_cupom") +
+         " AS numero_key, v.serie" + as_compared(t, "dcf_serie_ecf") +
+         " AS serie_key, nullif(v.coupon_key, '')" + key_type + " AS given FROM " +
+         arrays(arguments) + "), n AS " + once +
+         "(SELECT g.numero_key, g.serie_key, o.chave FROM (SELECT DISTINCT v.numero_key, "
+         "v.serie_key FROM v WHERE v.given IS NULL) AS g CROSS JOIN LATERAL "
+         "(SELECT min(c.dcf_numero::text)" +
+         key_type +
+         " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero_key "
+         "AND c.dcf_serie_ecf = g.serie_key AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS "
+         "o), "
+         "r AS (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM v LEFT JOIN n "
+         "ON v.given IS NULL AND n.numero_key = v.numero_key AND n.serie_key = v.serie_key) "
+         "INSERT INTO sys_cupom_pro (" +
+         names + ") SELECT " + values +
+         " FROM r WHERE r.chave IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p "
+         "WHERE p.pcf_numero = r.chave AND p.pcf_item = r.pcf_item" +
+         as_compared(t, "pcf_item") + ") ORDER BY r.ord";
 }
 
 // One number comes back. Every value is turned into text, which no plan can leave out: a
@@ -184,15 +197,15 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
           domain};
 }
 
-BatchStatements::BatchStatements(const ColumnTypes& types)
-    : look_up_coupons_("q_look_up_coupons", look_up_coupons_text(types), 2),
-      look_up_items_("q_look_up_items", look_up_items_text(types), 3),
+BatchStatements::BatchStatements(const ColumnTypes& types, int server_version)
+    : look_up_("q_look_up", look_up_text(types), 4),
       insert_coupons_("q_insert_coupons", insert_coupons_text(types, std::size(kCupomDoc) - 1),
                       std::size(kCupomDoc) - 1),
       insert_cancelled_coupons_("q_insert_cancelled_coupons",
                                 insert_coupons_text(types, std::size(kCupomDoc)),
                                 std::size(kCupomDoc)),
-      insert_items_("q_insert_items", insert_items_text(types), kItemColumns.size() + 2),
+      insert_items_("q_insert_items", insert_items_text(types, server_version),
+                    kItemColumns.size() + 3),
       check_coupons_("q_check_coupons", check_coupons_text(types, std::size(kCupomDoc) - 1),
                      std::size(kCupomDoc) - 1),
       check_cancelled_coupons_("q_check_cancelled_coupons",

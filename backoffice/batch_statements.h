@@ -63,20 +63,23 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 
 // The statements' texts, owned for as long as the session that prepares them.
 //
-// q_look_up_coupons ($1 numbers, $2 series): for every key in array order, the first
+// q_look_up ($1 numbers, $2 series: a batch's coupon keys, each once; $3 the position of each
+// item's coupon key among them, from 1, and $4 its item number): first a row for every coupon
+// key in array order, then one for every item, each beginning with 0 or 1 (which of the two)
+// and the key's position in its array, from 1. A coupon key's row goes on with the first
 // position of an equal key, whether the key is stored as given, the rows with that number and
 // series, the open ones (dcf_cancelado null), the dcf_numero of an open one, and the number and
-// series as they are compared, as texts joined by character 31.
-// q_look_up_items ($1 numbers, $2 series, $3 item numbers): for every item in array order,
-// the first position of an equal item number, whether it is stored as given, and the items
-// with that number whose coupon is the one open coupon of that number and series (0 when
-// there is not exactly one).
+// series as they are compared, as texts joined by character 31. An item's row goes on with the
+// first position of an equal item number, whether it is stored as given, and the items with
+// that number whose coupon is the one open coupon of that number and series (0 when there is
+// not exactly one).
 // q_insert_coupons, q_insert_cancelled_coupons: the coupon insert's columns, one array each,
 // inserted in array order; each value is cast to its column's type without modifier or domain,
 // so that storing it fits or refuses it, as the one-row insert does.
-// q_insert_items ($1 numbers, $2 series, then the item insert's columns but the key): each
-// item under the key of the one open coupon of its number and series, unless that coupon has
-// an item of that number already.
+// q_insert_items ($1 numbers, $2 series, $3 the dcf_numero of each item's coupon, or '' for a
+// coupon the same transaction inserted, then the item insert's columns but the key): each item
+// under that key or the key of the one open coupon of its number and series, unless that coupon
+// has an item of that number already.
 // q_check_coupons, q_check_cancelled_coupons, q_check_items: the arrays of the
 // three inserts, every value made what its column would store, its domain's checks run (the
 // item's number and series what they are compared as), then text, of which only the total
@@ -85,12 +88,12 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 class BatchStatements {
  public:
   // Throws DatabaseError when a column the statements need is missing from `types`.
-  explicit BatchStatements(const ColumnTypes& types);
+  // `server_version` as libpq gives it, since the texts can say more to newer servers.
+  BatchStatements(const ColumnTypes& types, int server_version);
   BatchStatements(const BatchStatements&) = delete;
   BatchStatements& operator=(const BatchStatements&) = delete;
 
-  const Statement& look_up_coupons() const { return look_up_coupons_.statement; }
-  const Statement& look_up_items() const { return look_up_items_.statement; }
+  const Statement& look_up() const { return look_up_.statement; }
   const Statement& insert_coupons(bool cancelado) const {
     return cancelado ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
   }
@@ -112,8 +115,7 @@ class BatchStatements {
     Statement statement;
   };
 
-  Owned look_up_coupons_;
-  Owned look_up_items_;
+  Owned look_up_;
   Owned insert_coupons_;
   Owned insert_cancelled_coupons_;
   Owned insert_items_;

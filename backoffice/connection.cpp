@@ -175,6 +175,7 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
   const int count = static_cast<int>(statement.parameters.size());
   assert(values.size() == statement.parameters.size());
   assert(values.size() <= kMaxParameters);
+  drop_pending();
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
   if (statement.sending == Sending::kUnprepared) {
@@ -235,42 +236,82 @@ Result Connection::next_result() {
 }
 
 std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
-  // An empty name in `preparing` stands for a statement run, any other for its preparation.
-  std::vector<std::string_view> preparing;
-  Result failure;
-  std::vector<Result> results;
+  drop_pending();
+  send_all(calls);
+  return receive_all();
+}
+
+template <typename Step>
+void Connection::in_pipeline(Step step) {
   try {
-    if (PQenterPipelineMode(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
-    for (const Call& call : calls) send_call(call, preparing);
-    if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
-    flush();
-    results = pipeline_answers(preparing, failure);
+    step();
   } catch (const LinkLost&) {
     conn_.reset();
     throw;
   } catch (const DatabaseError& error) {
-    // A pipeline cut short leaves the session in no state to trust: it is closed, as a lost
-    // link closes it.
     conn_.reset();
     throw LinkLost(error.what());
   } catch (...) {
     conn_.reset();
     throw;
   }
-  PQexitPipelineMode(conn_.get());
+}
+
+void Connection::send_all(std::span<const Call> calls) {
+  // An empty name in `preparing` stands for a statement run, any other for its preparation.
+  std::vector<std::string_view> preparing;
+  in_pipeline([&] {
+    if (pending_.empty() && PQenterPipelineMode(conn_.get()) == 0) {
+      settle(Stage::kSend, Result{});  // throws
+    }
+    for (const Call& call : calls) send_call(call, preparing);
+    if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
+    flush();
+  });
+  pending_.push_back(std::move(preparing));
+}
+
+std::vector<Result> Connection::receive_all() {
+  assert(!pending_.empty());
+  Result failure;
+  std::vector<Result> results;
+  in_pipeline([&] { results = pipeline_answers(pending_.front(), failure); });
+  pending_.pop_front();
+  if (pending_.empty()) PQexitPipelineMode(conn_.get());
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
   // Done, even if interrupted after all: the caller's own look at the interruption stops it.
   cancelled_until_.reset();
   return results;
 }
 
+void Connection::drop_pending() {
+  while (!pending_.empty()) {
+    try {
+      receive_all();
+    } catch (const StatementRefused&) {
+      // Its transaction had no effect, and nobody waits for its answer.
+    }
+  }
+}
+
+int Connection::server_version() const { return PQserverVersion(conn_.get()); }
+
 void Connection::send_call(const Call& call, std::vector<std::string_view>& preparing) {
   const Statement& statement = call.statement;
   const int count = static_cast<int>(statement.parameters.size());
   assert(call.values.size() == statement.parameters.size());
   assert(call.values.size() <= kMaxParameters);
-  assert(statement.sending == Sending::kPrepared);
   pg_conn* conn = conn_.get();
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
+  if (statement.sending == Sending::kUnprepared) {
+    if (PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
+                          0) == 0) {
+      settle(Stage::kSend, Result{});  // throws
+    }
+    preparing.emplace_back();
+    return;
+  }
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // No parameter types: each takes the type of what it is compared with or stored in.
     if (PQsendPrepare(conn, statement.name, statement.text, count, nullptr) == 0) {
@@ -279,8 +320,6 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
     prepared_.emplace(name);
     preparing.push_back(*prepared_.find(name));
   }
-  std::array<const char*, kMaxParameters> texts{};
-  for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
   if (PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0) == 0) {
     settle(Stage::kSend, Result{});  // throws
   }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,21 @@ class Connection {
   // and the failure is thrown as execute throws it. Returns the calls' results in order.
   std::vector<Result> execute_all(std::span<const Call> calls);
 
+  // execute_all in halves, so that the next calls can be on their way while the answers of
+  // those before are: send_all queues the calls as one transaction of their own, behind those
+  // sent before, and each receive_all reads the answers of the oldest sent, throwing as
+  // execute_all throws. A refused transaction leaves those after it to run. execute and
+  // execute_all first read and drop the answers that nobody received.
+  void send_all(std::span<const Call> calls);
+  std::vector<Result> receive_all();
+  // How many sends have answers not yet received.
+  std::size_t pending() const { return pending_.size(); }
+  // Reads and drops the answers of every send not yet received; a refused one is no failure.
+  void drop_pending();
+
+  // The server's version as libpq gives it (150004 for 15.4).
+  int server_version() const;
+
   static constexpr std::size_t kMaxParameters = 16;
 
  private:
@@ -88,6 +104,10 @@ class Connection {
   Result answer();
   Result next_result();
   void send_call(const Call& call, std::vector<std::string_view>& preparing);
+  // Runs `step` of a pipeline; any failure closes the session, since a pipeline cut short leaves
+  // it in no state to trust, and is thrown as LinkLost (or Interrupted).
+  template <typename Step>
+  void in_pipeline(Step step);
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
   // Waits for the socket as the stage allows; throws on a time-out or an interruption, except for
@@ -113,6 +133,8 @@ class Connection {
   // statement's answer is still read. Cleared when the statement is done.
   std::optional<Clock::time_point> cancelled_until_;
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
+  // Of each send not yet received, oldest first: what its commands are (see send_call).
+  std::deque<std::vector<std::string_view>> pending_;
 };
 
 }  // namespace tarvelo

@@ -82,6 +82,7 @@ class Replay {
         stored_coupon && found->rows > 0 ? found->rows : (items_.insert(key).second ? 0 : 1);
     if (item_decision(rows) == Decision::kItemStored) return Decision::kItemStored;
     plan_.items.push_back(&item);
+    plan_.chaves.push_back(stored_coupon ? std::string_view(coupon.open_key) : std::string_view());
     if (!found->keeps_form) plan_.exact = false;
     return Decision::kItemInserted;
   }
@@ -132,26 +133,33 @@ void Batch::add_keys(std::string_view line) {
   }
 }
 
-void for_each_batch(LineReader& reader, std::size_t size,
-                    const std::function<void(const Batch&)>& handle) {
-  Batch batch;
-  std::string line;
+bool BatchReader::next(Batch& batch) {
+  batch.clear();
+  if (failure_) return false;
   for (;;) {
     bool more = false;
     try {
-      more = reader.next(line);
+      more = reader_.next(line_);
     } catch (...) {
-      if (!batch.lines.empty()) handle(batch);
-      throw;
+      failure_ = std::current_exception();
+      return !batch.lines.empty();
     }
-    if (!more) break;
-    batch.add(line);
-    if (batch.records() >= size || batch.lines.size() >= 8 * size) {
-      handle(batch);
-      batch.clear();
-    }
+    if (!more) return !batch.lines.empty();
+    batch.add(line_);
+    if (batch.records() >= size_ || batch.lines.size() >= 8 * size_) return true;
   }
-  if (!batch.lines.empty()) handle(batch);
+}
+
+void BatchReader::rethrow_failure() const {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void for_each_batch(LineReader& reader, std::size_t size,
+                    const std::function<void(const Batch&)>& handle) {
+  BatchReader batches(reader, size);
+  Batch batch;
+  while (batches.next(batch)) handle(batch);
+  batches.rethrow_failure();
 }
 
 void Batch::clear() {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,11 +45,33 @@ struct BatchPlan {
   std::vector<Decision> decisions;
   std::vector<const Cupom*> coupons;  // to insert, in file order
   std::vector<const ItemCupom*> items;
+  // Of each item to insert, the key of its coupon's open row when that row was stored before
+  // the batch; empty when the batch inserts the coupon. Views the look-ups' answers.
+  std::vector<std::string_view> chaves;
 };
 
-// Hands `handle` the lines of `reader` a batch at a time, to its end: a batch closes at `size`
-// records, or at eight times as many lines of any type, so that the bar moves on through a
-// stretch of other records. When reading fails, the lines read before are handed on first.
+// The lines of a reader a batch at a time, to its end: a batch closes at `size` records, or at
+// eight times as many lines of any type, so that the bar moves on through a stretch of other
+// records.
+class BatchReader {
+ public:
+  BatchReader(LineReader& reader, std::size_t size) : reader_(reader), size_(size) {}
+
+  // Fills `batch` with the next batch; false at the end, or once reading failed. The lines read
+  // before a failure come as a batch of their own first.
+  bool next(Batch& batch);
+  // Throws why reading failed, if it did.
+  void rethrow_failure() const;
+
+ private:
+  LineReader& reader_;
+  const std::size_t size_;
+  std::string line_;
+  std::exception_ptr failure_;
+};
+
+// Hands `handle` the lines of `reader` a batch at a time, as BatchReader reads them. When
+// reading fails, the lines read before are handed on first.
 void for_each_batch(LineReader& reader, std::size_t size,
                     const std::function<void(const Batch&)>& handle);
 

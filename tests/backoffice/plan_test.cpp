@@ -90,14 +90,15 @@ TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
                                     "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
       types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
     }
-    const BatchStatements batch(types);
+    const BatchStatements batch(types, 150000);
     const struct {
       const Statement& statement;
       std::string arguments;
     } cases[] = {
-        {batch.look_up_coupons(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}'"},
-        {batch.look_up_items(), "'{123,124}', '{ECF3,ECF0}', '{2,1}'"},
-        {batch.insert_items(), "'{123}', '{ECF3}', '{4}', '{7}', '{1}', '{1}', '{T}'"},
+        {batch.look_up(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}', '{1,2,1}', '{2,1,3}'"},
+        {batch.insert_items(),
+         "'{123,124}', '{ECF3,ECF0}', '{\"\",4711}', '{4,1}', '{7,7}', "
+         "'{1,1}', '{1,1}', '{T,T}'"},
     };
     for (const std::string mode : {"force_custom_plan", "force_generic_plan"}) {
       for (const auto& c : cases) {
