@@ -176,7 +176,13 @@ class BackOffice::Impl {
       const ItemCupom& item = *items[i];
       columns[0].add(bound(kCupomSerie[0], item.coo_doc));
       columns[1].add(item.serie);
-      if (insert) columns[2].add(i < chaves.size() ? chaves[i] : std::string_view());
+      if (insert) {
+        if (i < chaves.size() && !chaves[i].empty()) {
+          columns[2].add(bound(kItemInsert[0].parameter, chaves[i]));
+        } else {
+          columns[2].add_null();
+        }
+      }
       for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
         const Column<ItemValues>& column = kItemInsert[c];
         columns[c + first - 1].add(bound(column.parameter, column.value({{}, item})));

@@ -73,31 +73,64 @@ std::string arrays(const Names& names, std::size_t first = 1) {
   return from + ") WITH ORDINALITY AS v(" + columns + ", ord)";
 }
 
+// An array parameter whose elements are read as `type`, named `name` in the statement.
+struct Typed {
+  std::string name;
+  std::string type;  // empty: text
+};
+
+// "unnest($1::type1[], ..., $n::typen[]) WITH ORDINALITY AS v(name1, ..., namen, ord)", the
+// parameters numbered from `first`. Read as the type a value meets, the elements take no cast
+// of their own.
+std::string typed_arrays(const std::vector<Typed>& columns, std::size_t first = 1) {
+  std::string from = "unnest(";
+  std::string names;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) {
+      from += ", ";
+      names += ", ";
+    }
+    const std::string& type = columns[i].type;
+    from += "$" + std::to_string(i + first) + "::" + (type.empty() ? "text" : type) + "[]";
+    names += columns[i].name;
+  }
+  return from + ") WITH ORDINALITY AS v(" + names + ", ord)";
+}
+
+// A column's values as the type they are compared as.
+Typed compared(const ColumnTypes& types, std::string_view column, std::string name = {}) {
+  return {name.empty() ? std::string(column) : std::move(name), type_of(types, column).compared};
+}
+
 // Each batch's coupon key once, with what the tables hold for it; each item with the items its
 // coupon's one open row holds under its number. The coupon rows come first (kind 0), then the
 // item rows (kind 1), each in array order. The coupons' answers are read twice, which makes the
 // server compute them once.
 std::string look_up_text(const ColumnTypes& t) {
-  return "WITH k AS (SELECT v.ord, v.numero" + as_compared(t, "dcf_numero_cupom") +
-         " AS numero, v.serie" + as_compared(t, "dcf_serie_ecf") + " AS serie FROM " +
-         arrays(std::array{"numero", "serie"}) +
+  return "WITH k AS (SELECT v.ord, v.numero, v.serie FROM " +
+         typed_arrays(
+             {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}) +
          "), d AS (SELECT k.ord, min(k.ord) OVER (PARTITION BY k.numero, k.serie) AS same_as, "
          "k.numero = k.numero" +
          as_stored(t, "dcf_numero_cupom") + " AND k.serie = k.serie" +
          as_stored(t, "dcf_serie_ecf") +
          " AS keeps_form, x.all_rows, x.open_rows, x.open_key, "
-         "k.numero::text || chr(31) || k.serie::text AS compared FROM k CROSS JOIN LATERAL "
-         "(SELECT count(*) AS all_rows, count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS "
-         "open_rows, min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
+         "x.open_rows = 1 AND EXISTS (SELECT 1 FROM sys_cupom_pro AS q WHERE q.pcf_numero = "
+         "x.open_key" +
+         as_compared(t, "pcf_numero") +
+         ") AS has_items, k.numero::text || chr(31) || k.serie::text AS compared "
+         "FROM k CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
+         "count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, "
+         "min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
          "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = k.numero "
          "AND c.dcf_serie_ecf = k.serie) AS x), "
-         "i AS (SELECT v.ord, v.coupon::bigint AS coupon, v.item" +
-         as_compared(t, "pcf_item") + " AS item FROM " + arrays(std::array{"coupon", "item"}, 3) +
+         "i AS (SELECT v.ord, v.coupon, v.item FROM " +
+         typed_arrays({{"coupon", "pg_catalog.int8"}, compared(t, "pcf_item", "item")}, 3) +
          "), j AS (SELECT i.ord, min(i.ord) OVER (PARTITION BY i.item) AS same_as, i.item = "
          "i.item" +
          as_stored(t, "pcf_item") +
          " AS keeps_form, p.rows FROM i JOIN d ON d.ord = i.coupon CROSS JOIN LATERAL "
-         "(SELECT count(*) AS rows FROM sys_cupom_pro AS p WHERE d.open_rows = 1 "
+         "(SELECT count(*) AS rows FROM sys_cupom_pro AS p WHERE d.has_items "
          "AND p.pcf_numero = d.open_key" +
          as_compared(t, "pcf_numero") +
          " AND p.pcf_item = i.item) AS p) "
@@ -109,54 +142,49 @@ std::string look_up_text(const ColumnTypes& t) {
 std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
   std::string names;
   std::string values;
-  std::vector<const char*> arguments;
+  std::vector<Typed> arguments;
   for (std::size_t i = 0; i < columns; ++i) {
     const std::string name = kCupomDoc[i].column;
     names += (i > 0 ? ", " : "") + name;
-    values += (i > 0 ? ", v." : "v.") + name + as_compared(t, name);
-    arguments.push_back(kCupomDoc[i].column);
+    values += (i > 0 ? ", v." : "v.") + name;
+    arguments.push_back(compared(t, name));
   }
   return "INSERT INTO sys_cupom_doc (" + names + ") SELECT " + values + " FROM " +
-         arrays(arguments) + " ORDER BY v.ord";
+         typed_arrays(arguments) + " ORDER BY v.ord";
 }
 
 // An item comes with the key of its coupon's open row when that row was stored before the
 // batch; else its coupon is one the batch inserts, whose key the server finds once for all of
-// its items. Before PostgreSQL 12 a WITH query is always computed once; from 12 on, only when
-// it says so.
+// its items, and none when there is not exactly one open row. Before PostgreSQL 12 a WITH query
+// is always computed once; from 12 on, only when it says so.
 std::string insert_items_text(const ColumnTypes& t, int server_version) {
-  const std::string key_type = as_compared(t, "pcf_numero");
   std::string names = "pcf_numero";
   std::string values = "r.chave";
-  std::vector<const char*> arguments{"numero", "serie", "coupon_key"};
+  std::vector<Typed> arguments{compared(t, "dcf_numero_cupom", "numero"),
+                               compared(t, "dcf_serie_ecf", "serie"),
+                               compared(t, "pcf_numero", "given")};
   for (const Parameter& column : kItemColumns) {
     const std::string name = column.column;
     names += ", " + name;
-    values += ", r." + name + as_compared(t, name);
-    arguments.push_back(column.column);
+    values += ", r." + name;
+    arguments.push_back(compared(t, name));
   }
   const std::string once = server_version >= 120000 ? "MATERIALIZED " : "";
   // A guard that repeats two rules the run has decided already (sync/record_rules.h,
   // item_left_out and item_decision): only under the one open coupon, only an item not there
   // yet. The batch differential tests hold the two to the same rows.
-  return "WITH v AS (SELECT v.*, v.numero" + as_compared(t, "dcf_numero_cupom") +
-         " AS numero_key, v.serie" + as_compared(t, "dcf_serie_ecf") +
-         " AS serie_key, nullif(v.coupon_key, '')" + key_type + " AS given FROM " +
-         arrays(arguments) + "), n AS " + once +
-         "(SELECT g.numero_key, g.serie_key, o.chave FROM (SELECT DISTINCT v.numero_key, "
-         "v.serie_key FROM v WHERE v.given IS NULL) AS g CROSS JOIN LATERAL "
-         "(SELECT min(c.dcf_numero::text)" +
-         key_type +
-         " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero_key "
-         "AND c.dcf_serie_ecf = g.serie_key AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS "
-         "o), "
+  return "WITH v AS (SELECT * FROM " + typed_arrays(arguments) + "), n AS " + once +
+         "(SELECT g.numero, g.serie, o.chave FROM (SELECT DISTINCT v.numero, v.serie FROM v "
+         "WHERE v.given IS NULL) AS g CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" +
+         as_compared(t, "pcf_numero") +
+         " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
+         "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o), "
          "r AS (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM v LEFT JOIN n "
-         "ON v.given IS NULL AND n.numero_key = v.numero_key AND n.serie_key = v.serie_key) "
+         "ON v.given IS NULL AND n.numero = v.numero AND n.serie = v.serie) "
          "INSERT INTO sys_cupom_pro (" +
          names + ") SELECT " + values +
          " FROM r WHERE r.chave IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p "
-         "WHERE p.pcf_numero = r.chave AND p.pcf_item = r.pcf_item" +
-         as_compared(t, "pcf_item") + ") ORDER BY r.ord";
+         "WHERE p.pcf_numero = r.chave AND p.pcf_item = r.pcf_item) ORDER BY r.ord";
 }
 
 // One number comes back. Every value is turned into text, which no plan can leave out: a

@@ -1,5 +1,5 @@
-// The statements of a batched run. Every value of a batch travels in a text array, one element
-// a record, and the server casts each element to the type of the column it meets, so that it
+// The statements of a batched run. Every value of a batch travels in an array, one element a
+// record, whose elements the server reads as the type of the column they meet, so that each
 // compares and stores as a parameter of that column would. The types differ from one back
 // office to the next: they are read from the catalog once per session, and the texts built
 // from them then.
@@ -74,12 +74,12 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
 // that number whose coupon is the one open coupon of that number and series (0 when there is
 // not exactly one).
 // q_insert_coupons, q_insert_cancelled_coupons: the coupon insert's columns, one array each,
-// inserted in array order; each value is cast to its column's type without modifier or domain,
+// inserted in array order; each value is read as its column's type without modifier or domain,
 // so that storing it fits or refuses it, as the one-row insert does.
-// q_insert_items ($1 numbers, $2 series, $3 the dcf_numero of each item's coupon, or '' for a
+// q_insert_items ($1 numbers, $2 series, $3 the dcf_numero of each item's coupon, or NULL for a
 // coupon the same transaction inserted, then the item insert's columns but the key): each item
-// under that key or the key of the one open coupon of its number and series, unless that coupon
-// has an item of that number already.
+// under that key or else the key of the one open coupon of its number and series, unless that
+// coupon has an item of that number already; an item without either key is left out.
 // q_check_coupons, q_check_cancelled_coupons, q_check_items: the arrays of the
 // three inserts, every value made what its column would store, its domain's checks run (the
 // item's number and series what they are compared as), then text, of which only the total

@@ -17,6 +17,11 @@ void TextArray::add(std::string_view text) {
   literal_ += '"';
 }
 
+void TextArray::add_null() {
+  if (literal_.size() > 1) literal_ += ',';
+  literal_ += "NULL";
+}
+
 std::string TextArray::take() {
   literal_ += '}';
   std::string literal;

@@ -12,6 +12,8 @@ class TextArray {
  public:
   // Throws StatementRefused (22021) for a text holding a NUL byte, which no parameter can carry.
   void add(std::string_view text);
+  // An element that is NULL.
+  void add_null();
   // The literal, "{...}"; the object is left empty.
   std::string take();
 

@@ -5,7 +5,7 @@
 #
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
 #                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
-#                     [--windows-build DIR] [--wine-lines N] [PART...]
+#                     [--windows-build DIR] [--wine-lines N] [--console-args "ARG..."] [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
@@ -35,6 +35,8 @@
 #           INSERT ... SELECT, bench/peer/load.sql through psql), on the loopback and over the link
 #           above, inserting and finding: bench/peer/part.sh says more
 #
+# --console-args: options for every console run of every part, e.g. "--batch 5000".
+#
 # --pin: where the server and the programs run. split (the default): the server on the last
 # CPU, the program on the one before, so every statement pays a cross-CPU wake-up, as it pays a
 # network round trip in an office. same: both on the last CPU, so that the time is the CPU work
@@ -56,6 +58,7 @@ link_lines=5000
 link_batches="1 default"
 windows_build=$repo/build-windows
 wine_lines=200000
+extra_console_args=()
 parts=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -68,7 +71,8 @@ while [ $# -gt 0 ]; do
     --link-batches) link_batches=$2; shift 2 ;;
     --windows-build) windows_build=$(cd "$2" && pwd); shift 2 ;;
     --wine-lines) wine_lines=$2; shift 2 ;;
-    -h | --help) sed -n '2,45p' "$0"; exit 0 ;;
+    --console-args) read -r -a extra_console_args <<<"$2"; shift 2 ;;
+    -h | --help) sed -n '2,47p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -185,7 +189,7 @@ console() {
     >"$work/console/TarveloMFD.ini"
   chmod 600 "$work/console/TarveloMFD.ini"
   local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 "${console_args[@]}"
-    "$file")
+    "${extra_console_args[@]}" "$file")
   [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
   before=$(commits "$db")
   start=$(now)
