@@ -103,7 +103,8 @@ Typed compared(const ColumnTypes& types, std::string_view column, std::string na
 }
 
 // Each batch's coupon key once, with what the tables hold for it; each item with the items its
-// coupon's one open row holds under its number. The coupon rows come first (kind 0), then the
+// coupon's one open row holds under its number, read a coupon at a time, and only of a coupon
+// that has items. The coupon rows come first (kind 0), then the
 // item rows (kind 1), each in array order. The coupons' answers are read twice, which makes the
 // server compute them once.
 std::string look_up_text(const ColumnTypes& t) {
@@ -114,26 +115,29 @@ std::string look_up_text(const ColumnTypes& t) {
          "k.numero = k.numero" +
          as_stored(t, "dcf_numero_cupom") + " AND k.serie = k.serie" +
          as_stored(t, "dcf_serie_ecf") +
-         " AS keeps_form, x.all_rows, x.open_rows, x.open_key, "
-         "x.open_rows = 1 AND EXISTS (SELECT 1 FROM sys_cupom_pro AS q WHERE q.pcf_numero = "
-         "x.open_key" +
-         as_compared(t, "pcf_numero") +
-         ") AS has_items, k.numero::text || chr(31) || k.serie::text AS compared "
+         " AS keeps_form, x.all_rows, x.open_rows, x.open_key, y.has_items, "
+         "k.numero::text || chr(31) || k.serie::text AS compared "
          "FROM k CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
          "count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, "
          "min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
          "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = k.numero "
-         "AND c.dcf_serie_ecf = k.serie) AS x), "
+         "AND c.dcf_serie_ecf = k.serie) AS x CROSS JOIN LATERAL (SELECT count(*) > 0 AS "
+         "has_items FROM (SELECT FROM sys_cupom_pro AS q WHERE x.open_rows = 1 "
+         "AND q.pcf_numero = x.open_key" +
+         as_compared(t, "pcf_numero") +
+         " LIMIT 1) AS s) AS y), "
          "i AS (SELECT v.ord, v.coupon, v.item FROM " +
          typed_arrays({{"coupon", "pg_catalog.int8"}, compared(t, "pcf_item", "item")}, 3) +
-         "), j AS (SELECT i.ord, min(i.ord) OVER (PARTITION BY i.item) AS same_as, i.item = "
-         "i.item" +
-         as_stored(t, "pcf_item") +
-         " AS keeps_form, p.rows FROM i JOIN d ON d.ord = i.coupon CROSS JOIN LATERAL "
-         "(SELECT count(*) AS rows FROM sys_cupom_pro AS p WHERE d.has_items "
-         "AND p.pcf_numero = d.open_key" +
+         "), s AS (SELECT d.ord AS coupon, p.item, p.rows FROM d CROSS JOIN LATERAL "
+         "(SELECT p.pcf_item AS item, count(*) AS rows FROM sys_cupom_pro AS p "
+         "WHERE d.has_items AND p.pcf_numero = d.open_key" +
          as_compared(t, "pcf_numero") +
-         " AND p.pcf_item = i.item) AS p) "
+         " GROUP BY p.pcf_item) AS p), j AS (SELECT i.ord, min(i.ord) OVER (PARTITION BY i.item) "
+         "AS same_as, "
+         "i.item = i.item" +
+         as_stored(t, "pcf_item") +
+         " AS keeps_form, coalesce(s.rows, 0) AS rows FROM i LEFT JOIN s ON s.coupon = i.coupon "
+         "AND s.item = i.item) "
          "SELECT 0, d.ord, d.same_as, d.keeps_form, d.all_rows, d.open_rows, d.open_key, "
          "d.compared FROM d UNION ALL SELECT 1, j.ord, j.same_as, j.keeps_form, j.rows, NULL, "
          "NULL, NULL FROM j ORDER BY 1, 2";

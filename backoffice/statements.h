@@ -196,9 +196,11 @@ inline constexpr Statement kSessionSettings{"q_session_settings",
                                             "set_config('tcp_keepalives_count', $4, false)",
                                             std::span(kSessionSettingValues).first(4),
                                             Sending::kUnprepared};
-// PostgreSQL 12 on.
+// PostgreSQL 12 on, where the server compiles a statement it deems costly (JIT) by default:
+// that takes longer than a batch's statements take to run, at hundreds of milliseconds each.
 inline constexpr Statement kSessionSettings12{"q_session_settings_12",
-                                              "SELECT set_config('statement_timeout', $1, false), "
+                                              "SELECT set_config('jit', 'off', false), "
+                                              "set_config('statement_timeout', $1, false), "
                                               "set_config('tcp_keepalives_idle', $2, false), "
                                               "set_config('tcp_keepalives_interval', $3, false), "
                                               "set_config('tcp_keepalives_count', $4, false), "
@@ -208,7 +210,7 @@ inline constexpr Statement kSessionSettings12{"q_session_settings_12",
 // PostgreSQL 14 on.
 inline constexpr Statement kSessionSettings14{
     "q_session_settings_14",
-    "SELECT set_config('statement_timeout', $1, false), "
+    "SELECT set_config('jit', 'off', false), set_config('statement_timeout', $1, false), "
     "set_config('tcp_keepalives_idle', $2, false), "
     "set_config('tcp_keepalives_interval', $3, false), "
     "set_config('tcp_keepalives_count', $4, false), "
