@@ -1,5 +1,8 @@
 #include "sync/batched_run.h"
 
+#include <deque>
+#include <utility>
+
 #include "backoffice/database_error.h"
 #include "sync/batch.h"
 #include "sync/one_at_a_time.h"
@@ -7,33 +10,104 @@
 namespace tarvelo {
 namespace {
 
+// How many batches' look-ups may be on their way at once while the batches before them insert
+// nothing: a run that finds everything waits for a round trip once for so many batches.
+constexpr std::size_t kLookUpsAhead = 8;
+
 // Where a batch's look-ups stand.
 enum class LookUp {
+  kUnsent,
   kSent,     // on their way
   kNone,     // the batch has no record to look up
   kRefused,  // a key was refused before anything was sent
 };
 
-LookUp send_look_up(BackOffice& banco, const Batch& batch) {
-  if (batch.records() == 0) return LookUp::kNone;
-  try {
-    banco.send_look_up(coupon_keys(batch), item_keys(batch));
-    return LookUp::kSent;
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const DatabaseError&) {
-    return LookUp::kRefused;
+struct Ahead {
+  Batch batch;
+  LookUp look_up = LookUp::kUnsent;
+};
+
+// The batches read ahead of the one being done, in file order, and their look-ups: those on
+// their way come first, each sent behind everything the batches before it sent, so that it
+// finds what they stored.
+class BatchesAhead {
+ public:
+  BatchesAhead(BackOffice& banco, BatchReader& reader) : banco_(banco), reader_(reader) {}
+
+  bool empty() const { return ahead_.empty(); }
+  Ahead take() {
+    Ahead next = std::move(ahead_.front());
+    ahead_.pop_front();
+    return next;
   }
-}
+
+  // Sends look-ups, reading batches as needed, until `depth` batches have theirs on the way or
+  // the file ends.
+  void send(std::size_t depth) {
+    for (std::size_t i = 0; i < depth; ++i) {
+      if (i == ahead_.size()) {
+        if (ended_) return;
+        ahead_.emplace_back();
+        if (!reader_.next(ahead_.back().batch)) {
+          ahead_.pop_back();
+          ended_ = true;
+          return;
+        }
+      }
+      Ahead& entry = ahead_[i];
+      if (entry.look_up == LookUp::kUnsent) entry.look_up = send_look_up(entry.batch);
+    }
+  }
+
+  // The look-ups on their way were sent before statements that store rows: their answers are
+  // read and dropped, to be sent again.
+  void drop_sent() {
+    for (Ahead& entry : ahead_) {
+      if (entry.look_up != LookUp::kSent) continue;
+      try {
+        banco_.look_up_answer();
+      } catch (const LinkLost&) {
+        throw;
+      } catch (const DatabaseError&) {
+        // Asked again, it will be refused again, where it shows.
+      }
+      entry.look_up = LookUp::kUnsent;
+    }
+  }
+  // The same after the back office dropped the answers itself.
+  void forget_sent() {
+    for (Ahead& entry : ahead_) {
+      if (entry.look_up == LookUp::kSent) entry.look_up = LookUp::kUnsent;
+    }
+  }
+
+ private:
+  LookUp send_look_up(const Batch& batch) {
+    if (batch.records() == 0) return LookUp::kNone;
+    try {
+      banco_.send_look_up(coupon_keys(batch), item_keys(batch));
+      return LookUp::kSent;
+    } catch (const LinkLost&) {
+      throw;
+    } catch (const DatabaseError&) {
+      return LookUp::kRefused;
+    }
+  }
+
+  BackOffice& banco_;
+  BatchReader& reader_;
+  std::deque<Ahead> ahead_;
+  bool ended_ = false;
+};
 
 // A batch's plan from its look-ups' answer; not exact when they were refused.
-BatchPlan plan_of(BackOffice& banco, const Batch& batch, LookUp look_up, BatchFound& found) {
+BatchPlan plan_of(BackOffice& banco, const Ahead& entry, BatchFound& found) {
   BatchPlan plan;
   plan.exact = false;
-  if (look_up == LookUp::kRefused) return plan;
+  if (entry.look_up == LookUp::kRefused) return plan;
   try {
-    if (look_up == LookUp::kSent) found = banco.look_up_answer();
-    return replay(batch, found);
+    if (entry.look_up == LookUp::kSent) found = banco.look_up_answer();
+    return replay(entry.batch, found);
   } catch (const LinkLost&) {
     throw;
   } catch (const DatabaseError&) {
@@ -70,38 +144,33 @@ bool stored(BackOffice& banco) {
 void run_batched(LinePass& pass, LineReader& reader, std::size_t size) {
   BackOffice& banco = pass.banco();
   BatchReader batches(reader, size);
-  Batch batch;
-  Batch next;
-  bool more = batches.next(batch);
-  LookUp look_up = more ? send_look_up(banco, batch) : LookUp::kNone;
-  while (more) {
+  BatchesAhead ahead(banco, batches);
+  ahead.send(1);
+  while (!ahead.empty()) {
+    const Ahead entry = ahead.take();
     BatchFound found;
-    const BatchPlan plan = plan_of(banco, batch, look_up, found);
+    const BatchPlan plan = plan_of(banco, entry, found);
     const bool inserting = !plan.coupons.empty() || !plan.items.empty();
     bool whole = plan.exact && (!inserting || send_insert(pass, plan));
-    // The next batch is read and its look-ups sent behind the insert, so that the server has
-    // them while this batch's answer is on its way and its lines are shown; it finds the rows
-    // the insert stored.
-    LookUp next_look_up = LookUp::kNone;
-    bool next_sent = false;
-    if (whole) {
-      more = batches.next(next);
-      if (more) next_look_up = send_look_up(banco, next);
-      next_sent = more;
-      if (inserting) whole = stored(banco);
+    if (whole && inserting) {
+      // The next batch's look-ups go behind the insert, so that they find what it stored, and
+      // the server has them while the insert's answer is on its way and its lines are shown.
+      ahead.drop_sent();
+      ahead.send(1);
+      whole = stored(banco);
+    } else if (whole) {
+      ahead.send(kLookUpsAhead);
     }
     if (whole) {
-      pass.show_stored(batch, plan.decisions);
-    } else {
-      // Refused, or not to be decided exactly: one statement at a time shows where and why. A
-      // look-up sent behind would not see the rows it stores: it is sent again.
-      banco.drop_answers();
-      run_one_at_a_time(pass, batch);
-      if (!next_sent) more = batches.next(next);
-      next_look_up = more ? send_look_up(banco, next) : LookUp::kNone;
+      pass.show_stored(entry.batch, plan.decisions);
+      continue;
     }
-    std::swap(batch, next);
-    look_up = next_look_up;
+    // Refused, or not to be decided exactly: one statement at a time shows where and why. The
+    // look-ups sent ahead would not see the rows it stores: they are sent again.
+    banco.drop_answers();
+    ahead.forget_sent();
+    run_one_at_a_time(pass, entry.batch);
+    ahead.send(1);
   }
   batches.rethrow_failure();
 }
