@@ -1,5 +1,6 @@
 #include "sync/batched_run.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -10,9 +11,14 @@
 namespace tarvelo {
 namespace {
 
-// How many batches' look-ups may be on their way at once while the batches before them insert
-// nothing: a run that finds everything waits for a round trip once for so many batches.
-constexpr std::size_t kLookUpsAhead = 8;
+// How many records' look-ups may be on their way at once while the batches before them insert
+// nothing, in whole batches, at least one, at most eight: a run that finds everything waits for
+// a round trip once for so many records, and holds no more of them.
+constexpr std::size_t kRecordsAhead = 32768;
+
+std::size_t batches_ahead(std::size_t size) {
+  return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
+}
 
 // Where a batch's look-ups stand.
 enum class LookUp {
@@ -159,7 +165,7 @@ void run_batched(LinePass& pass, LineReader& reader, std::size_t size) {
       ahead.send(1);
       whole = stored(banco);
     } else if (whole) {
-      ahead.send(kLookUpsAhead);
+      ahead.send(batches_ahead(size));
     }
     if (whole) {
       pass.show_stored(entry.batch, plan.decisions);

@@ -34,7 +34,7 @@ struct SyncRequest {
   std::string codepage = ansi_codepage();
   // Records (coupons and items) looked up and inserted together; 1: one statement at a time.
   std::int64_t batch = kDefaultBatch;
-  static constexpr std::int64_t kDefaultBatch = 1000;
+  static constexpr std::int64_t kDefaultBatch = 10000;
   static constexpr std::int64_t kMaxBatch = 10000;
   // Nothing written: the run shows what it would do against the tables as they are, a batch of
   // the size above at a time.

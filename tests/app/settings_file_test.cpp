@@ -106,7 +106,7 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
        }(),
        {}},
       {"batch size 0", "[mfd]\nbatch=0\n", 0600, with(""),
-       value(Kind::kNotBatchSize, "batch", "0", "1000", 1, 10000)},
+       value(Kind::kNotBatchSize, "batch", "0", "10000", 1, 10000)},
       {"statement time-out",
        "[postgres]\nstatement_timeout=1500\n",
        0600,
@@ -136,7 +136,7 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
       {"a password in Windows-1252", "[postgres]\r\npassword=a\xe7\xe3o\r\n", 0600,
        with("a\xe7\xe3o"), SettingsWarning{.kind = Kind::kNotUtf8, .file = {}, .line = 2}},
       {"batch size too large", "[mfd]\nbatch=10001\n", 0600, with(""),
-       value(Kind::kNotBatchSize, "batch", "10001", "1000", 1, 10000)},
+       value(Kind::kNotBatchSize, "batch", "10001", "10000", 1, 10000)},
   };
   for (const Case& c : cases) {
     const TempDir dir;

@@ -130,6 +130,9 @@ void PrintTo(const Cut& cut, std::ostream* out) { *out << cut.name; }
 
 class BatchCutLink : public ::testing::TestWithParam<Cut> {};
 
+// Batches well inside the file, so that the link goes between two of them.
+constexpr std::int64_t kCutBatch = 1000;
+
 TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   const Cut cut = GetParam();
   const std::string bytes = scrambled(21, 3000);
@@ -145,7 +148,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   BackOffice banco(settings);
   ASSERT_TRUE(banco.conecta("127.0.0.1", db.server().password));
   Shown shown;
-  run(banco, bytes, SyncRequest::kDefaultBatch, &shown, [&](std::int64_t lines) {
+  run(banco, bytes, kCutBatch, &shown, [&](std::int64_t lines) {
     if (lines == 10) proxy.cut_at(cut.statement, cut.where);
   });
   EXPECT_TRUE(proxy.cut_done());
@@ -160,7 +163,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
             std::vector<std::string>{"cod. produto: " + last_product_code(shown.log)});
   EXPECT_FALSE(banco.connected());
 
-  EXPECT_EQ(run(banco, bytes, SyncRequest::kDefaultBatch, nullptr), SyncOutcome::kConcluded);
+  EXPECT_EQ(run(banco, bytes, kCutBatch, nullptr), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), stored_rows(reference_db));
 }

@@ -39,12 +39,15 @@ struct ConsoleRun {
 // A copy of tarvelo-sync with a settings file that reaches one database, MFD.txt beside it.
 class ConsoleFolder {
  public:
-  ConsoleFolder(const std::string& database, int port) {
+  // `batch`: the settings' batch size; 0 leaves the default.
+  ConsoleFolder(const std::string& database, int port, int batch = 0) {
     const auto program = folder_.path() / "tarvelo-sync";
     std::filesystem::copy_file(TARVELO_SYNC_PATH, program);
-    std::ofstream(folder_.path() / "TarveloMFD.ini")
-        << "[postgres]\nserver=127.0.0.1\nport=" << port << "\ndatabase=" << database
+    std::ofstream ini(folder_.path() / "TarveloMFD.ini");
+    ini << "[postgres]\nserver=127.0.0.1\nport=" << port << "\ndatabase=" << database
         << "\nuser=postgres\n";
+    if (batch > 0) ini << "[mfd]\nbatch=" << batch << "\n";
+    ini.close();
     std::filesystem::permissions(
         folder_.path() / "TarveloMFD.ini",
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -289,7 +292,8 @@ TEST(ConsoleFault, ServerKilledMidRun) {
   PrivateServer server;
   server.set_password(std::string(kSecret));
   TestDatabase db(server.address());
-  ConsoleFolder folder(db.name(), server.address().port);
+  // Batches well inside the file, so that the server goes while the run is under way.
+  ConsoleFolder folder(db.name(), server.address().port, 1000);
   std::ofstream(folder.input(), std::ios::binary) << generated_mfd(21, 6000);
   bool killed = false;
   const ConsoleRun run = folder.run(std::string(kSecret), false, [&](const std::string& out) {
@@ -384,7 +388,8 @@ TEST(ConsoleFault, InterruptedBySignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
     TestDatabase db;
-    const ConsoleFolder folder(db.name(), db.server().port);
+    // Batches well inside the file, so that the signal comes while the run is under way.
+    const ConsoleFolder folder(db.name(), db.server().port, 1000);
     std::ofstream(folder.input(), std::ios::binary) << bytes;
     const pid_t child = folder.start(db.server().password);
     bool sent = false;

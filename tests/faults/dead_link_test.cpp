@@ -57,7 +57,8 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
   BackOffice banco(settings);
   ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  // Batches well inside the file, so that a batch after the cut meets the dead link.
+  SyncRequest request{.empresa = "1", .batch = 1000};
   request.input_file = folder.write("MFD.txt", bytes);
 
   std::unique_ptr<DroppedPort> cut;

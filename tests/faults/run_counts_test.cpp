@@ -285,8 +285,10 @@ TEST(DryRunFileTest, ShowsAndHandsOnTheBytesItRead) {
   };
   std::string read;
   RunCounts counts;
+  // Batches well inside the file, so that its last line is read after the change.
   const SyncRequest request{.empresa = "1",
                             .input_file = file,
+                            .batch = 1000,
                             .dry_run = true,
                             .counts = &counts,
                             .bytes_read = [&read](std::string_view part) { read += part; }};

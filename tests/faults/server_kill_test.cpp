@@ -75,7 +75,8 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
-  request.batch = kill.from_other_thread ? 1 : SyncRequest::kDefaultBatch;
+  // Batches well inside the file, so that the kill lands while the run is under way.
+  request.batch = kill.from_other_thread ? 1 : 1000;
 
   // Two runs killed, each at a random line early enough that it cannot end before an
   // asynchronous kill has landed, the server restarted after each.

@@ -6,9 +6,10 @@
 namespace tarvelo::testing {
 
 WindowFixture::WindowFixture(Dialogs& dialogs, ServerAddress server,
-                             std::vector<std::string> warnings)
+                             std::vector<std::string> warnings, std::int64_t batch)
     : database_(std::move(server)) {
   Settings settings;
+  settings.batch = batch;
   settings.server = database_.server().host;
   settings.password = database_.server().password;
   settings.connection = database_.settings();

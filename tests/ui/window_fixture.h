@@ -4,11 +4,13 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sync/sincroniza.h"
 #include "tests/support/test_server.h"
 #include "ui/UPrincipal.h"
 #include "ui/dialogs.h"
@@ -18,9 +20,10 @@ namespace tarvelo::testing {
 class WindowFixture {
  public:
   // The window starts with the test server's address and password in its boxes, and with
-  // `warnings` as the settings file's.
+  // `warnings` as the settings file's; `batch` is the settings' batch size.
   explicit WindowFixture(Dialogs& dialogs, ServerAddress server = shared_server(),
-                         std::vector<std::string> warnings = {});
+                         std::vector<std::string> warnings = {},
+                         std::int64_t batch = SyncRequest::kDefaultBatch);
 
   TForm1& form() { return *form_; }
   TestDatabase& database() { return database_; }

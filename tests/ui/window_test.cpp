@@ -406,7 +406,7 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   PrivateServer server;
   RecordingDialogs dialogs;
   record_dialogs(dialogs);
-  WindowFixture window(dialogs, server.address());
+  WindowFixture window(dialogs, server.address(), {}, 1000);
   // A dozen batches: the bar reaches the widget at the window's next hand-over, which may come
   // only after a few batches, and the server must still go down well before the file's end.
   constexpr int kCoupons = 6000;
