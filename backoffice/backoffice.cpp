@@ -71,9 +71,10 @@ class BackOffice::Impl {
  public:
   // What a send is, for its answer.
   struct Sent {
-    enum class Kind { kLookUp, kInsert } kind;
+    enum class Kind { kLookUp, kInsert } kind = Kind::kLookUp;
     LookUpSent look_up{};
-    bool items = false;  // an insert's last statement is the items'
+    bool items = false;    // an insert's last statement is the items'
+    bool nothing = false;  // no statement: nothing went to the server
   };
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
@@ -221,7 +222,8 @@ class BackOffice::Impl {
   // Queues `calls` behind those sent before, to be answered by receive() in the same order.
   void send(std::span<const Connection::Call> calls, Sent sent) {
     open();
-    connection_->send_all(calls);
+    sent.nothing = calls.empty();
+    if (!sent.nothing) connection_->send_all(calls);
     sent_.push_back(std::move(sent));
   }
   // The answers of the oldest send, which must be of `kind`.
@@ -231,9 +233,9 @@ class BackOffice::Impl {
     }
     sent = std::move(sent_.front());
     sent_.pop_front();
+    if (sent.nothing) return {};
     return connection_->receive_all();
   }
-  std::size_t pending() const { return sent_.size(); }
   void drop_answers() {
     if (is_open()) connection_->drop_pending();
     sent_.clear();
@@ -436,8 +438,6 @@ long BackOffice::insert_answer() {
   const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kInsert, sent);
   return sent.items ? results.back().affected() : 0;
 }
-
-std::size_t BackOffice::pending() const { return impl_->pending(); }
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }
 

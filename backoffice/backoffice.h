@@ -133,8 +133,6 @@ class BackOffice {
                    const std::string& usuario, std::span<const ItemCupom* const> items,
                    std::span<const std::string_view> chaves = {});
   long insert_answer();
-  // How many sends have answers not yet read.
-  std::size_t pending() const;
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();
 

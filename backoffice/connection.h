@@ -73,8 +73,6 @@ class Connection {
   // execute_all first read and drop the answers that nobody received.
   void send_all(std::span<const Call> calls);
   std::vector<Result> receive_all();
-  // How many sends have answers not yet received.
-  std::size_t pending() const { return pending_.size(); }
   // Reads and drops the answers of every send not yet received; a refused one is no failure.
   void drop_pending();
 
