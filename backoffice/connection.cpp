@@ -107,15 +107,11 @@ void Connection::set_up_session(const ConnectionSettings& settings) {
                                : version >= 120000 ? kSessionSettings12
                                                    : kSessionSettings;
   const LinkWatch& link = settings.link;
-  const std::array values{std::to_string(settings.statement_timeout.count()),
-                          std::to_string(link.keepalives_idle_s),
-                          std::to_string(link.keepalives_interval_s),
-                          std::to_string(link.keepalives_count),
-                          std::to_string(link.tcp_user_timeout_ms),
-                          std::to_string(link.client_check_interval_ms)};
-  execute(statement, std::span(values).first(statement.parameters.size()));
-  // Logged in and set up: from here on only a dead link ends a wait.
-  answer_timeout_.reset();
+  set_up_ = SetUp{
+      &statement,
+      {std::to_string(settings.statement_timeout.count()), std::to_string(link.keepalives_idle_s),
+       std::to_string(link.keepalives_interval_s), std::to_string(link.keepalives_count),
+       std::to_string(link.tcp_user_timeout_ms), std::to_string(link.client_check_interval_ms)}};
 }
 
 Connection::~Connection() = default;
@@ -171,18 +167,38 @@ void Connection::log_in() {
   if (PQsetnonblocking(conn, 1) != 0) settle(Stage::kLogIn, Result{});  // throws
 }
 
+Connection::Call Connection::settings_call() const {
+  const Statement& statement = *set_up_->statement;
+  return {statement, std::span(set_up_->values).first(statement.parameters.size())};
+}
+
+void Connection::send_settings() {
+  if (!set_up_) return;
+  const Call call = settings_call();
+  try {
+    execute_unprepared(call.statement, call.values);
+  } catch (...) {
+    // A session without them is not the one asked for.
+    conn_.reset();
+    throw;
+  }
+  set_up_.reset();
+  // Logged in and set up: from here on only a dead link ends a wait.
+  answer_timeout_.reset();
+}
+
 Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
   const int count = static_cast<int>(statement.parameters.size());
   assert(values.size() == statement.parameters.size());
   assert(values.size() <= kMaxParameters);
+  if (set_up_) {
+    // The session's settings go ahead of it, in the same round trip.
+    const std::array calls{Call{statement, values}};
+    return std::move(execute_all(calls).front());
+  }
+  if (statement.sending == Sending::kUnprepared) return execute_unprepared(statement, values);
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
-  if (statement.sending == Sending::kUnprepared) {
-    return exchange([&](pg_conn* conn) {
-      return PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
-                               0);
-    });
-  }
   // As a view the name is measured once, not at every comparison of the look-up.
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // Prepared and run in one round trip.
@@ -191,6 +207,17 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
   }
   return exchange([&](pg_conn* conn) {
     return PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0);
+  });
+}
+
+Result Connection::execute_unprepared(const Statement& statement,
+                                      std::span<const std::string> values) {
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
+  const int count = static_cast<int>(values.size());
+  return exchange([&](pg_conn* conn) {
+    return PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
+                             0);
   });
 }
 
@@ -238,12 +265,23 @@ std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
   // An empty name in `preparing` stands for a statement run, any other for its preparation.
   std::vector<std::string_view> preparing;
   Result failure;
+  bool settings_refused = false;
+  const bool setting_up = set_up_.has_value();
   std::vector<Result> results;
   try {
     if (PQenterPipelineMode(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
+    std::vector<std::string_view> settings_run;
+    if (setting_up) send_call(settings_call(), settings_run);
     for (const Call& call : calls) send_call(call, preparing);
+    // One synchronisation point, so that it all goes in one write.
     if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
     flush();
+    if (setting_up) {
+      failure = settings_answer();
+      settings_refused = static_cast<bool>(failure);
+      // Logged in and answered: from here on only a dead link ends a wait.
+      answer_timeout_.reset();
+    }
     results = pipeline_answers(preparing, failure);
   } catch (const LinkLost&) {
     conn_.reset();
@@ -258,7 +296,19 @@ std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
     throw;
   }
   PQexitPipelineMode(conn_.get());
+  if (settings_refused) {
+    // A session without them is not the one asked for.
+    try {
+      settle(Stage::kAnswer, std::move(failure));  // throws
+    } catch (...) {
+      conn_.reset();
+      throw;
+    }
+  }
+  // The settings stand once the calls' transaction committed; undone with it, they go again with
+  // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
+  set_up_.reset();
   // Done, even if interrupted after all: the caller's own look at the interruption stops it.
   cancelled_until_.reset();
   return results;
@@ -269,8 +319,17 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
   const int count = static_cast<int>(statement.parameters.size());
   assert(call.values.size() == statement.parameters.size());
   assert(call.values.size() <= kMaxParameters);
-  assert(statement.sending == Sending::kPrepared);
   pg_conn* conn = conn_.get();
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
+  if (statement.sending == Sending::kUnprepared) {
+    if (PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
+                          0) == 0) {
+      settle(Stage::kSend, Result{});  // throws
+    }
+    preparing.emplace_back();
+    return;
+  }
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // No parameter types: each takes the type of what it is compared with or stored in.
     if (PQsendPrepare(conn, statement.name, statement.text, count, nullptr) == 0) {
@@ -279,12 +338,29 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
     prepared_.emplace(name);
     preparing.push_back(*prepared_.find(name));
   }
-  std::array<const char*, kMaxParameters> texts{};
-  for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
   if (PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0) == 0) {
     settle(Stage::kSend, Result{});  // throws
   }
   preparing.emplace_back();
+}
+
+Result Connection::settings_answer() {
+  Result first;
+  {
+    statements_follow_settings_ = true;
+    // Cleared however the wait ends.
+    struct Following {
+      bool& flag;
+      ~Following() { flag = false; }
+    } following{statements_follow_settings_};
+    first = next_result();
+  }
+  if (!first) settle(Stage::kAnswer, Result{});  // the link failed: throws
+  while (next_result()) {
+  }
+  const auto status = PQresultStatus(first.get());
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result{};
+  return first;
 }
 
 // Reads every command's results up to the synchronisation point, so that the session is ready
@@ -331,7 +407,7 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     case Waited::kTimedOut:
       time_out(stage);
     case Waited::kInterrupted:
-      if (stage == Stage::kAnswer && !answer_timeout_) {
+      if (stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
         // says whether it was, lest the caller hear of nothing done where rows are stored.
         cancel_statement();
