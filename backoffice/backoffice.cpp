@@ -1,6 +1,7 @@
 #include "backoffice/backoffice.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "backoffice/connection.h"
 #include "backoffice/database_error.h"
 #include "backoffice/number.h"
+#include "backoffice/series_lock.h"
 #include "backoffice/server_address.h"
 #include "backoffice/statements.h"
 #include "backoffice/text_array.h"
@@ -99,11 +101,15 @@ class BackOffice::Impl {
     sent_.clear();
   }
 
+  // The session's settings are left to go with its first statement.
   void open() {
     if (is_open()) return;
     close();
     connection_ = Connection::open(server_, ipv4_addresses(server_), settings_, password_);
   }
+
+  // REQUIRES: open.
+  void send_settings() { connection_->send_settings(); }
 
   // A value of a batch, bound as run() binds it. REQUIRES: open.
   std::string bound(const Parameter& parameter, std::string_view text) {
@@ -310,6 +316,12 @@ BackOffice::BackOffice(ConnectionSettings settings)
 BackOffice::~BackOffice() = default;
 
 bool BackOffice::conecta(const std::string& server, const std::string& password) {
+  log_in(server, password);
+  impl_->send_settings();
+  return connected();
+}
+
+bool BackOffice::log_in(const std::string& server, const std::string& password) {
   impl_->set_server(server);
   impl_->set_password(password);
   impl_->open();
@@ -449,6 +461,56 @@ void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::s
   if (!calls.empty()) impl_->run_all(calls);
 }
 
+namespace {
+
+// The values of kTryRunLocks for a run of these series.
+std::array<std::string, std::size(kRunLocksParameters)> run_lock_values(
+    const std::set<std::string>& series) {
+  TextArray keys;
+  for (const std::int32_t key : series_lock_keys(series)) keys.add(std::to_string(key));
+  return {std::to_string(kRunLockKey), std::to_string(kSeriesLockClass), keys.take()};
+}
+
+}  // namespace
+
+bool BackOffice::try_run_locks(const std::set<std::string>& series) {
+  auto values = run_lock_values(series);
+  bool taken = false;
+  try {
+    taken = impl_->run(kTryRunLocks, values).text(0, 0) == "t";
+  } catch (...) {
+    release_run_locks();  // a try cut short may have taken some
+    throw;
+  }
+  if (!taken) release_run_locks();
+  return taken;
+}
+
+bool BackOffice::first_contact(const std::set<std::string>& series) {
+  const auto values = run_lock_values(series);
+  // One implicit transaction: when the first fails, the try is not made.
+  const std::array calls{Connection::Call{kUltCupomServ, {}},
+                         Connection::Call{kTryRunLocks, values}};
+  bool taken = false;
+  try {
+    taken = impl_->run_all(calls)[1].text(0, 0) == "t";
+  } catch (...) {
+    release_run_locks();
+    throw;
+  }
+  if (!taken) release_run_locks();
+  return taken;
+}
+
+void BackOffice::release_run_locks() noexcept {
+  if (!impl_->is_open()) return;  // the session went, and the locks with it
+  try {
+    impl_->run(kReleaseRunLocks);
+  } catch (...) {
+    impl_->close();
+  }
+}
+
 bool BackOffice::try_run_lock() {
   std::array values{std::to_string(kRunLockKey)};
   return impl_->run(kTryRunLock, values).text(0, 0) == "t";
@@ -463,6 +525,8 @@ void BackOffice::release_run_lock() noexcept {
     impl_->close();
   }
 }
+
+void BackOffice::end_session() noexcept { impl_->close(); }
 
 DatabasePlace BackOffice::where() const { return impl_->where(); }
 

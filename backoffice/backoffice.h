@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ class BackOffice {
   // Returns whether the connection is open; a failed attempt throws instead. An empty server is
   // the local machine.
   bool conecta(const std::string& server, const std::string& password);
+  // As conecta, but a session it opens sends its settings with its first statement, in the
+  // same round trip, rather than at once on their own: for a caller whose first statement
+  // follows. A server that lets the log-in through and then says nothing fails that statement.
+  bool log_in(const std::string& server, const std::string& password);
   // Whether a session is open now; asks nothing of the server.
   bool connected() const;
 
@@ -145,11 +150,30 @@ class BackOffice {
   void check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                    const std::string& usuario, std::span<const ItemCupom* const> items);
 
-  // The run lock (kRunLockKey): one try, true once this session holds it. Opens a closed
-  // connection first, like every statement.
+  // The run's locks for the series of its file (see kTryRunLocks and series_lock.h): one try of
+  // them all, never waiting, true once this session holds every one. When it returns false or
+  // throws, the session holds none of them. Opens a closed connection first, like every
+  // statement.
+  bool try_run_locks(const std::set<std::string>& series);
+  // The run's first contact: consulta_ult_cupom_serv and a try_run_locks, in one round trip.
+  // Throws what consulta_ult_cupom_serv throws, having taken nothing; otherwise returns and
+  // holds as try_run_locks.
+  bool first_contact(const std::set<std::string>& series);
+  // Gives back every lock that try_run_locks took; when that cannot be done the session is
+  // closed, which frees them too.
+  void release_run_locks() noexcept;
+
+  // The lock as older copies of the program take it: kRunLockKey alone, exclusively. One try,
+  // true once this session holds it; while it does, no run of this copy or an older one gets
+  // its locks.
   bool try_run_lock();
-  // Gives the lock back; when that cannot be done the session is closed, which frees it too.
+  // Gives that lock back; when that cannot be done the session is closed, which frees it too.
   void release_run_lock() noexcept;
+
+  // Ends the session, which frees its locks without a round trip; the next statement operation
+  // opens a new one. For a caller that sends nothing more.
+  void end_session() noexcept;
+
   // The server, port and database in force, for messages.
   DatabasePlace where() const;
 

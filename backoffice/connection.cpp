@@ -107,15 +107,11 @@ void Connection::set_up_session(const ConnectionSettings& settings) {
                                : version >= 120000 ? kSessionSettings12
                                                    : kSessionSettings;
   const LinkWatch& link = settings.link;
-  const std::array values{std::to_string(settings.statement_timeout.count()),
-                          std::to_string(link.keepalives_idle_s),
-                          std::to_string(link.keepalives_interval_s),
-                          std::to_string(link.keepalives_count),
-                          std::to_string(link.tcp_user_timeout_ms),
-                          std::to_string(link.client_check_interval_ms)};
-  execute(statement, std::span(values).first(statement.parameters.size()));
-  // Logged in and set up: from here on only a dead link ends a wait.
-  answer_timeout_.reset();
+  set_up_ = SetUp{
+      &statement,
+      {std::to_string(settings.statement_timeout.count()), std::to_string(link.keepalives_idle_s),
+       std::to_string(link.keepalives_interval_s), std::to_string(link.keepalives_count),
+       std::to_string(link.tcp_user_timeout_ms), std::to_string(link.client_check_interval_ms)}};
 }
 
 Connection::~Connection() = default;
@@ -171,19 +167,39 @@ void Connection::log_in() {
   if (PQsetnonblocking(conn, 1) != 0) settle(Stage::kLogIn, Result{});  // throws
 }
 
+Connection::Call Connection::settings_call() const {
+  const Statement& statement = *set_up_->statement;
+  return {statement, std::span(set_up_->values).first(statement.parameters.size())};
+}
+
+void Connection::send_settings() {
+  if (!set_up_) return;
+  const Call call = settings_call();
+  try {
+    execute_unprepared(call.statement, call.values);
+  } catch (...) {
+    // A session without them is not the one asked for.
+    conn_.reset();
+    throw;
+  }
+  set_up_.reset();
+  // Logged in and set up: from here on only a dead link ends a wait.
+  answer_timeout_.reset();
+}
+
 Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
   const int count = static_cast<int>(statement.parameters.size());
   assert(values.size() == statement.parameters.size());
   assert(values.size() <= kMaxParameters);
   drop_pending();
+  if (set_up_) {
+    // The session's settings go ahead of it, in the same round trip.
+    const std::array calls{Call{statement, values}};
+    return std::move(execute_all(calls).front());
+  }
+  if (statement.sending == Sending::kUnprepared) return execute_unprepared(statement, values);
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
-  if (statement.sending == Sending::kUnprepared) {
-    return exchange([&](pg_conn* conn) {
-      return PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
-                               0);
-    });
-  }
   // As a view the name is measured once, not at every comparison of the look-up.
   if (const std::string_view name = statement.name; !prepared_.contains(name)) {
     // Prepared and run in one round trip.
@@ -192,6 +208,17 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
   }
   return exchange([&](pg_conn* conn) {
     return PQsendQueryPrepared(conn, statement.name, count, texts.data(), nullptr, nullptr, 0);
+  });
+}
+
+Result Connection::execute_unprepared(const Statement& statement,
+                                      std::span<const std::string> values) {
+  std::array<const char*, kMaxParameters> texts{};
+  for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
+  const int count = static_cast<int>(values.size());
+  return exchange([&](pg_conn* conn) {
+    return PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
+                             0);
   });
 }
 
@@ -258,27 +285,56 @@ void Connection::in_pipeline(Step step) {
 }
 
 void Connection::send_all(std::span<const Call> calls) {
-  // An empty name in `preparing` stands for a statement run, any other for its preparation.
-  std::vector<std::string_view> preparing;
+  Sent sent;
   in_pipeline([&] {
     if (pending_.empty() && PQenterPipelineMode(conn_.get()) == 0) {
       settle(Stage::kSend, Result{});  // throws
     }
-    for (const Call& call : calls) send_call(call, preparing);
+    // The session's settings ride ahead of the calls, in their transaction, unless they are on
+    // their way already.
+    sent.settings =
+        set_up_.has_value() && std::none_of(pending_.begin(), pending_.end(),
+                                            [](const Sent& before) { return before.settings; });
+    std::vector<std::string_view> settings_run;
+    if (sent.settings) send_call(settings_call(), settings_run);
+    for (const Call& call : calls) send_call(call, sent.preparing);
+    // One synchronisation point, so that it all goes in one write.
     if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
     flush();
   });
-  pending_.push_back(std::move(preparing));
+  pending_.push_back(std::move(sent));
 }
 
 std::vector<Result> Connection::receive_all() {
   assert(!pending_.empty());
-  Result failure;
-  std::vector<Result> results;
-  in_pipeline([&] { results = pipeline_answers(pending_.front(), failure); });
+  const Sent sent = std::move(pending_.front());
   pending_.pop_front();
+  Result failure;
+  bool settings_refused = false;
+  std::vector<Result> results;
+  in_pipeline([&] {
+    if (sent.settings) {
+      failure = settings_answer();
+      settings_refused = static_cast<bool>(failure);
+      // Logged in and answered: from here on only a dead link ends a wait.
+      answer_timeout_.reset();
+    }
+    results = pipeline_answers(sent.preparing, failure);
+  });
   if (pending_.empty()) PQexitPipelineMode(conn_.get());
+  if (settings_refused) {
+    // A session without them is not the one asked for.
+    try {
+      settle(Stage::kAnswer, std::move(failure));  // throws
+    } catch (...) {
+      conn_.reset();
+      throw;
+    }
+  }
+  // The settings stand once the calls' transaction committed; undone with it, they go again with
+  // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
+  if (sent.settings) set_up_.reset();
   // Done, even if interrupted after all: the caller's own look at the interruption stops it.
   cancelled_until_.reset();
   return results;
@@ -326,6 +382,25 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
   preparing.emplace_back();
 }
 
+Result Connection::settings_answer() {
+  Result first;
+  {
+    statements_follow_settings_ = true;
+    // Cleared however the wait ends.
+    struct Following {
+      bool& flag;
+      ~Following() { flag = false; }
+    } following{statements_follow_settings_};
+    first = next_result();
+  }
+  if (!first) settle(Stage::kAnswer, Result{});  // the link failed: throws
+  while (next_result()) {
+  }
+  const auto status = PQresultStatus(first.get());
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result{};
+  return first;
+}
+
 // Reads every command's results up to the synchronisation point, so that the session is ready
 // for the next statement even after a failure; the first failure goes to `failure`.
 std::vector<Result> Connection::pipeline_answers(const std::vector<std::string_view>& preparing,
@@ -370,7 +445,7 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     case Waited::kTimedOut:
       time_out(stage);
     case Waited::kInterrupted:
-      if (stage == Stage::kAnswer && !answer_timeout_) {
+      if (stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
         // says whether it was, lest the caller hear of nothing done where rows are stored.
         cancel_statement();

@@ -1,13 +1,18 @@
 // One open session with the back-office server, owned from the log-in until the object goes or
-// the link breaks. Every wait for the server while logging in is bounded by the answer time-out
-// of the settings, the TCP connect only by the system's own; during a statement only a dead
-// link or the server's own statement time-out ends a wait (see LinkWatch), or an interruption.
+// the link breaks. The session's settings that the server keeps (its statement time-out and
+// link watch) are sent on their own when asked (send_settings), otherwise ahead of the first
+// statement in its round trip; when that statement fails, which undoes them, they go again with
+// the next. Every wait for the server while logging in or for the settings' answer is
+// bounded by the answer time-out of the settings, the TCP connect only by the system's own;
+// during a statement only a dead link or the server's own statement time-out ends a wait (see
+// LinkWatch), or an interruption.
 // While any wait goes on, ConnectionSettings::while_waiting is called every few tens of
 // milliseconds.
 //
 // Failures come as database_error.h says: a statement the server refused as StatementRefused,
 // the session staying open; a broken link, an answer not in time or a pipeline cut short as
-// LinkLost, the session closed; a log-in that fails as DatabaseError. An interruption
+// LinkLost, the session closed; a log-in that fails as DatabaseError, and settings the server
+// refused as StatementRefused, the session closed. An interruption
 // (ConnectionSettings::interrupt readable) while sending or logging in cancels what is under way,
 // closes the session and throws Interrupted. One while awaiting a statement's answer cancels the
 // statement and reads on, no longer watching the interruption, for at most one answer time-out:
@@ -16,6 +21,7 @@
 // no answer in that time, the session is closed and Interrupted thrown.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -52,6 +58,10 @@ class Connection {
   // False once the link has broken or an answer did not come in time; then it stays closed.
   bool is_open() const;
 
+  // Sends the session's settings on their own, unless they have gone already. Throws as
+  // execute does, and closes the session when the server refuses them.
+  void send_settings();
+
   // Runs `statement` with `values` as its text parameters, preparing it first when it is one
   // to prepare and this session has not yet. Throws as the header comment says.
   // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters.
@@ -64,6 +74,7 @@ class Connection {
   // Runs every call in one round trip (libpq's pipeline mode, one synchronisation point), so
   // that the server runs them as one implicit transaction: when one fails, none has an effect,
   // and the failure is thrown as execute throws it. Returns the calls' results in order.
+  // REQUIRES: calls is not empty.
   std::vector<Result> execute_all(std::span<const Call> calls);
 
   // execute_all in halves, so that the next calls can be on their way while the answers of
@@ -91,21 +102,28 @@ class Connection {
   Connection(const std::string& server, const std::string& address,
              const ConnectionSettings& settings, const std::string& password);
   void log_in();
-  // The session's settings that the server keeps: its statement time-out and link watch.
+  // The statement of the session's settings that the server keeps, for the server's version,
+  // to be sent with the first statement.
   void set_up_session(const ConnectionSettings& settings);
   // Asks the server, on a connection of its own, to cancel the statement under way; waits for
   // that at most one answer time-out.
   void cancel_statement() noexcept;
+  Result execute_unprepared(const Statement& statement, std::span<const std::string> values);
   template <typename Send>
   Result exchange(Send send);
   void flush();
   Result answer();
   Result next_result();
+  // The settings' statement and values, as a call.
+  Call settings_call() const;
   void send_call(const Call& call, std::vector<std::string_view>& preparing);
   // Runs `step` of a pipeline; any failure closes the session, since a pipeline cut short leaves
   // it in no state to trust, and is thrown as LinkLost (or Interrupted).
   template <typename Step>
   void in_pipeline(Step step);
+  // The answer to the settings sent ahead of a pipeline's calls: a failed result when the
+  // server refused them, else an empty one.
+  Result settings_answer();
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
   // Waits for the socket as the stage allows; throws on a time-out or an interruption, except for
@@ -122,7 +140,17 @@ class Connection {
   // interruption every failure closes it and throws Interrupted.
   Result settle(Stage stage, Result result);
 
+  // The session's settings, until they stand.
+  struct SetUp {
+    const Statement* statement;
+    std::array<std::string, std::size(kSessionSettingValues)> values;
+  };
+
   std::unique_ptr<pg_conn, Finish> conn_;
+  std::optional<SetUp> set_up_;
+  // While the settings' answer is awaited with statements behind it: an interruption then comes
+  // as one during those statements.
+  bool statements_follow_settings_ = false;
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
   int interrupt_;  // -1: none
@@ -131,8 +159,13 @@ class Connection {
   // statement's answer is still read. Cleared when the statement is done.
   std::optional<Clock::time_point> cancelled_until_;
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
-  // Of each send not yet received, oldest first: what its commands are (see send_call).
-  std::deque<std::vector<std::string_view>> pending_;
+  // A send not yet received: what its commands are (see send_call), and whether the session's
+  // settings went ahead of them.
+  struct Sent {
+    std::vector<std::string_view> preparing;
+    bool settings = false;
+  };
+  std::deque<Sent> pending_;  // oldest first
 };
 
 }  // namespace tarvelo

@@ -218,14 +218,39 @@ inline constexpr Statement kSessionSettings14{
     "set_config('client_connection_check_interval', $6, false)",
     kSessionSettingValues, Sending::kUnprepared};
 
-// The session-level advisory lock that lets one run at a time work on a database: two runs at
-// once would both find a coupon missing and both insert it. Its key, fixed for every copy of the
-// program, is "Tarvelo" in ASCII; it goes to the server as the statements' parameter.
+// The session-level advisory lock that older copies of the program take, alone and exclusively,
+// so that one run at a time works on a database: two runs at once would both find a coupon
+// missing and both insert it. Its key, fixed for every copy of the program, is "Tarvelo" in
+// ASCII; it goes to the server as the statements' parameter. A run of this copy holds it shared
+// (kTryRunLocks): an older copy's run and this copy's runs still exclude each other, while runs
+// of this copy exclude each other only where their files share a series.
 inline constexpr std::int64_t kRunLockKey = 23751042284219503;  // 0x54617276656C6F
 inline constexpr Parameter kRunLockParameters[] = {{"the run lock's key", Kind::kNumber}};
 inline constexpr Statement kTryRunLock{"q_try_run_lock", "SELECT pg_try_advisory_lock($1)",
                                        kRunLockParameters};
 inline constexpr Statement kReleaseRunLock{"q_release_run_lock", "SELECT pg_advisory_unlock($1)",
                                            kRunLockParameters};
+
+// The first of the two keys of every series lock (series_lock.h), "Tarv" in ASCII: the locks
+// of two keys are apart from those of one, and this class keeps them apart from another
+// program's.
+inline constexpr std::int32_t kSeriesLockClass = 0x54617276;
+
+// One try of a run's locks: kRunLockKey shared, then a lock of each series' key, in the keys'
+// order, never waiting. True when every try took its lock; what a try took is held whatever
+// the answer, so a false one is followed by kReleaseRunLocks.
+inline constexpr Parameter kRunLocksParameters[] = {{"the run lock's key", Kind::kNumber},
+                                                    {"the series locks' class", Kind::kNumber},
+                                                    {"the series locks' keys", Kind::kText}};
+inline constexpr Statement kTryRunLocks{
+    "q_try_run_locks",
+    "SELECT bool_and(taken) FROM (SELECT pg_try_advisory_lock_shared($1::bigint) AS taken "
+    "UNION ALL SELECT pg_try_advisory_lock($2::integer, series.key) FROM "
+    "(SELECT key FROM unnest($3::integer[]) AS key ORDER BY key) AS series) AS tries",
+    kRunLocksParameters};
+// Every advisory lock of the session at once: the session is the back office's own, and no
+// lock a try took, nor one taken twice, is left behind.
+inline constexpr Statement kReleaseRunLocks{
+    "q_release_run_locks", "SELECT pg_advisory_unlock_all()", {}};
 
 }  // namespace tarvelo

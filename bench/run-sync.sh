@@ -5,7 +5,8 @@
 #
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
 #                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
-#                     [--windows-build DIR] [--wine-lines N] [--console-args "ARG..."] [PART...]
+#                     [--printers K] [--printers-lines N] [--windows-build DIR] [--wine-lines N]
+#                     [--console-args "ARG..."] [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
@@ -20,10 +21,16 @@
 #           file of --link-lines lines (5000) of which every other line was brought in before,
 #           then over the same file again, with --batch 1 (one round) and the default batch
 #           (up to 3 rounds; --link-batches "1 default" says which): wall time in round trips
-#           per 1,000 lines
+#           per 1,000 lines; first, the console on an empty file over the same link: its wall
+#           time in round trips (the start: log-in, first contact, locks)
 #   dry     a dry run against the real run that follows it, the tables holding every other line
 #           before: over files of 20k and 200k lines (seconds, peak RSS), then over the link
 #           above and --link-lines lines (round trips per 1,000 lines)
+#   printers  --printers K runs at once (6), each of another printer's file (mfd-gen seeds 1
+#           to K, a series each) of --printers-lines lines (5000), over the link above, against
+#           the run of the first file alone, in the same rounds, taking turns at going first:
+#           the time of the K at once over the one alone, and whether the tables then hold
+#           exactly what the K files bring in, nothing twice
 #   window-wine  (not among the defaults) the Windows programs of --windows-build DIR (its
 #           bin/, built by scripts/build-windows.sh) under wine over a file of --wine-lines lines
 #           (200000), inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
@@ -56,6 +63,8 @@ sizes="2000 20000 200000"
 window_args=
 link_lines=5000
 link_batches="1 default"
+printers=6
+printers_lines=5000
 windows_build=$repo/build-windows
 wine_lines=200000
 extra_console_args=()
@@ -69,15 +78,17 @@ while [ $# -gt 0 ]; do
     --window-args) window_args=$2; shift 2 ;;
     --link-lines) link_lines=$2; shift 2 ;;
     --link-batches) link_batches=$2; shift 2 ;;
+    --printers) printers=$2; shift 2 ;;
+    --printers-lines) printers_lines=$2; shift 2 ;;
     --windows-build) windows_build=$(cd "$2" && pwd); shift 2 ;;
     --wine-lines) wine_lines=$2; shift 2 ;;
     --console-args) read -r -a extra_console_args <<<"$2"; shift 2 ;;
-    -h | --help) sed -n '2,47p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,54p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link dry)
+[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link dry printers)
 last_cpu=$(($(nproc) - 1))
 case "$pin" in
   split) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c $((last_cpu > 0 ? last_cpu - 1 : 0))) ;;
@@ -405,6 +416,8 @@ table_rows() {
 relay_port=
 start_relay() {
   local r
+  # A port file of an earlier relay would be read before this one writes its own.
+  rm -f "$work/relay.port"
   "$bin/bench_delay_relay" --to "$PGPORT" --delay-ms 10 --seconds 7200 >"$work/relay.port" &
   relay_pid=$!
   for ((r = 0; r < 100; r++)); do [ -s "$work/relay.port" ] && break; sleep 0.05; done
@@ -425,6 +438,13 @@ part_link() {
   half=$(half "$file")
   section "Over a link of 10 ms each way: $lines lines, every other one stored before"
   start_relay
+  local empty="$work/files/empty.txt" starts=()
+  : >"$empty"
+  fresh_db bench_link
+  console_args=(--port "$relay_port")
+  for ((r = 1; r <= rounds; r++)); do console "$empty" bench_link; starts+=("${result% *}"); done
+  printf 'an empty file: %.1f round trips (its wall time over 20 ms, median of %d runs)\n' \
+    "$(div "$(echo "${starts[*]}" | median)" 0.020)" "$rounds"
   printf '%-6s %-6s %9s %11s %s\n' batch run seconds "RTTs/1000" rows
   for batch in $link_batches; do
     n=$([ $batch = 1 ] && echo 1 || echo "$link_rounds")
@@ -514,6 +534,103 @@ part_dry() {
     seconds=$(eval "echo \${${run}[*]}" | median)
     printf '%-5s %9s %11.1f\n' "$run" "$seconds" "$(div "$(div "$seconds" 0.020)" "$(div "$lines" 1000)")"
   done
+}
+
+# --- printers: the runs of several printers at once.
+
+# printer_file K: the file of printer K, --printers-lines lines of mfd-gen's seed K; prints its
+# path. What mfd-gen says it holds is in the same path with .sum.
+printer_file() {
+  local file="$work/files/printer-$1-$printers_lines.txt"
+  [ -f "$file" ] ||
+    "$bin/mfd-gen" --seed "$1" --lines "$printers_lines" --output "$file" 2>"$file.sum"
+  echo "$file"
+}
+
+# printer_folder K DB: a console's folder for printer K, its settings naming DB behind the
+# relay; prints its path.
+printer_folder() {
+  local folder="$work/printer-$1"
+  mkdir -p "$folder"
+  [ -x "$folder/tarvelo-sync" ] || cp "$bin/tarvelo-sync" "$folder/"
+  printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$relay_port" "$2" \
+    >"$folder/TarveloMFD.ini"
+  chmod 600 "$folder/TarveloMFD.ini"
+  echo "$folder"
+}
+
+# printers_at_once N DB: the runs of printers 1 to N, each in its own folder, started together
+# into a fresh DB; from the first start to the last end by the wall clock, in $result.
+printers_at_once() {
+  local n=$1 db=$2 k start folders=() files=() pids=()
+  fresh_db "$db"
+  for ((k = 1; k <= n; k++)); do
+    folders+=("$(printer_folder $k "$db")") files+=("$(printer_file $k)")
+  done
+  start=$(now)
+  for ((k = 0; k < n; k++)); do
+    "${client_cpu[@]}" "${folders[$k]}/tarvelo-sync" --empresa 1 "${files[$k]}" \
+      >"${folders[$k]}/out.log" 2>"${folders[$k]}/err.log" &
+    pids+=($!)
+  done
+  for k in "${pids[@]}"; do wait "$k" || true; done
+  result=$(elapsed "$start" "$(now)")
+  for ((k = 0; k < n; k++)); do
+    grep -q 'Sincronização concluída !' "${folders[$k]}/err.log" ||
+      { echo "run-sync: printer $((k + 1))'s run failed:" >&2; cat "${folders[$k]}/err.log" >&2
+        exit 1; }
+  done
+}
+
+# printers_exact N DB: "exact" when DB holds as many coupons and items as the files of printers
+# 1 to N bring in (mfd-gen's count of coupons and of items of open coupons to bring in) and none
+# twice; what it holds otherwise.
+printers_exact() {
+  local n=$1 db=$2 k coupons=0 items=0 c i held doubled
+  for ((k = 1; k <= n; k++)); do
+    read -r c i < <(sed 's/.* lines, \([0-9]*\) coupons.* \([0-9]*\) of open coupons.*/\1 \2/' \
+      "$(printer_file $k).sum")
+    coupons=$((coupons + c)) items=$((items + i))
+  done
+  held=$(table_rows "$db")
+  doubled=$(psql -XAtqd "$db" -c "SELECT (SELECT count(*) FROM (SELECT 1 FROM sys_cupom_doc
+      GROUP BY dcf_numero_cupom, dcf_serie_ecf HAVING count(*) > 1) AS d) + (SELECT count(*)
+      FROM (SELECT 1 FROM sys_cupom_pro GROUP BY pcf_numero, pcf_item HAVING count(*) > 1) AS i)")
+  if [ "$held" = "$coupons coupons, $items items" ] && [ "$doubled" = 0 ]; then
+    echo exact
+  else
+    echo "$held, $doubled held twice, where $coupons coupons and $items items belong"
+  fi
+}
+
+part_printers() {
+  local r k exact_one=() exact_all=() tables=
+  section "$printers printers at once against one alone, $printers_lines lines each, over a link" \
+    "of 10 ms each way (median of $rounds rounds)"
+  for ((k = 1; k <= printers; k++)); do printer_file $k >/dev/null; done
+  start_relay
+  reset one all
+  for ((r = 1; r <= rounds; r++)); do
+    for k in $( ((r % 2)) && echo "1 $printers" || echo "$printers 1"); do
+      printers_at_once "$k" bench_printers
+      if [ "$k" = 1 ]; then
+        one_run+=("$result") exact_one+=("$(printers_exact 1 bench_printers)")
+      else
+        all_run+=("$result") exact_all+=("$(printers_exact "$printers" bench_printers)")
+        tables=$(table_rows bench_printers)
+      fi
+    done
+  done
+  kill "$relay_pid" 2>/dev/null || true
+  relay_pid=
+  printf '%-12s %9s %s\n' runs seconds tables
+  printf '%-12s %9s %s\n' "one alone" "$(med one run)" \
+    "$(printf '%s\n' "${exact_one[@]}" | sort -u | paste -sd ';')"
+  printf '%-12s %9s %s\n' "$printers at once" "$(med all run)" \
+    "$(printf '%s\n' "${exact_all[@]}" | sort -u | paste -sd ';')"
+  echo "ratio: $printers at once over one alone: $(ratio one all run) (target <= 2)"
+  echo "tables after $printers at once: $tables; exact: as many coupons and items as the files" \
+    "bring in (mfd-gen's counts), none twice"
 }
 
 # --- window-wine: the Windows programs under wine.
@@ -670,7 +787,7 @@ echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
-    decode | sync | window | memory | scale | link | dry) "part_$part" ;;
+    decode | sync | window | memory | scale | link | dry | printers) "part_$part" ;;
     window-wine) part_window_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;

@@ -85,7 +85,8 @@ int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const Settin
         const SyncRequest& request, RunRecord& record) {
   record.outcome = outcome_name(SyncOutcome::kFailed);
   try {
-    if (!banco.conecta(settings.server, password(settings))) {
+    // The session's settings go with the run's first statement.
+    if (!banco.log_in(settings.server, password(settings))) {
       record.failure = "Erro na conexao";
       host.report(record.failure);
       return kExitFailure;
@@ -140,7 +141,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                       .codepage = settings.codepage,
                       .batch = settings.batch,
                       .dry_run = args.dry_run,
-                      .counts = &record.counts};
+                      .counts = &record.counts,
+                      .keep_session = false};
   // The report's digest is of the bytes the line pass read, when it read the whole file; a run
   // that ended before has the digest of the read above.
   Sha256 read_digest;

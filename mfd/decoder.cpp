@@ -26,6 +26,8 @@ constexpr Field kTipo{1, 3};
 constexpr Field kMarcaSerie{4, 2};  // "DR" here selects the short form of the series
 constexpr Field kSerieDr{12, 12};
 constexpr Field kSerie{4, 20};
+static_assert(kSerie.first + kSerie.count - 1 == kLastSeriesColumn);
+static_assert(kSerieDr.first + kSerieDr.count - 1 == kLastSeriesColumn);
 
 // E14: a coupon.
 constexpr Field kCupom{53, 6};

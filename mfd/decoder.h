@@ -15,6 +15,8 @@ namespace tarvelo {
 // The last column that the record type, decoding or a log line ever reads: characters past it
 // are never looked at, so a reader need not keep them.
 inline constexpr std::size_t kLastColumnRead = 266;
+// The last column that the record type and the series read (the same for E14 and E15).
+inline constexpr std::size_t kLastSeriesColumn = 23;
 
 // The record type: the first three characters of the line.
 std::string_view tipo_registro(std::string_view line);

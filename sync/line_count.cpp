@@ -98,18 +98,24 @@ bool feed(Encoding encoding, const unsigned char* data, std::size_t size, LineCo
 
 }  // namespace
 
-std::int64_t count_lines(const std::filesystem::path& path) {
+std::int64_t count_lines(const std::filesystem::path& path,
+                         const std::function<void(std::string_view)>& watch) {
   InputFile file(path);
   std::vector<unsigned char> block(kBlockSize);
   const auto read_block = [&] {
-    return file.read(reinterpret_cast<char*>(block.data()), block.size());
+    const std::size_t size = file.read(reinterpret_cast<char*>(block.data()), block.size());
+    if (watch && size > 0) watch({reinterpret_cast<const char*>(block.data()), size});
+    return size;
   };
   std::size_t size = read_block();
   const Mark mark = byte_order_mark(block.data(), size);
   LineCounter counter;
   std::size_t start = mark.size;
+  bool counting = true;  // until a NUL ends the text
   // Blocks are full until the last one, so only the last can be short.
-  while (feed(mark.encoding, block.data() + start, size - start, counter) && size == block.size()) {
+  for (;;) {
+    counting = counting && feed(mark.encoding, block.data() + start, size - start, counter);
+    if (size != block.size() || (!counting && !watch)) break;
     size = read_block();
     start = 0;
   }

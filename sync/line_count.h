@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace tarvelo {
 
-// Streams the file, so memory does not grow with its size. Throws FileError when it cannot be
-// opened or read.
-std::int64_t count_lines(const std::filesystem::path& path);
+// Streams the file, so memory does not grow with its size. Hands every byte of the file to
+// `watch`, when given, in order and to the file's end, also past a NUL that ends the count.
+// Throws FileError when it cannot be opened or read, and what `watch` throws.
+std::int64_t count_lines(const std::filesystem::path& path,
+                         const std::function<void(std::string_view)>& watch = {});
 
 }  // namespace tarvelo

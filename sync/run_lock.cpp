@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace tarvelo {
 namespace {
@@ -13,9 +14,15 @@ constexpr std::chrono::milliseconds kBetweenTries{50};
 
 }  // namespace
 
-RunLock::RunLock(SyncHost& host, BackOffice& banco) : banco_(banco) {
-  if (banco.try_run_lock()) return;
-  host.show_waiting(banco.where());
+RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release)
+    : banco_(banco),
+      series_(std::move(series)),
+      release_(release),
+      held_(banco.first_contact(series_)) {}
+
+void RunLock::wait(SyncHost& host) {
+  if (held_) return;
+  host.show_waiting(banco_.where());
   // The host learns that the wait is over however it ends.
   struct WaitShown {
     SyncHost& host;
@@ -24,7 +31,18 @@ RunLock::RunLock(SyncHost& host, BackOffice& banco) : banco_(banco) {
   do {
     host.process_pending_messages();
     std::this_thread::sleep_for(kBetweenTries);
-  } while (!banco.try_run_lock());
+  } while (!banco_.try_run_locks(series_));
+  held_ = true;
+}
+
+void RunLock::release() noexcept {
+  if (!held_) return;
+  held_ = false;
+  if (release_ == Release::kEndSession) {
+    banco_.end_session();
+  } else {
+    banco_.release_run_locks();
+  }
 }
 
 }  // namespace tarvelo

@@ -1,7 +1,11 @@
-// The back office's run lock, held for as long as the object lives, so that two runs never work
-// on one database at once. Taking it waits for a run that holds it: the host is told once that
-// and where the run waits, and processes its messages between two tries.
+// The back office's locks of a run (BackOffice::try_run_locks): one for each series of its
+// file, so that two runs never work on the coupons of one printer at once, and the run lock of
+// older copies of the program, shared. Held from the first try that takes them all until they
+// are given back, at the latest when the object goes.
 #pragma once
+
+#include <set>
+#include <string>
 
 #include "backoffice/backoffice.h"
 #include "sync/host.h"
@@ -10,14 +14,30 @@ namespace tarvelo {
 
 class RunLock {
  public:
-  // Returns once the lock is held. Throws what the back office throws when a try fails.
-  RunLock(SyncHost& host, BackOffice& banco);
-  ~RunLock() { banco_.release_run_lock(); }
+  // How the locks are given back: by their release, the session staying open for later runs,
+  // or by ending the session, which takes no round trip, for a front end that sends nothing
+  // more.
+  enum class Release { kUnlock, kEndSession };
+
+  // Makes the run's first contact, which tries the locks once (BackOffice::first_contact).
+  // Throws what that throws, holding nothing.
+  RunLock(BackOffice& banco, std::set<std::string> series, Release release);
+  ~RunLock() { release(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
+  // Returns once the locks are held. While another run holds one, the host is told once that
+  // and where the run waits, and processes its messages between two tries. Throws what the back
+  // office throws when a try fails, holding nothing.
+  void wait(SyncHost& host);
+  // Gives the locks back, when held.
+  void release() noexcept;
+
  private:
   BackOffice& banco_;
+  const std::set<std::string> series_;
+  const Release release_;
+  bool held_;
 };
 
 }  // namespace tarvelo

@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "backoffice/series_lock.h"
 #include "mfd/decoder.h"
 #include "sync/batched_run.h"
 #include "sync/codepage.h"
@@ -15,6 +19,7 @@
 #include "sync/line_reader.h"
 #include "sync/one_at_a_time.h"
 #include "sync/run_lock.h"
+#include "sync/series_scan.h"
 
 namespace tarvelo {
 namespace {
@@ -31,12 +36,46 @@ bool blank(std::string_view text) {
   return true;
 }
 
+// A record of a series that the run did not lock: the file changed after the line count.
+class FileChanged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file's line count, which sets the progress maximum, and the series of its records, which
+// the run locks. With a code page the system lacks no series is known, and the line pass fails
+// before its first line.
+std::int64_t count_lines_and_series(const SyncRequest& request, std::set<std::string>& series) {
+  std::optional<CodepageDecoder> decoder;
+  try {
+    decoder.emplace(request.codepage);
+  } catch (const std::runtime_error&) {
+    return count_lines(request.input_file);
+  }
+  SeriesScan scan(*decoder, [&series](const std::string& found) { series.insert(found); });
+  const std::int64_t lines =
+      count_lines(request.input_file, [&scan](std::string_view bytes) { scan.add(bytes); });
+  scan.finish();
+  return lines;
+}
+
 // The line pass over the file, the way the request asks; the file is released when it returns
-// or throws.
-void read_lines(LinePass& pass, const SyncRequest& request) {
+// or throws. Each block of the file is looked at before its lines are used: a record of a series
+// that the run has not locked ends the run before it.
+void read_lines(LinePass& pass, const SyncRequest& request, const std::set<std::string>& series) {
   const CodepageDecoder decoder(request.codepage);
   LineReader reader(request.input_file, decoder, kLastColumnRead);
-  if (request.bytes_read) reader.watch_bytes(request.bytes_read);
+  const std::set<std::int32_t> locked = series_lock_keys(series);
+  SeriesScan guard(decoder, [&locked](const std::string& found) {
+    if (!locked.contains(series_lock_key(found))) {
+      throw FileChanged("The file changed during the run: series " + found +
+                        " was not in it when the run started");
+    }
+  });
+  reader.watch_bytes([&guard, &request](std::string_view bytes) {
+    guard.add(bytes);
+    if (request.bytes_read) request.bytes_read(bytes);
+  });
   const auto size = static_cast<std::size_t>(request.batch);
   if (request.dry_run) {
     run_dry(pass, reader, size);
@@ -63,28 +102,30 @@ std::optional<std::int64_t> batch_size(std::string_view text) {
 
 SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request) {
   host.clear_log();
-  host.set_progress_maximum(count_lines(request.input_file));
-  banco.consulta_ult_cupom_serv();
-
+  std::set<std::string> series;
+  host.set_progress_maximum(count_lines_and_series(request, series));
   if (blank(request.empresa)) {
+    banco.consulta_ult_cupom_serv();
     host.show_information(std::string(kCompanyMissing));
     return SyncOutcome::kCompanyMissing;
   }
   const std::string usuario = blank(request.usuario) ? std::string("1") : request.usuario;
 
   LinePass pass(host, banco, request.empresa, usuario, request.counts);
+  // Held for the line pass only: a second run goes on while this one's dialogs are open. A dry
+  // run holds them too, so that it waits out a run under way and reads the tables as the next
+  // run will find them. Their first try goes with the first contact, in one round trip.
+  RunLock lock(banco, series,
+               request.keep_session ? RunLock::Release::kUnlock : RunLock::Release::kEndSession);
   try {
-    {
-      // Held for the line pass only: a second run goes on while this one's dialogs are open. A
-      // dry run holds it too, so that it waits out a run under way and reads the tables as the
-      // next run will find them.
-      const RunLock lock(host, banco);
-      read_lines(pass, request);
-    }
+    lock.wait(host);
+    read_lines(pass, request, series);
+    lock.release();
     host.set_count_text(std::to_string(pass.inserted()));
     host.show_information(std::string(kConcluded));
     return SyncOutcome::kConcluded;
   } catch (const std::exception& error) {
+    lock.release();
     host.show_information(error.what());
     host.show_message(std::string(kProductLabel) + pass.last_product_code());
     return SyncOutcome::kFailed;

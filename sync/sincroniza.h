@@ -45,15 +45,21 @@ struct SyncRequest {
   // the file when the pass reads it to its end (RunCounts::read_to_end), so that a digest is of
   // exactly what the run read.
   std::function<void(std::string_view)> bytes_read{};
+  // Whether the back office's session stays open after the run, for the runs to come; when not,
+  // the run ends it after its line pass, which gives the run's locks back without a round trip,
+  // for a front end that sends nothing more.
+  bool keep_session = true;
 };
 
 // A batch size as the settings file or the command line writes it: a whole number from 1 to
 // SyncRequest::kMaxBatch, blanks around it allowed; nullopt for any other text.
 std::optional<std::int64_t> batch_size(std::string_view text);
 
-// Failures while counting the lines and of the first statement are thrown to the caller; every
-// later failure is shown through the host and ends the run with SyncOutcome::kFailed. The
-// company is tested after those two steps, so that a missing file or server shows first.
+// Failures while counting the lines and of the run's first contact with the server (its first
+// statement, with the first try of the run's locks when the company is set) are thrown to the
+// caller; every later failure is shown through the host and ends the run with
+// SyncOutcome::kFailed. The company is tested after the count, its first statement sent all the
+// same, so that a missing file or server shows first; a run that ends there locks nothing.
 SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request);
 
 }  // namespace tarvelo

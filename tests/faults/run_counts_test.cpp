@@ -1,15 +1,19 @@
 // What a run counts and what a dry run foresees, on random scenarios of both schemas and both
 // ways of running: the counts add up to the lines handled and to the rows the tables gained,
-// also up to a failing record; a dry run leaves the tables, their sequences and the run lock as
-// they were and shows what the real run that follows then shows and does.
+// also up to a failing record; a dry run leaves the tables and their sequences as they were,
+// holds the run's locks as the real run holds them, and shows what the real run that follows
+// then shows and does.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backoffice/series_lock.h"
+#include "backoffice/statements.h"
 #include "mfd/decoder.h"
 #include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
@@ -153,6 +157,32 @@ std::int64_t rows_of(const TestDatabase& db, const std::string& table) {
   return std::stoll(db.scalar("SELECT count(*) FROM " + table));
 }
 
+// The advisory locks held in this database, each as its keys and mode.
+std::set<std::string> advisory_locks(const TestDatabase& db) {
+  std::set<std::string> locks;
+  for (const Row& row :
+       db.query("SELECT classid || ' ' || objid || ' ' || objsubid || ' ' || mode FROM pg_locks "
+                "WHERE locktype = 'advisory' AND granted AND database = "
+                "(SELECT oid FROM pg_database WHERE datname = current_database())")) {
+    locks.insert(row[0].value_or("NULL"));
+  }
+  return locks;
+}
+
+// The locks of a run of this file: the older copies' run lock shared, and one for each series
+// of its records, blanks around it aside.
+std::set<std::string> run_locks_of(const std::string& bytes) {
+  const auto run_key = static_cast<std::uint64_t>(kRunLockKey);
+  std::set<std::string> locks{std::to_string(run_key >> 32) + " " +
+                              std::to_string(run_key & 0xFFFFFFFFu) + " 1 ShareLock"};
+  for (const std::string& line : split_lines(bytes)) {
+    if (!line.starts_with("E14") && !line.starts_with("E15")) continue;
+    const auto key = static_cast<std::uint32_t>(series_lock_key(serie_ecf(line)));
+    locks.insert(std::to_string(kSeriesLockClass) + " " + std::to_string(key) + " 2 ExclusiveLock");
+  }
+  return locks;
+}
+
 std::vector<Row> sequences(const TestDatabase& db) {
   return db.query("SELECT sequencename, last_value FROM pg_sequences ORDER BY 1");
 }
@@ -217,24 +247,26 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
   const StoredRows before = stored_rows(db);
   const std::vector<Row> sequences_before = sequences(db);
 
-  // The advisory locks of this database, looked at now and then while the dry run shows its
-  // lines.
-  std::vector<std::string> locks_while_shown;
+  // The advisory locks of this database, looked at now and then while a run shows its lines.
+  std::vector<std::set<std::string>> locks_while_shown;
   std::int64_t shown_lines = 0;
-  const Shown dry = run(db, bytes, s.batch, true, [&] {
-    if (++shown_lines % 10 != 0) return;
-    locks_while_shown.push_back(
-        db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
-                  "(SELECT oid FROM pg_database WHERE datname = current_database())"));
-  });
+  const auto look_at_locks = [&] {
+    if (++shown_lines % 10 == 0) locks_while_shown.push_back(advisory_locks(db));
+  };
+  const Shown dry = run(db, bytes, s.batch, true, look_at_locks);
   EXPECT_EQ(stored_rows(db), before);
   EXPECT_EQ(sequences(db), sequences_before);
   EXPECT_FALSE(locks_while_shown.empty());
-  // The run lock, held as the real run holds it, and no other.
-  for (const std::string& locks : locks_while_shown) ASSERT_EQ(locks, "1");
+  // The run's locks, held as the real run holds them, and no other.
+  const std::set<std::string> run_locks = run_locks_of(bytes);
+  EXPECT_GT(run_locks.size(), 1u);
+  for (const auto& locks : locks_while_shown) ASSERT_EQ(locks, run_locks);
   EXPECT_TRUE(dry.counts.foreseen_exactly);
 
-  const Shown real = run(db, bytes, s.batch, false);
+  locks_while_shown.clear();
+  const Shown real = run(db, bytes, s.batch, false, look_at_locks);
+  EXPECT_FALSE(locks_while_shown.empty());
+  for (const auto& locks : locks_while_shown) ASSERT_EQ(locks, run_locks);
   ASSERT_EQ(real.outcome, fails(s.refused) ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
   EXPECT_EQ(dry.outcome, real.outcome);
   EXPECT_EQ(dry.counts, real.counts);

@@ -109,6 +109,7 @@ struct LinkProxy::Link {
   std::string header;    // bytes of the current message's header read so far
   std::size_t body_left = 0;
   bool cut_at_answer = false;
+  bool client_spoke = false;  // since the server last did
 
   Link() = default;
   Link(const Link&) = delete;
@@ -192,6 +193,7 @@ bool LinkProxy::relay_from_client(Link& link) {
     }
     if (link.header.size() == link.header_size() && link.body_left == 0) end_of_message(link);
   }
+  link.client_spoke = true;
   return send_all(link.server, buffer, size);
 }
 
@@ -214,6 +216,8 @@ bool LinkProxy::relay_from_server(Link& link) {
     cut_done_ = true;
     return false;
   }
+  if (link.client_spoke) ++round_trips_;
+  link.client_spoke = false;
   return send_all(link.client, buffer, static_cast<std::size_t>(received));
 }
 

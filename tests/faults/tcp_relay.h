@@ -1,6 +1,6 @@
 // Loopback stand-ins for a misbehaving server: a listener that takes connections and never
-// answers, and a relay to a real server that cuts the link at a chosen statement. Each owns its
-// sockets and one thread, stopped and joined on destruction.
+// answers, and a relay to a real server that cuts the link at a chosen statement and counts the
+// round trips. Each owns its sockets and one thread, stopped and joined on destruction.
 #pragma once
 
 #include <atomic>
@@ -61,6 +61,8 @@ class LinkProxy {
   int port() const { return socket_.port(); }
   int connections() const { return connections_; }
   bool cut_done() const { return cut_done_; }
+  // The round trips of every link so far: each time the server spoke after the client had.
+  int round_trips() const { return round_trips_; }
 
   // Cuts the open link at the statement-th statement the client sends from now on (1: the
   // next). Call only between two statements, while the link is idle.
@@ -77,6 +79,7 @@ class LinkProxy {
   ListeningSocket socket_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> round_trips_{0};
   std::atomic<bool> cut_done_{false};
   std::mutex mutex_;         // guards the plan below
   int statements_left_ = 0;  // 0: no cut planned

@@ -2,16 +2,20 @@
 // rules: a line ends at LF (a CR LF counts as LF), every other CR is dropped, a final
 // terminator starts no further line, and Ctrl-Z ends the line and, at the start of a line, the
 // file. What follows a Ctrl-Z inside a line is the reader's choice, so only the lines before
-// it are compared exactly.
+// it are compared exactly. The series of the coupon and item lines it reads are those that the
+// line count's scan finds in the same bytes, however they come in pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mfd/decoder.h"
 #include "sync/codepage.h"
 #include "sync/line_reader.h"
+#include "sync/series_scan.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {
@@ -75,5 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < expected.lines.size(); ++i) require(lines[i] == expected.lines[i]);
   const bool has_ctrl_z = bytes.find(kCtrlZ) != std::string_view::npos;
   if (!has_ctrl_z || !expected.ctrl_z_inside_line) require(lines.size() == expected.lines.size());
+
+  std::set<std::string> read_series;
+  for (const std::string& line : lines) {
+    const std::string_view tipo = tarvelo::tipo_registro(line);
+    if (tipo == "E14" || tipo == "E15") read_series.insert(tarvelo::serie_ecf(line));
+  }
+  std::set<std::string> scanned;
+  tarvelo::SeriesScan scan(codepage,
+                           [&scanned](const std::string& found) { scanned.insert(found); });
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 31;
+  for (std::size_t i = 0; i < size; i += piece) scan.add(bytes.substr(i, piece));
+  scan.finish();
+  require(scanned == read_series);
   return 0;
 }

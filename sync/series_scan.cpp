@@ -1,0 +1,82 @@
+#include "sync/series_scan.h"
+
+#include <cstring>
+#include <utility>
+
+#include "mfd/byte_scan.h"
+#include "mfd/decoder.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+SeriesScan::SeriesScan(const CodepageDecoder& decoder, Found found)
+    : decoder_(decoder), found_(std::move(found)) {}
+
+void SeriesScan::add(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end && !ended_) {
+    if (skipping_) {
+      const void* const lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (lf == nullptr) return;
+      p = static_cast<const char*>(lf) + 1;
+      start_line();
+    } else if (looked_at_) {
+      // Past the series only what ends the line matters; LF and Ctrl-Z are both below 27.
+      p = find_byte_below(p, end, kCtrlZ + 1);
+      if (p == end) return;
+      const char c = *p++;
+      if (c == '\n') start_line();
+      if (c == kCtrlZ) skipping_ = true;
+    } else {
+      const char c = *p++;
+      if (at_start_ && c == kCtrlZ) {
+        ended_ = true;
+        return;
+      }
+      at_start_ = false;
+      if (c == '\n') {
+        look_at_line();
+        start_line();
+      } else if (c == kCtrlZ) {
+        look_at_line();
+        skipping_ = true;
+      } else if (c != '\r') {
+        head_ += c;
+        if (head_.size() == kLastSeriesColumn) look_at_line();
+      }
+    }
+  }
+}
+
+void SeriesScan::finish() {
+  if (!ended_ && !at_start_ && !looked_at_) look_at_line();
+}
+
+void SeriesScan::look_at_line() {
+  looked_at_ = true;
+  decoded_.clear();
+  decoder_.append_utf8(head_, decoded_);
+  const std::string_view tipo = tipo_registro(decoded_);
+  if (tipo != "E14" && tipo != "E15") return;
+  // The records of a file are mostly of one printer: the series is decoded once for a run of
+  // them. Equal bytes decode alike.
+  const std::string_view field =
+      std::string_view(head_).substr(std::min<std::size_t>(3, head_.size()));
+  if (field == last_field_ && !last_field_.empty()) return;
+  last_field_ = field;
+  found_(serie_ecf(decoded_));
+}
+
+void SeriesScan::start_line() {
+  head_.clear();
+  at_start_ = true;
+  looked_at_ = false;
+  skipping_ = false;
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,59 @@
+// The round trips of a run on an empty file, counted by a relay in front of the
+// server: after the log-in, the session's settings, the first statement and the first try of
+// the run's locks go in one, and the locks go back in one more, or in none when the session
+// ends with the run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "backoffice/backoffice.h"
+#include "sync/sincroniza.h"
+#include "tests/faults/tcp_relay.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_server.h"
+
+namespace tarvelo::testing {
+namespace {
+
+TEST(RoundTrips, OfARunOnAnEmptyFile) {
+  TestDatabase db;
+  TempDir folder;
+  const struct {
+    std::string name;
+    bool conecta;  // the window's connect, which sends the settings on their own; else log_in
+    std::string empresa;
+    bool keep_session;
+    int log_in;  // beyond the log-in's own
+    int run;
+  } cases[] = {
+      {"console: log-in, the run ends the session", false, "1", false, 0, 1},
+      {"log-in, the session kept", false, "1", true, 0, 2},
+      {"window: connect, then the run", true, "1", true, 1, 2},
+      {"company missing", false, " ", true, 0, 1},
+  };
+  // A batch of other records would look its keys up: the file is empty, as in the benchmark.
+  for (const auto& c : cases) {
+    LinkProxy relay(db.server().port);
+    ConnectionSettings settings = db.settings();
+    settings.port = relay.port();
+    BackOffice banco(settings);
+    banco.log_in("127.0.0.1", db.server().password);
+    const int logged_in = relay.round_trips();
+    if (c.conecta) banco.conecta("127.0.0.1", db.server().password);
+    EXPECT_EQ(relay.round_trips() - logged_in, c.log_in) << c.name;
+    RecordingHost host;
+    const int before = relay.round_trips();
+    const SyncRequest request{.empresa = c.empresa,
+                              .input_file = folder.write("MFD.txt", ""),
+                              .keep_session = c.keep_session};
+    const SyncOutcome outcome = sincroniza(host, banco, request);
+    EXPECT_EQ(outcome, c.empresa == "1" ? SyncOutcome::kConcluded : SyncOutcome::kCompanyMissing)
+        << c.name;
+    EXPECT_EQ(relay.round_trips() - before, c.run) << c.name;
+    EXPECT_EQ(banco.connected(), c.keep_session) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::testing
