@@ -133,7 +133,8 @@ class BackOffice::Impl {
     if (!batch_) {
       const std::array<std::string, 2> tables{"sys_cupom_doc", "sys_cupom_pro"};
       const std::array calls{Connection::Call{kColumnTypes, tables},
-                             Connection::Call{kWholeNumberColumns, {}}};
+                             Connection::Call{kWholeNumberColumns, {}},
+                             Connection::Call{kCancelledDefault, std::span(tables).first(1)}};
       const std::vector<Result> results = run_all(calls);
       const Result& result = results[0];
       ColumnTypes types;
@@ -144,6 +145,7 @@ class BackOffice::Impl {
       }
       batch_ = std::make_unique<BatchStatements>(types, connection_->server_version());
       if (!whole_number_columns_) whole_number_columns_ = columns_of(results[1]);
+      open_coupons_name_cancelado_ = stores_null(results[2].text(0, 0));
     }
     return *batch_;
   }
@@ -154,17 +156,26 @@ class BackOffice::Impl {
     std::vector<std::vector<std::string>> values;
     std::vector<bool> cancelled;
   };
+  // With `one_run`, all of them in one run of the statement that names dcf_cancelado, NULL for
+  // an open coupon.
   CouponRuns coupon_arrays(std::span<const Cupom* const> coupons, const std::string& empresa,
-                           const std::string& usuario) {
+                           const std::string& usuario, bool one_run) {
     CouponRuns runs;
     std::vector<TextArray> columns;
     for (std::size_t i = 0; i < coupons.size(); ++i) {
-      const bool cancelado = coupons[i]->IndCanc == "S";
+      const bool cancelado = one_run || coupons[i]->IndCanc == "S";
       const auto row = coupon_texts(*coupons[i], empresa, usuario);
       const std::size_t width = cancelado ? row.size() : row.size() - 1;
       columns.resize(width);
-      for (std::size_t c = 0; c < width; ++c) columns[c].add(bound(kCupomDoc[c], row[c]));
-      if (i + 1 == coupons.size() || (coupons[i + 1]->IndCanc == "S") != cancelado) {
+      for (std::size_t c = 0; c + 1 < row.size(); ++c) columns[c].add(bound(kCupomDoc[c], row[c]));
+      if (coupons[i]->IndCanc == "S") {
+        columns.back().add(bound(kCupomDoc[row.size() - 1], row.back()));
+      } else if (one_run) {
+        columns.back().add_null();
+      }
+      const bool next_alike =
+          i + 1 < coupons.size() && (one_run || (coupons[i + 1]->IndCanc == "S") == cancelado);
+      if (!next_alike) {
         runs.values.push_back(take_all(columns));
         runs.cancelled.push_back(cancelado);
       }
@@ -208,7 +219,8 @@ class BackOffice::Impl {
                                      std::span<const std::string_view> chaves,
                                      std::vector<std::vector<std::string>>& values) {
     const BatchStatements& statements = batch();
-    CouponRuns runs = coupon_arrays(coupons, empresa, usuario);
+    CouponRuns runs =
+        coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_name_cancelado_);
     values = std::move(runs.values);
     std::vector<Connection::Call> calls;
     if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves));
@@ -308,6 +320,9 @@ class BackOffice::Impl {
   std::optional<Columns> whole_number_columns_;  // of the open session, once asked
   std::unique_ptr<BatchStatements> batch_;       // of the open session, once built
   std::deque<Sent> sent_;                        // on the open session, answers unread
+  // Whether an open coupon's insert may name dcf_cancelado, as NULL, since that is what leaving
+  // it out stores: then a batch's coupons go in one statement, whatever their flags.
+  bool open_coupons_name_cancelado_ = false;
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)

@@ -144,7 +144,8 @@ class BackOffice {
   // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
   // bound as there, and the server makes each what its column would store, in one round trip.
-  // Throws what insert_batch would throw for the first value refused, with its message. It asks
+  // Throws, for the first value refused in the order of the one-row inserts (coupons, then
+  // items), what insere_cupom_doc or insere_item would throw for it. It asks
   // nothing of the tables: the values of every record are checked, also of an item that
   // insert_batch would leave out, its coupon missing or its number stored already.
   void check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,

@@ -222,6 +222,11 @@ std::string check_items_text(const ColumnTypes& t) {
 
 }  // namespace
 
+bool stores_null(const std::string& default_expression) {
+  return default_expression.empty() || default_expression == "NULL" ||
+         default_expression.starts_with("NULL::");
+}
+
 ColumnType column_type_of(const std::string& compared, const std::string& stored,
                           const std::string& modifier, const std::string& length_coercion,
                           const std::string& length_arguments, const std::string& domain) {

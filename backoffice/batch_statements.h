@@ -56,6 +56,25 @@ inline constexpr Statement kColumnTypes{
     "LEFT JOIN pg_namespace AS fn ON fn.oid = f.pronamespace WHERE t.typtype <> 'd'",
     kTableNames};
 
+// The default that an open coupon's dcf_cancelado takes when the insert leaves it out: the
+// column's own, else that of its domain nearest to it; NULL when there is none. $1 is the coupon
+// table's name.
+inline constexpr Statement kCancelledDefault{
+    "q_cancelled_default",
+    "WITH RECURSIVE a AS (SELECT a.attrelid, a.attnum, a.atttypid FROM pg_attribute AS a "
+    "WHERE a.attrelid = to_regclass($1) AND a.attname = 'dcf_cancelado' AND NOT a.attisdropped), "
+    "t (oid, depth) AS (SELECT a.atttypid, 0 FROM a UNION ALL SELECT p.typbasetype, t.depth + 1 "
+    "FROM t JOIN pg_type AS p ON p.oid = t.oid WHERE p.typtype = 'd') "
+    "SELECT coalesce((SELECT pg_get_expr(d.adbin, d.adrelid) FROM a JOIN pg_attrdef AS d "
+    "ON d.adrelid = a.attrelid AND d.adnum = a.attnum), (SELECT p.typdefault FROM t "
+    "JOIN pg_type AS p ON p.oid = t.oid WHERE p.typdefault IS NOT NULL ORDER BY t.depth LIMIT 1))",
+    std::span(kTableNames).first(1)};
+
+// Whether a default as kCancelledDefault gives it (empty for none) stores NULL, as "NULL" or
+// "NULL::bpchar" do: then an insert that names the column with NULL stores what one that leaves it
+// out would.
+bool stores_null(const std::string& default_expression);
+
 // A row of kColumnTypes as its column's types. Throws DatabaseError when a number in it is none.
 ColumnType column_type_of(const std::string& compared, const std::string& stored,
                           const std::string& modifier, const std::string& length_coercion,

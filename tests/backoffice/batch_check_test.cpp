@@ -148,15 +148,20 @@ TEST_P(BatchCheck, RefusesWhatTheInsertsRefuseWithTheirMessageAndWritesNothing) 
   EXPECT_TRUE(backoffice.connected());
 }
 
-// The first value refused is the one the insert meets first: coupons in order, then items.
+// The first value refused is the one the one-row inserts meet first: coupons in order, then
+// items. The batch insert refuses the batch too, with whichever value it reads first, since it
+// reads every array before it stores a row.
 TEST_P(BatchCheck, TheFirstRefusalInTheInsertsOrderIsTheOneSaid) {
   const Cupom bad_date = cupom_with(&Cupom::data, "2024-13-01");
   const Cupom bad_serie = cupom_with(&Cupom::serie, std::string(30, 'S'), "S");
   const ItemCupom bad_item = item_with("2", &ItemCupom::quantidade, "12345678901234.000");
   const std::vector<const Cupom*> coupons = {&bad_serie, &bad_date};
   const std::vector<const ItemCupom*> items = {&bad_item};
+  const std::vector<Row> before = state();
+  EXPECT_NE(failure_of([&] { backoffice.insert_batch(coupons, "1", "1", items); }), kTaken);
+  EXPECT_EQ(state()[0][0], before[0][0]) << "a coupon of the refused batch stayed";
   const std::string expected =
-      failure_of([&] { backoffice.insert_batch(coupons, "1", "1", items); });
+      failure_of([&] { backoffice.insere_cupom_doc(bad_serie, "1", "1"); });
   EXPECT_NE(expected.find("too long"), std::string::npos) << expected;
   EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, "1", "1", items); }), expected);
   const std::vector<const Cupom*> dates = {&bad_date};

@@ -2,6 +2,7 @@
 // find, hold keys equal as the columns' types do, and store all of a batch or nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,42 @@ TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
   EXPECT_EQ(db.query("SELECT d.dcf_numero_cupom, p.pcf_item FROM sys_cupom_pro AS p JOIN "
                      "sys_cupom_doc AS d ON d.dcf_numero = p.pcf_numero ORDER BY 1, 2"),
             expected_items);
+}
+
+// An open coupon's dcf_cancelado takes what the one-row insert gives it, whatever default the
+// column or its domain has, and the coupons keep their order.
+TEST(BatchDefaults, OpenCouponsTakeTheCancelledColumnsDefault) {
+  const struct {
+    const char* name;
+    const char* schema;
+    std::optional<std::string> open;
+  } cases[] = {
+      {"default null", "", std::nullopt},
+      {"no default", "ALTER TABLE sys_cupom_doc ALTER dcf_cancelado DROP DEFAULT", std::nullopt},
+      {"a default of its own", "ALTER TABLE sys_cupom_doc ALTER dcf_cancelado SET DEFAULT 'N'",
+       "N"},
+      {"its domain's default",
+       "CREATE DOMAIN flag AS char(1) DEFAULT 'n'; CREATE DOMAIN outer_flag AS flag; "
+       "ALTER TABLE sys_cupom_doc ALTER dcf_cancelado DROP DEFAULT, "
+       "ALTER dcf_cancelado TYPE outer_flag",
+       "n"},
+  };
+  for (const auto& c : cases) {
+    TestDatabase db;
+    if (*c.schema != '\0') db.exec(c.schema);
+    BackOffice backoffice(db.settings());
+    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+    const Cupom open = make_cupom("1", "A");
+    const Cupom cancelled = make_cupom("2", "A", "S");
+    const Cupom open_again = make_cupom("3", "A");
+    const std::vector<const Cupom*> coupons = {&open, &cancelled, &open_again};
+    backoffice.insert_batch(coupons, "1", "1", {});
+    const std::vector<Row> expected = {{"1", c.open}, {"2", "S"}, {"3", c.open}};
+    EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
+                       "ORDER BY dcf_numero"),
+              expected)
+        << c.name;
+  }
 }
 
 TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
