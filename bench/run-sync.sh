@@ -360,7 +360,7 @@ part_window() {
 }
 
 part_memory() {
-  local r n file rss peak first= secs rss_rounds=$((rounds < 3 ? rounds : 3))
+  local r n file rss peak first= second= secs rss_rounds=$((rounds < 3 ? rounds : 3))
   section "Peak RSS of the console, inserting run (largest of $rss_rounds rounds)"
   printf '%-9s %9s %9s\n' lines "RSS MB" seconds
   for n in 10000 100000 1000000; do
@@ -373,12 +373,15 @@ part_memory() {
       [ "$rss" -le "$peak" ] || peak=$rss
       secs+=("${result% *}")
     done
-    [ -n "$first" ] || first=$peak
+    if [ -z "$first" ]; then first=$peak; elif [ -z "$second" ]; then second=$peak; fi
     printf '%-9s %9.1f %9s\n' "$(line_count "$file")" "$(div "$peak" 1024)" \
       "$(echo "${secs[*]}" | median)"
   done
   printf 'growth from the first file to the last: %.1f MB (target <= 10)\n' \
     "$(div $((peak - first)) 1024)"
+  # The first file's 1,000 records are less than one batch of the default size; from the
+  # second on, each file is one batch or more.
+  printf 'growth from the second file to the last: %.1f MB\n' "$(div $((peak - second)) 1024)"
 }
 
 part_scale() {
