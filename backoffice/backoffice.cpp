@@ -60,6 +60,9 @@ struct DistinctKeys {
   std::vector<CouponKey> keys;
 };
 
+// The tables' names, as the catalog statements take them.
+const std::array<std::string, 2> kTables{"sys_cupom_doc", "sys_cupom_pro"};
+
 // What a sent look-up needs to give its answer in the batch's own terms.
 struct LookUpSent {
   std::vector<std::size_t> distinct_of;  // of each coupon key given: its distinct key
@@ -99,6 +102,7 @@ class BackOffice::Impl {
     whole_number_columns_.reset();
     batch_.reset();
     sent_.clear();
+    catalog_.reset();
   }
 
   // The session's settings are left to go with its first statement.
@@ -125,18 +129,33 @@ class BackOffice::Impl {
     return connection_->execute_all(calls);
   }
 
-  // The batch statements of this session, built at its first batch, in the same round trip as
-  // the whole-number columns, which a batch's numbers may need while statements are on their
-  // way (when nothing else may be sent).
+  // What the batch statements need to know of the catalog: the columns' types, the whole-number
+  // columns, which a batch's numbers may need while statements are on their way (when nothing
+  // else may be sent), and what an open coupon's dcf_cancelado defaults to.
+  std::array<Connection::Call, 3> catalog_calls() const {
+    return {Connection::Call{kColumnTypes, kTables}, Connection::Call{kWholeNumberColumns, {}},
+            Connection::Call{kCancelledDefault, std::span(kTables).first(1)}};
+  }
+  bool knows_catalog() const { return batch_ || catalog_; }
+  // The answers to catalog_calls, from results[first] on, kept for the first batch.
+  void take_catalog(std::vector<Result>& results, std::size_t first) {
+    catalog_.emplace();
+    std::move(results.begin() + static_cast<long>(first),
+              results.begin() + static_cast<long>(first + catalog_->size()), catalog_->begin());
+  }
+
+  // The batch statements of this session, built at its first batch from the catalog's answers,
+  // asked for then unless they came with the run's first contact.
   const BatchStatements& batch() {
     open();
     if (!batch_) {
-      const std::array<std::string, 2> tables{"sys_cupom_doc", "sys_cupom_pro"};
-      const std::array calls{Connection::Call{kColumnTypes, tables},
-                             Connection::Call{kWholeNumberColumns, {}},
-                             Connection::Call{kCancelledDefault, std::span(tables).first(1)}};
-      const std::vector<Result> results = run_all(calls);
-      const Result& result = results[0];
+      if (!catalog_) {
+        std::vector<Result> results = run_all(catalog_calls());
+        take_catalog(results, 0);
+      }
+      const std::array<Result, 3> catalog = std::move(*catalog_);
+      catalog_.reset();
+      const Result& result = catalog[0];
       ColumnTypes types;
       for (int row = 0; row < result.rows(); ++row) {
         types[result.text(row, 0)] =
@@ -144,8 +163,8 @@ class BackOffice::Impl {
                            result.text(row, 4), result.text(row, 5), result.text(row, 6));
       }
       batch_ = std::make_unique<BatchStatements>(types, connection_->server_version());
-      if (!whole_number_columns_) whole_number_columns_ = columns_of(results[1]);
-      open_coupons_name_cancelado_ = stores_null(results[2].text(0, 0));
+      if (!whole_number_columns_) whole_number_columns_ = columns_of(catalog[1]);
+      open_coupons_name_cancelado_ = stores_null(catalog[2].text(0, 0));
     }
     return *batch_;
   }
@@ -317,9 +336,10 @@ class BackOffice::Impl {
   std::string server_;  // empty: the local machine
   std::string password_;
   std::unique_ptr<Connection> connection_;
-  std::optional<Columns> whole_number_columns_;  // of the open session, once asked
-  std::unique_ptr<BatchStatements> batch_;       // of the open session, once built
-  std::deque<Sent> sent_;                        // on the open session, answers unread
+  std::optional<Columns> whole_number_columns_;   // of the open session, once asked
+  std::unique_ptr<BatchStatements> batch_;        // of the open session, once built
+  std::deque<Sent> sent_;                         // on the open session, answers unread
+  std::optional<std::array<Result, 3>> catalog_;  // catalog_calls' answers, until batch()
   // Whether an open coupon's insert may name dcf_cancelado, as NULL, since that is what leaving
   // it out stores: then a batch's coupons go in one statement, whatever their flags.
   bool open_coupons_name_cancelado_ = false;
@@ -503,12 +523,20 @@ bool BackOffice::try_run_locks(const std::set<std::string>& series) {
 
 bool BackOffice::first_contact(const std::set<std::string>& series) {
   const auto values = run_lock_values(series);
-  // One implicit transaction: when the first fails, the try is not made.
-  const std::array calls{Connection::Call{kUltCupomServ, {}},
-                         Connection::Call{kTryRunLocks, values}};
+  // One implicit transaction: when the first fails, the try is not made. What the batches need
+  // of the catalog comes in the same round trip.
+  std::vector<Connection::Call> calls{Connection::Call{kUltCupomServ, {}},
+                                      Connection::Call{kTryRunLocks, values}};
+  impl_->open();
+  const bool catalog = !impl_->knows_catalog();
+  if (catalog) {
+    for (const Connection::Call& call : impl_->catalog_calls()) calls.push_back(call);
+  }
   bool taken = false;
   try {
-    taken = impl_->run_all(calls)[1].text(0, 0) == "t";
+    std::vector<Result> results = impl_->run_all(calls);
+    taken = results[1].text(0, 0) == "t";
+    if (catalog) impl_->take_catalog(results, 2);
   } catch (...) {
     release_run_locks();
     throw;
