@@ -524,11 +524,11 @@ bool BackOffice::try_run_locks(const std::set<std::string>& series) {
 bool BackOffice::first_contact(const std::set<std::string>& series) {
   const auto values = run_lock_values(series);
   // One implicit transaction: when the first fails, the try is not made. What the batches need
-  // of the catalog comes in the same round trip.
+  // of the catalog comes in the same round trip, unless the file has no record to need it.
   std::vector<Connection::Call> calls{Connection::Call{kUltCupomServ, {}},
                                       Connection::Call{kTryRunLocks, values}};
   impl_->open();
-  const bool catalog = !impl_->knows_catalog();
+  const bool catalog = !series.empty() && !impl_->knows_catalog();
   if (catalog) {
     for (const Connection::Call& call : impl_->catalog_calls()) calls.push_back(call);
   }

@@ -156,9 +156,10 @@ class BackOffice {
   // throws, the session holds none of them. Opens a closed connection first, like every
   // statement.
   bool try_run_locks(const std::set<std::string>& series);
-  // The run's first contact: consulta_ult_cupom_serv and a try_run_locks, in one round trip.
-  // Throws what consulta_ult_cupom_serv throws, having taken nothing; otherwise returns and
-  // holds as try_run_locks.
+  // The run's first contact: consulta_ult_cupom_serv and a try_run_locks, in one round trip,
+  // with what the batch statements need of the catalog when `series` names any. Throws what
+  // consulta_ult_cupom_serv throws, having taken nothing; otherwise returns and holds as
+  // try_run_locks.
   bool first_contact(const std::set<std::string>& series);
   // Gives back every lock that try_run_locks took; when that cannot be done the session is
   // closed, which frees them too.
