@@ -55,24 +55,6 @@ int number_of(const std::string& text) {
   return number;
 }
 
-// "unnest($1::text[], ..., $n::text[]) WITH ORDINALITY AS v(name1, ..., namen, ord)", the
-// parameters numbered from `first`.
-template <typename Names>
-std::string arrays(const Names& names, std::size_t first = 1) {
-  // std::string operands, whatever the names are held as
-  std::string from = "unnest(";
-  std::string columns;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) {
-      from += ", ";
-      columns += ", ";
-    }
-    from += "$" + std::to_string(i + first) + "::text[]";
-    columns += std::string(names[i]);
-  }
-  return from + ") WITH ORDINALITY AS v(" + columns + ", ord)";
-}
-
 // An array parameter whose elements are read as `type`, named `name` in the statement.
 struct Typed {
   std::string name;
@@ -95,6 +77,14 @@ std::string typed_arrays(const std::vector<Typed>& columns, std::size_t first = 
     names += columns[i].name;
   }
   return from + ") WITH ORDINALITY AS v(" + names + ", ord)";
+}
+
+// The same with every element a text.
+template <typename Names>
+std::string arrays(const Names& names) {
+  std::vector<Typed> columns;
+  for (const auto& name : names) columns.push_back({std::string(name), ""});
+  return typed_arrays(columns);
 }
 
 // A column's values as the type they are compared as.
