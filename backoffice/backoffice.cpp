@@ -488,6 +488,8 @@ long BackOffice::insert_answer() {
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }
 
+bool BackOffice::items_compared_as_numbers() { return impl_->batch().items_compared_as_numbers(); }
+
 void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
   std::vector<std::vector<std::string>> values;

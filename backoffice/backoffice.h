@@ -140,6 +140,9 @@ class BackOffice {
   long insert_answer();
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();
+  // Whether the item number column is compared as a number, so that item numbers of equal value
+  // (as canonical texts) are one. Asks the catalog once a session.
+  bool items_compared_as_numbers();
 
   // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and

@@ -87,6 +87,11 @@ std::string arrays(const Names& names) {
   return typed_arrays(columns);
 }
 
+bool compared_as_number(const ColumnType& type) {
+  return type.compared == "pg_catalog.int2" || type.compared == "pg_catalog.int4" ||
+         type.compared == "pg_catalog.int8" || type.compared == "pg_catalog.numeric";
+}
+
 // A column's values as the type they are compared as.
 Typed compared(const ColumnTypes& types, std::string_view column, std::string name = {}) {
   return {name.empty() ? std::string(column) : std::move(name), type_of(types, column).compared};
@@ -238,6 +243,7 @@ BatchStatements::BatchStatements(const ColumnTypes& types, int server_version)
       check_cancelled_coupons_("q_check_cancelled_coupons",
                                check_coupons_text(types, std::size(kCupomDoc)),
                                std::size(kCupomDoc)),
-      check_items_("q_check_items", check_items_text(types), kItemColumns.size() + 2) {}
+      check_items_("q_check_items", check_items_text(types), kItemColumns.size() + 2),
+      items_compared_as_numbers_(compared_as_number(type_of(types, "pcf_item"))) {}
 
 }  // namespace tarvelo

@@ -121,6 +121,9 @@ class BatchStatements {
     return cancelado ? check_cancelled_coupons_.statement : check_coupons_.statement;
   }
   const Statement& check_items() const { return check_items_.statement; }
+  // Whether pcf_item is compared as a number (an integer type or numeric), so that two item
+  // numbers are equal when their values are.
+  bool items_compared_as_numbers() const { return items_compared_as_numbers_; }
 
  private:
   // Every parameter is an array of texts.
@@ -141,6 +144,7 @@ class BatchStatements {
   Owned check_coupons_;
   Owned check_cancelled_coupons_;
   Owned check_items_;
+  bool items_compared_as_numbers_;
 };
 
 }  // namespace tarvelo

@@ -10,18 +10,6 @@
 namespace tarvelo {
 namespace {
 
-// An item number as the back office compares it: its canonical form without the zeros that end
-// its fraction ("007.50" and "7.5" are one number); a text that is no number stays as it is.
-std::string number_key(std::string_view text) {
-  std::optional<std::string> canonical = canonical_number(text);
-  if (!canonical) return std::string(text);
-  if (canonical->find('.') != std::string::npos) {
-    while (canonical->back() == '0') canonical->pop_back();
-    if (canonical->back() == '.') canonical->pop_back();
-  }
-  return *canonical;
-}
-
 std::optional<std::int64_t> whole_number_of(const std::string& key) {
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
@@ -48,6 +36,16 @@ class Grouping {
 constexpr char kInsertedBefore = '\x1f';
 
 }  // namespace
+
+std::string number_key(std::string_view text) {
+  std::optional<std::string> canonical = canonical_number(text);
+  if (!canonical) return std::string(text);
+  if (canonical->find('.') != std::string::npos) {
+    while (canonical->back() == '0') canonical->pop_back();
+    if (canonical->back() == '.') canonical->pop_back();
+  }
+  return *canonical;
+}
 
 BatchFound InsertedBefore::added_to(const Batch& batch, const BatchFound& found,
                                     const UnaskedItems& unasked, bool& grouped) const {

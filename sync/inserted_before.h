@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "sync/batch.h"
 
 namespace tarvelo {
+
+// An item number as a number column compares it: its canonical form without the zeros that end
+// its fraction ("007.50" and "7.5" are one number); a text that is no number stays as it is.
+std::string number_key(std::string_view text);
 
 class InsertedBefore {
  public:

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "sync/run_counts.h"
 #include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/scenarios.h"
 #include "tests/faults/tcp_relay.h"
+#include "tests/support/mfd_lines.h"
 #include "tests/support/other_schema.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/stored_rows.h"
@@ -30,7 +32,14 @@ struct Shown {
   std::vector<std::string> messages;
   std::string count_text;
   SyncOutcome outcome;
+  std::vector<std::int64_t> decisions;  // how many records came to each decision
 };
+
+std::vector<std::int64_t> decisions_of(const RunCounts& c) {
+  return {c.coupons_stored,          c.coupons_inserted,         c.items_stored,
+          c.items_inserted,          c.items_cancelled,          c.items_coupon_cancelled,
+          c.items_coupon_not_stored, c.items_coupon_stored_twice};
+}
 
 SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch, Shown* shown,
                 const std::function<void(std::int64_t)>& after_line = {}) {
@@ -38,6 +47,8 @@ SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
   SyncRequest request{.empresa = "1", .usuario = "3"};
   request.input_file = folder.write("MFD.txt", bytes);
   request.batch = batch;
+  RunCounts counts;
+  request.counts = &counts;
   RecordingHost host;
   std::vector<std::int64_t> positions;
   host.on_pending = [&](std::int64_t lines) {
@@ -46,7 +57,8 @@ SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
   };
   const SyncOutcome outcome = sincroniza(host, banco, request);
   if (shown != nullptr) {
-    *shown = {host.log, positions, host.informations, host.messages, host.count_text, outcome};
+    *shown = {host.log,        positions, host.informations,   host.messages,
+              host.count_text, outcome,   decisions_of(counts)};
   }
   return outcome;
 }
@@ -100,6 +112,7 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
     EXPECT_EQ(shown.informations, reference.informations) << "batch " << batch;
     EXPECT_EQ(shown.messages, reference.messages) << "batch " << batch;
     EXPECT_EQ(shown.count_text, reference.count_text) << "batch " << batch;
+    EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
     EXPECT_EQ(shown.outcome, reference.outcome) << "batch " << batch;
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
     if (!scenario.refused_value) {
@@ -119,6 +132,38 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, BatchDifferential,
                                   (info.param.other_schema ? "_other" : "_own") +
                                   (info.param.refused_value ? "_refused" : "");
                          });
+
+// An item line again in a later batch, whose look-ups went before the insert of the batch
+// that stores it: the run finds it stored, as the one-statement run does.
+TEST(BatchDifferentialRepeat, AnItemAgainInALaterBatchIsFoundStored) {
+  std::string bytes;
+  for (const char* coo : {"000001", "000002", "000003"}) {
+    CouponFields coupon;
+    coupon.coo = coo;
+    bytes += e14_line(coupon) + "\r\n";
+  }
+  for (const char* item : {"001", "002", "003", "004", "005", "006", "005", "003", "007"}) {
+    ItemFields fields;
+    fields.coo = "000001";
+    fields.item = item;
+    bytes += e15_line(fields) + "\r\n";
+  }
+  TestDatabase reference_db;
+  BackOffice reference_banco(reference_db.settings());
+  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
+  Shown reference;
+  ASSERT_EQ(run(reference_banco, bytes, 1, &reference), SyncOutcome::kConcluded);
+  for (const std::int64_t batch : {2, 3}) {
+    TestDatabase db;
+    BackOffice banco(db.settings());
+    banco.conecta(db.server().host, db.server().password);
+    Shown shown;
+    EXPECT_EQ(run(banco, bytes, batch, &shown), SyncOutcome::kConcluded) << "batch " << batch;
+    EXPECT_EQ(shown.log, reference.log) << "batch " << batch;
+    EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
+    EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
+  }
+}
 
 struct Cut {
   const char* name;
