@@ -48,8 +48,9 @@ suite build OFF "$([ "${CI:-}" != true ] || echo "-O2 -g1 -DNDEBUG")" "$@"
 # same flags. A folder that another compiler configured starts afresh, since CMake would drop its
 # settings.
 grep -qs '^CMAKE_CXX_COMPILER:.*clang++$' build-asan/CMakeCache.txt || rm -rf build-asan
+# In CI line tables only here too: the sanitizers' reports name files and lines all the same.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  CXX=clang++ suite build-asan ON "" "$@"
+  CXX=clang++ suite build-asan ON "$([ "${CI:-}" != true ] || echo "-O2 -gline-tables-only -DNDEBUG")" "$@"
 
 # The rest of the Windows build has the processors to itself; then its tests under wine go on
 # beside the fuzzers, which run for a time, not for a number of inputs, and so below them in

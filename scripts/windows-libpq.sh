@@ -19,7 +19,15 @@ fail() { tail -40 "$log" >&2; echo "windows-libpq: $1 failed (log above)" >&2; e
   --with-openssl --without-lz4 --without-zstd --without-gssapi --without-ldap \
   CPPFLAGS="-I$openssl/include" LDFLAGS="-L$openssl/lib" LIBS="-lws2_32 -lgdi32 -lcrypt32" \
   >"$log" 2>&1) || fail configure
-make -C "$src/src/interfaces/libpq" -j "$jobs" >>"$log" 2>&1 || fail make
+# Only what goes into the archive: libpq's objects and the shared-library flavours of
+# libpgport and libpgcommon, not their two other flavours nor libpq's DLL.
+{
+  make -C "$src/src/backend" generated-headers &&
+    make -C "$src/src/port" -j "$jobs" libpgport_shlib.a &&
+    make -C "$src/src/common" -j "$jobs" libpgcommon_shlib.a &&
+    printf 'tarvelo-objects: $(OBJS)\n' |
+    make -C "$src/src/interfaces/libpq" -j "$jobs" -f Makefile -f - tarvelo-objects
+} >>"$log" 2>&1 || fail make
 
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"

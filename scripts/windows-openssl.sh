@@ -19,8 +19,18 @@ esac
 # The folders a Windows program looks in for openssl.cnf and modules are fixed at build time,
 # and a cross build would make them \usr\local\ssl of the current drive, which any user may
 # create; under Program Files only an administrator writes.
-(cd "$src" && ./Configure "$target" no-shared no-tests --cross-compile-prefix="$host-" \
-  "--prefix=C:/Program Files/OpenSSL" -Os >"$log" 2>&1) || fail Configure
+# Left out, a fifth less to compile: what a TLS client that checks its server's certificate
+# never uses (engines and loadable modules, the legacy provider, ciphers and hashes no TLS suite
+# or certificate of today names, DTLS, SRP, certificate transparency, compression, CMS, time
+# stamps, CMP, binary curves). The ciphers, hashes and key types of TLS 1.2 and 1.3 stay, and
+# with them MD5 and SHA-1 for libpq's own use and DES for encrypted keys.
+features=(no-engine no-dso no-legacy no-aria no-bf no-camellia no-cast no-idea no-md4 no-mdc2
+  no-rc2 no-rc4 no-rc5 no-rmd160 no-seed no-sm2 no-sm3 no-sm4 no-whirlpool no-siphash no-ocb
+  no-siv no-gost no-dtls no-srtp no-sctp no-srp no-nextprotoneg no-ct no-comp no-cms no-ts
+  no-cmp no-ec2m)
+(cd "$src" && ./Configure "$target" no-shared no-tests "${features[@]}" \
+  --cross-compile-prefix="$host-" "--prefix=C:/Program Files/OpenSSL" -Os >"$log" 2>&1) ||
+  fail Configure
 make -C "$src" -j "$jobs" build_libs >>"$log" 2>&1 || fail make
 
 rm -rf "$prefix"

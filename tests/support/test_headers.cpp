@@ -1,0 +1,1 @@
+// The source of test_headers, the target whose precompiled header the tests reuse.
