@@ -23,6 +23,20 @@ std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
 }
 
+// Whether `step` got past the back office: false when it refused it, which the batch's records
+// done one statement at a time then show; a lost link still ends the run.
+template <typename Step>
+bool accepted(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const LinkLost&) {
+    throw;
+  } catch (const DatabaseError&) {
+    return false;
+  }
+}
+
 // Where a batch's look-ups stand.
 enum class LookUp {
   kUnsent,
@@ -121,14 +135,8 @@ class BatchesAhead {
   void receive_sent() {
     for (Ahead& entry : ahead_) {
       if (entry.look_up != LookUp::kSent) continue;
-      try {
-        entry.answer = banco_.look_up_answer();
-        entry.look_up = LookUp::kAnswered;
-      } catch (const LinkLost&) {
-        throw;
-      } catch (const DatabaseError&) {
-        entry.look_up = LookUp::kRefused;
-      }
+      const bool answered = accepted([&] { entry.answer = banco_.look_up_answer(); });
+      entry.look_up = answered ? LookUp::kAnswered : LookUp::kRefused;
     }
   }
 
@@ -138,13 +146,8 @@ class BatchesAhead {
     for (Ahead& entry : ahead_) {
       if (entry.look_up == LookUp::kAnswered) entry.look_up = LookUp::kUnsent;
       if (entry.look_up != LookUp::kSent) continue;
-      try {
-        banco_.look_up_answer();
-      } catch (const LinkLost&) {
-        throw;
-      } catch (const DatabaseError&) {
-        // Asked again, it will be refused again, where it shows.
-      }
+      // Refused, it will be refused again when asked again, where it shows.
+      accepted([&] { banco_.look_up_answer(); });
       entry.look_up = LookUp::kUnsent;
     }
   }
@@ -160,14 +163,8 @@ class BatchesAhead {
  private:
   LookUp send_look_up(const Batch& batch) {
     if (batch.records() == 0) return LookUp::kNone;
-    try {
-      banco_.send_look_up(coupon_keys(batch), item_keys(batch));
-      return LookUp::kSent;
-    } catch (const LinkLost&) {
-      throw;
-    } catch (const DatabaseError&) {
-      return LookUp::kRefused;
-    }
+    const bool sent = accepted([&] { banco_.send_look_up(coupon_keys(batch), item_keys(batch)); });
+    return sent ? LookUp::kSent : LookUp::kRefused;
   }
 
   BackOffice& banco_;
@@ -186,41 +183,25 @@ BatchPlan plan_of(BackOffice& banco, const BatchesAhead& ahead, const Ahead& ent
   BatchPlan plan;
   plan.exact = false;
   if (entry.look_up == LookUp::kRefused) return plan;
-  try {
-    if (entry.look_up == LookUp::kSent || entry.look_up == LookUp::kAnswered) {
-      found = entry.look_up == LookUp::kSent ? banco.look_up_answer() : entry.answer;
-      ahead.correct(entry, found);
-    }
-    return replay(entry.batch, found);
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const DatabaseError&) {
-    return plan;
-  }
+  const bool answered = accepted([&] {
+    if (entry.look_up == LookUp::kSent) found = banco.look_up_answer();
+  });
+  if (!answered) return plan;
+  if (entry.look_up == LookUp::kAnswered) found = entry.answer;
+  ahead.correct(entry, found);
+  return replay(entry.batch, found);
 }
 
 // Whether the insert of `plan` went on its way; false when a value was refused before sending.
 bool send_insert(LinePass& pass, const BatchPlan& plan) {
-  try {
+  return accepted([&] {
     pass.banco().send_insert(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
-    return true;
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const DatabaseError&) {
-    return false;
-  }
+  });
 }
 
 // Whether the insert on its way was stored; false when the back office refused it.
 bool stored(BackOffice& banco) {
-  try {
-    banco.insert_answer();
-    return true;
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const DatabaseError&) {
-    return false;
-  }
+  return accepted([&] { banco.insert_answer(); });
 }
 
 }  // namespace
