@@ -113,17 +113,21 @@ items=$(sql "SELECT count(*) FROM sys_cupom_pro")
 [ "$stored" = "$coupons" ] || fail "$stored coupons stored, $coupons in the file"
 [ "$items" -gt 0 ] || fail "no item stored"
 
-# The same again, asked to close while it runs: it goes on to its closing box.
+# The same again into empty tables, asked to close while it runs: it goes on to its closing box.
+# A run that only found its rows could end before the key, so this one inserts them again; the
+# window takes the key from its queue while the run goes on.
+sql "TRUNCATE sys_cupom_pro, sys_cupom_doc" >/dev/null
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers space
-sleep 1
+sleep 0.3
 xdotool key --clearmodifiers alt+F4
 [ -n "$(wait_for Vek-Moru 120)" ] || fail "the run asked to close did not end with its box"
 kill -0 "$program" 2>/dev/null || fail "the program ended before its run"
 xdotool key --clearmodifiers Return
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "the program did not end after the run it waited for"
-[ "$(sql "SELECT count(*) FROM sys_cupom_doc")" = "$coupons" ] || fail "the second run stored more"
+[ "$(sql "SELECT count(*) FROM sys_cupom_doc")" = "$coupons" ] ||
+  fail "the second run did not store the file's coupons once"
 
 # A server that takes the connection and never answers, on another loopback address at the same
 # port (the kernel takes the connections it never accepts).
