@@ -292,9 +292,10 @@ TEST(ConsoleFault, ServerKilledMidRun) {
   PrivateServer server;
   server.set_password(std::string(kSecret));
   TestDatabase db(server.address());
-  // Batches well inside the file, so that the server goes while the run is under way.
+  // Batches well inside a file long enough that the run is still under way when the server,
+  // killed once the first batch shows, is gone: batches of items go out several at a time.
   ConsoleFolder folder(db.name(), server.address().port, 1000);
-  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(21, 6000);
+  std::ofstream(folder.input(), std::ios::binary) << generated_mfd(21, 30000);
   bool killed = false;
   const ConsoleRun run = folder.run(std::string(kSecret), false, [&](const std::string& out) {
     if (!killed && count_lines_of(out) >= 300) {
