@@ -17,7 +17,9 @@ suite() {
   local dir=$1 sanitize=$2 flags=$3
   shift 3
   echo "== tests in $dir/ (sanitizers: $sanitize)" >&2
+  # The benchmarks, which no test runs, are built by the first suite only.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" \
+    -DTARVELO_BENCH="$([ "$sanitize" = ON ] && echo OFF || echo ON)" \
     ${flags:+-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags"} >/dev/null
   cmake --build "$dir"
   bash scripts/with-private-pg.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
