@@ -1,5 +1,6 @@
-// The line pass a batch at a time: a batch's look-ups in one round trip, its records replayed
-// against the answers (replay), its inserts in one transaction, then its log lines and progress.
+// The line pass a batch at a time: a batch's look-ups, its records replayed against the answers
+// (replay), its inserts in one transaction, then its log lines and progress; the next batch's
+// look-ups go in the same round trip as this batch's inserts (see batched_run.cpp).
 // A batch that the back office refuses, or that cannot be decided exactly, is done again one
 // statement at a time, so that the failure shows as it would there; a lost link ends the run.
 #pragma once
