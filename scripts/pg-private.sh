@@ -6,6 +6,7 @@
 #   pg-private.sh start DIR     initialise DIR when new, start; prints the port
 #   pg-private.sh stop DIR      fast shutdown
 #   pg-private.sh kill DIR      immediate shutdown (a crash as far as clients can tell)
+#   pg-private.sh quit DIR      asks for an immediate shutdown and returns while it goes on
 #   pg-private.sh env DIR       prints the libpq variables that reach it
 #   pg-private.sh tls DIR       gives the running server a certificate of its own for the name
 #                               localhost, signed by a throwaway authority, and turns TLS on;
@@ -144,6 +145,7 @@ case "$cmd" in
   start) [ -d "$dir/data" ] || init_cluster "$dir"; start_server "$dir" ;;
   stop) stop_server "$dir" fast ;;
   kill) stop_server "$dir" immediate ;;
+  quit) kill -QUIT "$(head -n 1 "$dir/data/postmaster.pid")" ;;
   env) print_env "$dir" ;;
   tls) tls_on "$dir" ;;
   tls-only) tls_only "$dir" ;;

@@ -3,11 +3,8 @@
 // completes, and the tables then hold exactly what one clean run leaves, every row once.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <iostream>
 #include <random>
-#include <thread>
 
 #include "backoffice/backoffice.h"
 #include "sync/sincroniza.h"
@@ -24,39 +21,33 @@ constexpr std::int64_t kLines = 4000;
 
 struct KillCase {
   std::uint32_t seed;
-  // Otherwise between two lines, on the run's own thread. A kill from another thread lands
-  // within a run that goes one statement at a time; the others run in batches.
-  bool from_other_thread;
+  // Otherwise the server is gone before the run goes on. A server that goes down while the run
+  // goes on fails it within a statement of a run that goes one statement at a time; the others
+  // run in batches.
+  bool while_running;
 };
 
 void PrintTo(const KillCase& kill, std::ostream* out) {
-  *out << "seed " << kill.seed << (kill.from_other_thread ? " (thread)" : " (between lines)");
+  *out << "seed " << kill.seed << (kill.while_running ? " (while running)" : " (between lines)");
 }
 
 constexpr int kKillsPerSeed = 2;
 
-// One run over the request's file, the server killed after kill_line lines: from another thread,
-// which lets the run go on while the server goes down, or between two lines.
-SyncOutcome run_killed_at(std::int64_t kill_line, bool from_other_thread, PrivateServer& server,
+// One run over the request's file, the server killed after kill_line lines: asked to go down
+// while the run goes on, or gone before the next line. Asking from the run's own thread keeps
+// the kill from landing after a fast run has ended.
+SyncOutcome run_killed_at(std::int64_t kill_line, bool while_running, PrivateServer& server,
                           BackOffice& banco, const SyncRequest& request, RecordingHost& host) {
-  std::atomic<std::int64_t> lines_handled{0};
-  std::atomic<bool> run_over{false};
   host.on_pending = [&](std::int64_t lines) {
-    lines_handled = lines;
-    if (!from_other_thread && lines == kill_line) server.kill();
+    if (lines != kill_line) return;
+    if (while_running) {
+      server.begin_kill();
+    } else {
+      server.kill();
+    }
   };
-  std::thread killer;
-  if (from_other_thread) {
-    killer = std::thread([&] {
-      while (lines_handled < kill_line && !run_over) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-      if (!run_over) server.kill();
-    });
-  }
   const SyncOutcome outcome = sincroniza(host, banco, request);
-  run_over = true;
-  if (killer.joinable()) killer.join();
+  server.kill();  // waits until a server asked to go down is gone
   return outcome;
 }
 
@@ -75,18 +66,19 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
-  // Batches well inside the file, so that the kill lands while the run is under way.
-  request.batch = kill.from_other_thread ? 1 : 1000;
+  // Batches well inside the file, so that the kill lands while the run is under way: a run
+  // sends the inserts of up to eight batches ahead of the lines it shows.
+  request.batch = kill.while_running ? 1 : 100;
 
-  // Two runs killed, each at a random line early enough that it cannot end before an
-  // asynchronous kill has landed, the server restarted after each.
+  // Two runs killed, each at a random line early enough that it cannot end before a server
+  // asked to go down is gone, the server restarted after each.
   std::mt19937 random(kill.seed);
   for (int round = 0; round < kKillsPerSeed; ++round) {
     const std::int64_t kill_line =
         std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
     RecordingHost host;
     const SyncOutcome outcome =
-        run_killed_at(kill_line, kill.from_other_thread, server, banco, request, host);
+        run_killed_at(kill_line, kill.while_running, server, banco, request, host);
     ASSERT_EQ(outcome, SyncOutcome::kFailed) << "the kill after line " << kill_line << " came late";
     ASSERT_EQ(host.informations.size(), 1u);
     EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
@@ -122,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ServerKill,
                                            KillCase{19, false}, KillCase{20, false}),
                          [](const auto& info) {
                            return "seed" + std::to_string(info.param.seed) +
-                                  (info.param.from_other_thread ? "_thread" : "_between_lines");
+                                  (info.param.while_running ? "_while_running" : "_between_lines");
                          });
 
 }  // namespace

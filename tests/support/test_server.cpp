@@ -32,7 +32,12 @@ std::string read_file(const std::filesystem::path& path) {
   return text;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) {
+  std::string text = "'";
+  text += path.string();
+  text += '\'';
+  return text;
+}
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -103,6 +108,12 @@ void PrivateServer::stop() {
 
 void PrivateServer::kill() {
   run_shell(quoted(kScripts / "pg-private.sh") + " kill " + quoted(dir_));
+}
+
+void PrivateServer::begin_kill() {
+  if (run_shell(quoted(kScripts / "pg-private.sh") + " quit " + quoted(dir_)) != 0) {
+    throw std::runtime_error("could not signal the server in " + dir_.string());
+  }
 }
 
 void PrivateServer::set_password(const std::string& password) {

@@ -33,7 +33,9 @@ class PrivateServer {
   const ServerAddress& address() const { return address_; }
   void start();
   void stop();  // fast shutdown
-  void kill();  // immediate shutdown
+  void kill();  // immediate shutdown, returning once the server is gone
+  // Asks the server for an immediate shutdown and returns at once, while it goes down.
+  void begin_kill();
   // Gives the user postgres a new password; address() carries it from then on.
   void set_password(const std::string& password);
   // Gives the server a certificate of its own for the name localhost, signed by a throwaway
