@@ -1,9 +1,12 @@
 #include "backoffice/backoffice.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <span>
@@ -67,6 +70,10 @@ const std::array<std::string, 2> kTables{"sys_cupom_doc", "sys_cupom_pro"};
 struct LookUpSent {
   std::vector<std::size_t> distinct_of;  // of each coupon key given: its distinct key
   std::vector<std::size_t> first_given;  // of each distinct key: the first coupon key given
+  std::vector<std::size_t> number_of;    // of each item key given: its distinct item number
+  std::vector<std::size_t> first_item;   // of each distinct item number: the first item key
+  std::vector<std::size_t> coupon_of;    // of each item key given: its coupon's distinct key
+  std::size_t keys = 0;                  // distinct keys, those only items gave included
 };
 
 }  // namespace
@@ -76,13 +83,15 @@ class BackOffice::Impl {
  public:
   // What a send is, for its answer.
   struct Sent {
-    enum class Kind { kLookUp, kInsert } kind = Kind::kLookUp;
+    enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
     LookUpSent look_up{};
     bool items = false;    // an insert's last statement is the items'
     bool nothing = false;  // no statement: nothing went to the server
   };
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
+  bool first_look_up_sent = false;  // by the last first contact, and its answer kept
 
   // A changed value closes an open connection; the same one changes nothing.
   void set_server(const std::string& server) {
@@ -103,6 +112,7 @@ class BackOffice::Impl {
     batch_.reset();
     sent_.clear();
     catalog_.reset();
+    first_look_up_sent = false;
   }
 
   // The session's settings are left to go with its first statement.
@@ -132,16 +142,38 @@ class BackOffice::Impl {
   // What the batch statements need to know of the catalog: the columns' types, the whole-number
   // columns, which a batch's numbers may need while statements are on their way (when nothing
   // else may be sent), and what an open coupon's dcf_cancelado defaults to.
-  std::array<Connection::Call, 3> catalog_calls() const {
+  std::array<Connection::Call, 4> catalog_calls() const {
     return {Connection::Call{kColumnTypes, kTables}, Connection::Call{kWholeNumberColumns, {}},
-            Connection::Call{kCancelledDefault, std::span(kTables).first(1)}};
+            Connection::Call{kCancelledDefault, std::span(kTables).first(1)},
+            Connection::Call{kKeysExactlyCompared, std::span(kTables).first(1)}};
   }
   bool knows_catalog() const { return batch_ || catalog_; }
+  const BatchStatements* built_batch() const { return batch_.get(); }
   // The answers to catalog_calls, from results[first] on, kept for the first batch.
   void take_catalog(std::vector<Result>& results, std::size_t first) {
     catalog_.emplace();
     std::move(results.begin() + static_cast<long>(first),
               results.begin() + static_cast<long>(first + catalog_->size()), catalog_->begin());
+  }
+
+  // The columns' types in kColumnTypes's answer.
+  static ColumnTypes types_of(const Result& result) {
+    ColumnTypes types;
+    for (int row = 0; row < result.rows(); ++row) {
+      types[result.text(row, 0)] =
+          column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
+                         result.text(row, 4), result.text(row, 5), result.text(row, 6));
+    }
+    return types;
+  }
+  // Whether the catalog's answers, taken and not yet used, give q_look_up this text.
+  bool catalog_gives_look_up(const std::string& text) const {
+    if (!catalog_) return false;
+    try {
+      return look_up_text(types_of((*catalog_)[0])) == text;
+    } catch (const DatabaseError&) {
+      return false;  // a column missing, which the first batch then tells
+    }
   }
 
   // The batch statements of this session, built at its first batch from the catalog's answers,
@@ -153,16 +185,10 @@ class BackOffice::Impl {
         std::vector<Result> results = run_all(catalog_calls());
         take_catalog(results, 0);
       }
-      const std::array<Result, 3> catalog = std::move(*catalog_);
+      const std::array<Result, 4> catalog = std::move(*catalog_);
       catalog_.reset();
-      const Result& result = catalog[0];
-      ColumnTypes types;
-      for (int row = 0; row < result.rows(); ++row) {
-        types[result.text(row, 0)] =
-            column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
-                           result.text(row, 4), result.text(row, 5), result.text(row, 6));
-      }
-      batch_ = std::make_unique<BatchStatements>(types, connection_->server_version());
+      batch_ = std::make_unique<BatchStatements>(
+          types_of(catalog[0]), connection_->server_version(), catalog[3].text(0, 0) == "t");
       if (!whole_number_columns_) whole_number_columns_ = columns_of(catalog[1]);
       open_coupons_name_cancelado_ = stores_null(catalog[2].text(0, 0));
     }
@@ -202,23 +228,36 @@ class BackOffice::Impl {
     return runs;
   }
 
-  // A batch's items as the batch item statements take them: the coupon's number and series,
-  // for the insert the coupon's key where `chaves` gives one, then the item insert's columns
-  // but the key. REQUIRES: open.
+  // An item's coupon number and series into the first two of `columns`.
+  void add_coupon(std::vector<TextArray>& columns, const ItemCupom& item) {
+    columns[0].add(bound(kCupomSerie[0], item.coo_doc));
+    columns[1].add(item.serie);
+  }
+
+  // A batch's items as the batch item statements take them. To try them: each item's coupon
+  // number and series, then the item insert's columns but the key. To insert them: the coupons
+  // whose keys the server finds, each once (none when `keyed`: every item has its coupon's key
+  // in `chaves`), each item's key where `chaves` gives one, unless keyed the position of its
+  // coupon among those, then the same columns. REQUIRES: open.
   std::vector<std::string> item_arrays(std::span<const ItemCupom* const> items, bool insert,
-                                       std::span<const std::string_view> chaves) {
-    const std::size_t first = insert ? 3 : 2;
+                                       std::span<const std::string_view> chaves, bool keyed) {
+    const bool searched = insert && !keyed;
+    const std::size_t first = 2 + (insert ? 1 : 0) + (searched ? 1 : 0);
     std::vector<TextArray> columns(std::size(kItemInsert) + first - 1);
+    // the coupons searched, by number and series as the file gives them
+    std::map<std::pair<std::string_view, std::string_view>, std::size_t> coupons;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const ItemCupom& item = *items[i];
-      columns[0].add(bound(kCupomSerie[0], item.coo_doc));
-      columns[1].add(item.serie);
-      if (insert) {
-        if (i < chaves.size() && !chaves[i].empty()) {
-          columns[2].add(bound(kItemInsert[0].parameter, chaves[i]));
-        } else {
-          columns[2].add_null();
-        }
+      const bool has_key = insert && i < chaves.size() && !chaves[i].empty();
+      if (!insert) add_coupon(columns, item);
+      if (has_key) columns[2].add(bound(kItemInsert[0].parameter, chaves[i]));
+      if (insert && !has_key) columns[2].add_null();
+      if (searched && has_key) columns[3].add_null();
+      if (searched && !has_key) {
+        const auto [coupon, added] =
+            coupons.try_emplace({item.coo_doc, item.serie}, coupons.size() + 1);
+        if (added) add_coupon(columns, item);
+        columns[3].add(std::to_string(coupon->second));
       }
       for (std::size_t c = 1; c < std::size(kItemInsert); ++c) {
         const Column<ItemValues>& column = kItemInsert[c];
@@ -242,7 +281,10 @@ class BackOffice::Impl {
         coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_name_cancelado_);
     values = std::move(runs.values);
     std::vector<Connection::Call> calls;
-    if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves));
+    const bool keyed = !confere && chaves.size() == items.size() &&
+                       std::none_of(chaves.begin(), chaves.end(),
+                                    [](std::string_view chave) { return chave.empty(); });
+    if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves, keyed));
     for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
       calls.push_back(
@@ -251,9 +293,43 @@ class BackOffice::Impl {
     }
     if (!items.empty()) {
       calls.push_back(
-          {confere ? statements.check_items() : statements.insert_items(), values.back()});
+          {confere ? statements.check_items() : statements.insert_items(keyed), values.back()});
     }
     return calls;
+  }
+
+  // A batch's look-up as q_look_up takes it, and in `shape` what its answer needs. Throws
+  // what binding a key throws. REQUIRES: open.
+  std::array<std::string, 5> look_up_values(std::span<const CouponKey> coupons,
+                                            std::span<const ItemKey> items, LookUpSent& shape) {
+    DistinctKeys distinct;
+    for (std::size_t i = 0; i < coupons.size(); ++i) {
+      const std::size_t d = distinct.of(coupons[i]);
+      if (d == shape.first_given.size()) shape.first_given.push_back(i);
+      shape.distinct_of.push_back(d);
+    }
+    // Each item number once, as each coupon key: a batch's items mostly share a few numbers.
+    std::vector<TextArray> pro(3);
+    std::unordered_map<std::string_view, std::size_t> numbers;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ItemKey& key = items[i];
+      const auto [number, added] = numbers.try_emplace(key.item, numbers.size());
+      if (added) {
+        pro[2].add(bound(kNumeroItem[1], key.item));
+        shape.first_item.push_back(i);
+      }
+      shape.number_of.push_back(number->second);
+      shape.coupon_of.push_back(distinct.of({key.number, key.series}));
+      pro[0].add(std::to_string(shape.coupon_of.back() + 1));
+      pro[1].add(std::to_string(number->second + 1));
+    }
+    shape.keys = distinct.keys.size();
+    std::vector<TextArray> doc(2);
+    for (const CouponKey& key : distinct.keys) {
+      doc[0].add(bound(kCupomSerie[0], key.number));
+      doc[1].add(key.series);
+    }
+    return {doc[0].take(), doc[1].take(), pro[0].take(), pro[1].take(), pro[2].take()};
   }
 
   // Queues `calls` behind those sent before, to be answered by receive() in the same order.
@@ -339,7 +415,7 @@ class BackOffice::Impl {
   std::optional<Columns> whole_number_columns_;   // of the open session, once asked
   std::unique_ptr<BatchStatements> batch_;        // of the open session, once built
   std::deque<Sent> sent_;                         // on the open session, answers unread
-  std::optional<std::array<Result, 3>> catalog_;  // catalog_calls' answers, until batch()
+  std::optional<std::array<Result, 4>> catalog_;  // catalog_calls' answers, until batch()
   // Whether an open coupon's insert may name dcf_cancelado, as NULL, since that is what leaving
   // it out stores: then a batch's coupons go in one statement, whatever their flags.
   bool open_coupons_name_cancelado_ = false;
@@ -406,25 +482,8 @@ BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
 
 void BackOffice::send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items) {
   const BatchStatements& statements = impl_->batch();
-  DistinctKeys distinct;
   Impl::Sent sent{Impl::Sent::Kind::kLookUp};
-  LookUpSent& shape = sent.look_up;
-  for (std::size_t i = 0; i < coupons.size(); ++i) {
-    const std::size_t d = distinct.of(coupons[i]);
-    if (d == shape.first_given.size()) shape.first_given.push_back(i);
-    shape.distinct_of.push_back(d);
-  }
-  std::vector<TextArray> pro(2);
-  for (const ItemKey& key : items) {
-    pro[0].add(std::to_string(distinct.of({key.number, key.series}) + 1));
-    pro[1].add(impl_->bound(kNumeroItem[1], key.item));
-  }
-  std::vector<TextArray> doc(2);
-  for (const CouponKey& key : distinct.keys) {
-    doc[0].add(impl_->bound(kCupomSerie[0], key.number));
-    doc[1].add(key.series);
-  }
-  const std::array values{doc[0].take(), doc[1].take(), pro[0].take(), pro[1].take()};
+  const auto values = impl_->look_up_values(coupons, items, sent.look_up);
   const std::array calls{Connection::Call{statements.look_up(), values}};
   impl_->send(calls, std::move(sent));
 }
@@ -434,25 +493,57 @@ BatchFound BackOffice::look_up_answer() {
   const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kLookUp, sent);
   const Result& rows = results.front();
   const LookUpSent& shape = sent.look_up;
-  std::vector<CouponFound> distinct;
-  BatchFound found;
+  // The rows come in no order: each goes to its key's place. Items and item numbers without a
+  // row have the answer of most: found when their coupon has items, the first of its number,
+  // stored as given.
+  std::vector<std::optional<CouponFound>> distinct(shape.first_given.size());
+  std::vector<bool> has_items(shape.keys, false);
+  std::vector<bool> missing(shape.number_of.size(), false);
+  std::vector<std::size_t> same_number(shape.first_item.size());
+  std::iota(same_number.begin(), same_number.end(), std::size_t{0});
+  std::vector<bool> number_kept(shape.first_item.size(), true);
   for (int row = 0; row < rows.rows(); ++row) {
-    const bool keeps_form = rows.text(row, 3) == "t";
-    if (rows.text(row, 0) == "0") {
+    const std::string kind = rows.text(row, 0);
+    const std::size_t place = position(rows, row, 1);
+    if (kind == "0") {
+      if (place >= has_items.size()) throw DatabaseError("the server misplaced a key");
+      has_items[place] = rows.text(row, 8) == "t";
       // The keys only items gave come last; no coupon key asks for them.
-      if (position(rows, row, 1) >= shape.first_given.size()) continue;
+      if (place >= distinct.size()) continue;
       const std::size_t same_as = position(rows, row, 2);
       if (same_as >= shape.first_given.size()) throw DatabaseError("the server misplaced a key");
-      distinct.push_back({shape.first_given[same_as], keeps_form, rows.number(row, 4),
-                          rows.number(row, 5), rows.text(row, 6), rows.text(row, 7)});
+      distinct[place] = CouponFound{.same_as = shape.first_given[same_as],
+                                    .keeps_form = rows.text(row, 3) == "t",
+                                    .rows = rows.number(row, 4),
+                                    .open_rows = rows.number(row, 5),
+                                    .open_key = rows.text(row, 6),
+                                    .compared = rows.text(row, 7)};
+    } else if (kind == "1") {
+      if (place >= missing.size()) throw DatabaseError("the server misplaced a key");
+      missing[place] = true;
     } else {
-      found.items.push_back({position(rows, row, 2), keeps_form, rows.number(row, 4)});
+      const std::size_t same_as = position(rows, row, 2);
+      if (place >= same_number.size() || same_as > place) {
+        throw DatabaseError("the server misplaced a key");
+      }
+      same_number[place] = same_as;
+      number_kept[place] = rows.text(row, 3) == "t";
     }
   }
+  BatchFound found;
   found.coupons.reserve(shape.distinct_of.size());
   for (const std::size_t d : shape.distinct_of) {
-    if (d >= distinct.size()) throw DatabaseError("the server did not answer every key");
-    found.coupons.push_back(distinct[d]);
+    if (!distinct[d]) throw DatabaseError("the server did not answer every key");
+    found.coupons.push_back(*distinct[d]);
+  }
+  found.items.reserve(missing.size());
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    const std::size_t number = shape.number_of[i];
+    const bool stored = has_items[shape.coupon_of[i]] && !missing[i];
+    // Numbers come in the order of their first items: the first of those the server holds
+    // equal has the first item of them all.
+    found.items.push_back(
+        {shape.first_item[same_number[number]], number_kept[number], stored ? 1L : 0L});
   }
   return found;
 }
@@ -465,19 +556,41 @@ void BackOffice::check_item_number(std::string_view num_item) {
 long BackOffice::insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                               const std::string& usuario, std::span<const ItemCupom* const> items,
                               std::span<const std::string_view> chaves) {
-  send_insert(coupons, empresa, usuario, items, chaves);
+  send_insert(prepare_insert(coupons, empresa, usuario, items, chaves));
   return insert_answer();
 }
 
-void BackOffice::send_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
-                             const std::string& usuario, std::span<const ItemCupom* const> items,
-                             std::span<const std::string_view> chaves) {
+// The calls view the values, whose strings stay where they are when the parts move.
+struct BackOffice::PreparedInsert::Parts {
   std::vector<std::vector<std::string>> values;
-  const std::vector<Connection::Call> calls =
-      impl_->lote(false, coupons, empresa, usuario, items, chaves, values);
+  std::vector<Connection::Call> calls;
+  bool items = false;
+};
+
+BackOffice::PreparedInsert::PreparedInsert() = default;
+BackOffice::PreparedInsert::PreparedInsert(PreparedInsert&&) noexcept = default;
+BackOffice::PreparedInsert& BackOffice::PreparedInsert::operator=(PreparedInsert&&) noexcept =
+    default;
+BackOffice::PreparedInsert::~PreparedInsert() = default;
+
+BackOffice::PreparedInsert BackOffice::prepare_insert(std::span<const Cupom* const> coupons,
+                                                      const std::string& empresa,
+                                                      const std::string& usuario,
+                                                      std::span<const ItemCupom* const> items,
+                                                      std::span<const std::string_view> chaves) {
+  PreparedInsert insert;
+  insert.parts_ = std::make_unique<PreparedInsert::Parts>();
+  PreparedInsert::Parts& parts = *insert.parts_;
+  parts.calls = impl_->lote(false, coupons, empresa, usuario, items, chaves, parts.values);
+  parts.items = !items.empty();
+  return insert;
+}
+
+void BackOffice::send_insert(PreparedInsert insert) {
+  if (!insert.parts_) throw std::logic_error("no insert prepared");
   Impl::Sent sent{Impl::Sent::Kind::kInsert};
-  sent.items = !items.empty();
-  impl_->send(calls, std::move(sent));
+  sent.items = insert.parts_->items;
+  impl_->send(insert.parts_->calls, std::move(sent));
 }
 
 long BackOffice::insert_answer() {
@@ -489,6 +602,10 @@ long BackOffice::insert_answer() {
 void BackOffice::drop_answers() { impl_->drop_answers(); }
 
 bool BackOffice::items_compared_as_numbers() { return impl_->batch().items_compared_as_numbers(); }
+
+bool BackOffice::coupon_keys_compared_as_texts() {
+  return impl_->batch().coupon_keys_compared_as_texts();
+}
 
 void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
                              const std::string& usuario, std::span<const ItemCupom* const> items) {
@@ -523,7 +640,8 @@ bool BackOffice::try_run_locks(const std::set<std::string>& series) {
   return taken;
 }
 
-bool BackOffice::first_contact(const std::set<std::string>& series) {
+bool BackOffice::first_contact(const std::set<std::string>& series,
+                               std::optional<FirstLookUp> first) {
   const auto values = run_lock_values(series);
   // One implicit transaction: when the first fails, the try is not made. What the batches need
   // of the catalog comes in the same round trip, unless the file has no record to need it.
@@ -534,18 +652,51 @@ bool BackOffice::first_contact(const std::set<std::string>& series) {
   if (catalog) {
     for (const Connection::Call& call : impl_->catalog_calls()) calls.push_back(call);
   }
+  // The first batch's look-up, unnamed, as a transaction of its own behind the contact.
+  std::optional<ArrayStatement> look_up;
+  Impl::Sent look_up_sent{Impl::Sent::Kind::kLookUp};
+  std::array<std::string, 5> look_up_values;
+  const BatchStatements* built = impl_->built_batch();
+  if (first && (!first->coupons.empty() || !first->items.empty()) && (catalog || built)) {
+    look_up.emplace("q_first_look_up",
+                    catalog ? look_up_text(schema_look_up_types()) : built->look_up().text, 5,
+                    Sending::kUnprepared);
+    try {
+      look_up_values = impl_->look_up_values(first->coupons, first->items, look_up_sent.look_up);
+    } catch (const DatabaseError&) {
+      look_up.reset();  // refused before sending: the batch asks again, where it shows
+    }
+  }
+  impl_->first_look_up_sent = false;
   bool taken = false;
   try {
-    std::vector<Result> results = impl_->run_all(calls);
+    impl_->drop_answers();
+    impl_->send(calls, Impl::Sent{Impl::Sent::Kind::kContact});
+    if (look_up) {
+      const std::array look_up_call{Connection::Call{look_up->statement, look_up_values}};
+      impl_->send(look_up_call, std::move(look_up_sent));
+    }
+    Impl::Sent sent;
+    std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kContact, sent);
     taken = results[1].text(0, 0) == "t";
     if (catalog) impl_->take_catalog(results, 2);
+    const bool look_up_holds = look_up && (!catalog || impl_->catalog_gives_look_up(look_up->text));
+    impl_->first_look_up_sent = taken && look_up_holds;
+    if (look_up && !impl_->first_look_up_sent) impl_->drop_answers();
   } catch (...) {
+    try {
+      impl_->drop_answers();
+    } catch (...) {
+      // the session went, and what was on its way with it
+    }
     release_run_locks();
     throw;
   }
   if (!taken) release_run_locks();
   return taken;
 }
+
+bool BackOffice::first_look_up_sent() const { return impl_->first_look_up_sent; }
 
 void BackOffice::release_run_locks() noexcept {
   if (!impl_->is_open()) return;  // the session went, and the locks with it

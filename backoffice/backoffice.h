@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -66,7 +67,7 @@ struct CouponFound {
 struct ItemFound {
   std::size_t same_as = 0;  // position of the batch's first item number the server holds equal
   bool keeps_form = true;
-  long rows = 0;  // as consulta_cp_pro counts them under the coupon's one open row; else 0
+  long rows = 0;  // 1 when the coupon's one open row has an item of this number; else 0
 };
 struct BatchFound {
   std::vector<CouponFound> coupons;
@@ -134,15 +135,35 @@ class BackOffice {
   // asked for.
   void send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
   BatchFound look_up_answer();
-  void send_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
-                   const std::string& usuario, std::span<const ItemCupom* const> items,
-                   std::span<const std::string_view> chaves = {});
+  // An insert is built first, its values bound and checked, copied, for the session it was
+  // built in, so that it can be built while the server works, then sent.
+  class PreparedInsert {
+   public:
+    PreparedInsert();
+    PreparedInsert(PreparedInsert&&) noexcept;
+    PreparedInsert& operator=(PreparedInsert&&) noexcept;
+    ~PreparedInsert();
+
+   private:
+    friend class BackOffice;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+  };
+  // Throws what insert_batch throws before anything is sent; sends nothing.
+  PreparedInsert prepare_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
+                                const std::string& usuario, std::span<const ItemCupom* const> items,
+                                std::span<const std::string_view> chaves = {});
+  void send_insert(PreparedInsert insert);
   long insert_answer();
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();
   // Whether the item number column is compared as a number, so that item numbers of equal value
   // (as canonical texts) are one. Asks the catalog once a session.
   bool items_compared_as_numbers();
+  // Whether two coupon keys are equal exactly when the compared texts of their look-ups are, so
+  // that they tell the coupons of different batches apart as the server does. Asks the catalog
+  // once a session.
+  bool coupon_keys_compared_as_texts();
 
   // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
@@ -163,7 +184,19 @@ class BackOffice {
   // with what the batch statements need of the catalog when `series` names any. Throws what
   // consulta_ult_cupom_serv throws, having taken nothing; otherwise returns and holds as
   // try_run_locks.
-  bool first_contact(const std::set<std::string>& series);
+  //
+  // With `first`, the look-up of the run's first batch goes in the same round trip, behind the
+  // rest, as send_look_up sends it. Before the session knows the catalog it goes with the
+  // statement of the tables as db/schema.sql makes them, whose answer counts only when the
+  // catalog then gives that same statement. first_look_up_sent() then says whether its answer
+  // waits for look_up_answer(): only when the locks were taken too.
+  struct FirstLookUp {
+    std::span<const CouponKey> coupons;
+    std::span<const ItemKey> items;
+  };
+  bool first_contact(const std::set<std::string>& series,
+                     std::optional<FirstLookUp> first = std::nullopt);
+  bool first_look_up_sent() const;
   // Gives back every lock that try_run_locks took; when that cannot be done the session is
   // closed, which frees them too.
   void release_run_locks() noexcept;

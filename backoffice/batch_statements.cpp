@@ -61,10 +61,11 @@ struct Typed {
   std::string type;  // empty: text
 };
 
-// "unnest($1::type1[], ..., $n::typen[]) WITH ORDINALITY AS v(name1, ..., namen, ord)", the
-// parameters numbered from `first`. Read as the type a value meets, the elements take no cast
-// of their own.
-std::string typed_arrays(const std::vector<Typed>& columns, std::size_t first = 1) {
+// "unnest($1::type1[], ..., $n::typen[]) WITH ORDINALITY AS alias(name1, ..., namen, ord)",
+// the parameters numbered from `first`. Read as the type a value meets, the elements take no
+// cast of their own.
+std::string typed_arrays(const std::vector<Typed>& columns, std::size_t first = 1,
+                         const std::string& alias = "v") {
   std::string from = "unnest(";
   std::string names;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -76,7 +77,7 @@ std::string typed_arrays(const std::vector<Typed>& columns, std::size_t first = 
     from += "$" + std::to_string(i + first) + "::" + (type.empty() ? "text" : type) + "[]";
     names += columns[i].name;
   }
-  return from + ") WITH ORDINALITY AS v(" + names + ", ord)";
+  return from + ") WITH ORDINALITY AS " + alias + "(" + names + ", ord)";
 }
 
 // The same with every element a text.
@@ -87,9 +88,20 @@ std::string arrays(const Names& names) {
   return typed_arrays(columns);
 }
 
-bool compared_as_number(const ColumnType& type) {
+bool compared_as_whole_number(const ColumnType& type) {
   return type.compared == "pg_catalog.int2" || type.compared == "pg_catalog.int4" ||
-         type.compared == "pg_catalog.int8" || type.compared == "pg_catalog.numeric";
+         type.compared == "pg_catalog.int8";
+}
+
+bool compared_as_number(const ColumnType& type) {
+  return compared_as_whole_number(type) || type.compared == "pg_catalog.numeric";
+}
+
+// A text type whose text form, with a collation that holds equal only the same texts, tells
+// equal values: bpchar's drops the trailing blanks that its comparison ignores.
+bool compared_as_text(const ColumnType& type) {
+  return type.compared == "pg_catalog.text" || type.compared == "pg_catalog.\"varchar\"" ||
+         type.compared == "pg_catalog.bpchar";
 }
 
 // A column's values as the type they are compared as.
@@ -97,22 +109,30 @@ Typed compared(const ColumnTypes& types, std::string_view column, std::string na
   return {name.empty() ? std::string(column) : std::move(name), type_of(types, column).compared};
 }
 
-// Each batch's coupon key once, with what the tables hold for it; each item with the items its
-// coupon's one open row holds under its number, read a coupon at a time, and only of a coupon
-// that has items. The coupon rows come first (kind 0), then the
-// item rows (kind 1), each in array order. The coupons' answers are read twice, which makes the
-// server compute them once.
+}  // namespace
+
+// Each batch's coupon key once, with what the tables hold for it; each item whose coupon's one
+// open row has items, against those items, read once for the coupon; each item number once,
+// with the first number the server holds equal. The rows come in no order, each naming its
+// place: every coupon key (kind 0), the items missing under a coupon that has items (kind 1),
+// the numbers that are not the first of their value or not stored as given (kind 2). So a run
+// that finds everything and one that inserts everything get a row a coupon key. Keys the
+// server holds equal are found by hashing, not sorting, and the coupons' answers are read more
+// than once, which makes the server compute them once. A batch none of whose coupons has items,
+// as in a file's first run, reads no item.
 std::string look_up_text(const ColumnTypes& t) {
   return "WITH k AS (SELECT v.ord, v.numero, v.serie FROM " +
          typed_arrays(
              {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}) +
-         "), d AS (SELECT k.ord, min(k.ord) OVER (PARTITION BY k.numero, k.serie) AS same_as, "
-         "k.numero = k.numero" +
+         "), e AS (SELECT k.numero, k.serie, min(k.ord) AS same_as FROM k "
+         "GROUP BY k.numero, k.serie), "
+         "d AS (SELECT k.ord, e.same_as, k.numero = k.numero" +
          as_stored(t, "dcf_numero_cupom") + " AND k.serie = k.serie" +
          as_stored(t, "dcf_serie_ecf") +
          " AS keeps_form, x.all_rows, x.open_rows, x.open_key, y.has_items, "
          "k.numero::text || chr(31) || k.serie::text AS compared "
-         "FROM k CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
+         "FROM k JOIN e ON e.numero = k.numero AND e.serie = k.serie "
+         "CROSS JOIN LATERAL (SELECT count(*) AS all_rows, "
          "count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, "
          "min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key "
          "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = k.numero "
@@ -121,22 +141,34 @@ std::string look_up_text(const ColumnTypes& t) {
          "AND q.pcf_numero = x.open_key" +
          as_compared(t, "pcf_numero") +
          " LIMIT 1) AS s) AS y), "
-         "i AS (SELECT v.ord, v.coupon, v.item FROM " +
-         typed_arrays({{"coupon", "pg_catalog.int8"}, compared(t, "pcf_item", "item")}, 3) +
-         "), s AS (SELECT d.ord AS coupon, p.item, p.rows FROM d CROSS JOIN LATERAL "
+         "n AS (SELECT v.ord, v.item FROM " +
+         typed_arrays({compared(t, "pcf_item", "item")}, 5) +
+         "), f AS (SELECT n.ord, g.same_as, n.item = n.item" + as_stored(t, "pcf_item") +
+         " AS keeps_form FROM n JOIN (SELECT n.item, min(n.ord) AS same_as FROM n "
+         "GROUP BY n.item) AS g ON g.item = n.item), "
+         "i AS (SELECT v.ord, v.coupon, n.item FROM " +
+         typed_arrays({{"coupon", "pg_catalog.int8"}, {"number", "pg_catalog.int8"}}, 3) +
+         " JOIN n ON n.ord = v.number), "
+         "s AS (SELECT d.ord AS coupon, p.item, p.rows FROM d CROSS JOIN LATERAL "
          "(SELECT p.pcf_item AS item, count(*) AS rows FROM sys_cupom_pro AS p "
-         "WHERE d.has_items AND p.pcf_numero = d.open_key" +
+         "WHERE p.pcf_numero = d.open_key" +
          as_compared(t, "pcf_numero") +
-         " GROUP BY p.pcf_item) AS p), j AS (SELECT i.ord, min(i.ord) OVER (PARTITION BY i.item) "
-         "AS same_as, "
-         "i.item = i.item" +
-         as_stored(t, "pcf_item") +
-         " AS keeps_form, coalesce(s.rows, 0) AS rows FROM i LEFT JOIN s ON s.coupon = i.coupon "
-         "AND s.item = i.item) "
+         " GROUP BY p.pcf_item) AS p WHERE d.has_items) "
          "SELECT 0, d.ord, d.same_as, d.keeps_form, d.all_rows, d.open_rows, d.open_key, "
-         "d.compared FROM d UNION ALL SELECT 1, j.ord, j.same_as, j.keeps_form, j.rows, NULL, "
-         "NULL, NULL FROM j ORDER BY 1, 2";
+         "d.compared, d.has_items FROM d UNION ALL "
+         "SELECT 1, i.ord, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+         // An outer join, its filter one that cannot make it an anti join, and the coupon's
+         // answer found by its place, computed once: joined otherwise, a plan may look for a
+         // coupon's items, or for the coupon, once an item.
+         "FROM i LEFT JOIN s ON s.coupon = i.coupon AND s.item = i.item "
+         "WHERE coalesce(s.rows, 0) = 0 "
+         "AND (SELECT array_agg(d.has_items ORDER BY d.ord) FROM d)[i.coupon::pg_catalog.int4] "
+         "AND EXISTS (SELECT FROM d WHERE d.has_items) UNION ALL "
+         "SELECT 2, f.ord, f.same_as, f.keeps_form, NULL, NULL, NULL, NULL, NULL FROM f "
+         "WHERE f.same_as <> f.ord OR NOT f.keeps_form";
 }
+
+namespace {
 
 std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
   std::string names;
@@ -152,38 +184,70 @@ std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
          typed_arrays(arguments) + " ORDER BY v.ord";
 }
 
-// An item comes with the key of its coupon's open row when that row was stored before the
-// batch; else its coupon is one the batch inserts, whose key the server finds once for all of
-// its items, and none when there is not exactly one open row. Before PostgreSQL 12 a WITH query
-// is always computed once; from 12 on, only when it says so.
-std::string insert_items_text(const ColumnTypes& t, int server_version) {
+// The item inserts' columns, as named in the insert and as values of `row`, and the arrays they
+// read after the coupons' numbers and series: the coupon's given key, for the key search the
+// position of the item's coupon among those numbers and series, then every column but the key.
+struct ItemInsertParts {
   std::string names = "pcf_numero";
-  std::string values = "r.chave";
-  std::vector<Typed> arguments{compared(t, "dcf_numero_cupom", "numero"),
-                               compared(t, "dcf_serie_ecf", "serie"),
-                               compared(t, "pcf_numero", "given")};
+  std::string values;
+  std::vector<Typed> arguments;
+};
+
+ItemInsertParts item_insert_parts(const ColumnTypes& t, const std::string& row,
+                                  const std::string& key, bool searched) {
+  ItemInsertParts parts{.values = row + "." + key,
+                        .arguments = {compared(t, "pcf_numero", "given")}};
+  if (searched) parts.arguments.push_back({"coupon", "pg_catalog.int8"});
   for (const Parameter& column : kItemColumns) {
     const std::string name = column.column;
-    names += ", " + name;
-    values += ", r." + name;
-    arguments.push_back(compared(t, name));
+    parts.names += ", " + name;
+    parts.values += ", " + row + "." + name;
+    parts.arguments.push_back(compared(t, name));
   }
+  return parts;
+}
+
+// The guard of both item inserts. It repeats two rules the run has decided already
+// (sync/record_rules.h, item_left_out and item_decision): only under the one open coupon, only
+// an item not there yet. The batch differential tests hold the two to the same rows.
+std::string item_guard(const std::string& row, const std::string& key) {
+  return " WHERE " + row + "." + key +
+         " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p WHERE p.pcf_numero = " +
+         row + "." + key + " AND p.pcf_item = " + row + ".pcf_item) ORDER BY " + row + ".ord";
+}
+
+// An item comes with the key of its coupon's open row when that row was stored before the
+// batch; else its coupon is one the batch inserts, whose key the server finds once for all of
+// its items, and none when there is not exactly one open row. Each such coupon comes once in
+// the first two arrays, so that the items' arrays are read once, as a join's outer side, not
+// kept as a table of their own. Before PostgreSQL 12 a WITH query is always computed once; from
+// 12 on, only when it says so.
+std::string insert_items_text(const ColumnTypes& t, int server_version) {
+  const ItemInsertParts parts = item_insert_parts(t, "r", "chave", true);
   const std::string once = server_version >= 120000 ? "MATERIALIZED " : "";
-  // A guard that repeats two rules the run has decided already (sync/record_rules.h,
-  // item_left_out and item_decision): only under the one open coupon, only an item not there
-  // yet. The batch differential tests hold the two to the same rows.
-  return "WITH v AS (SELECT * FROM " + typed_arrays(arguments) + "), n AS " + once +
-         "(SELECT g.numero, g.serie, o.chave FROM (SELECT DISTINCT v.numero, v.serie FROM v "
-         "WHERE v.given IS NULL) AS g CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" +
-         as_compared(t, "pcf_numero") +
+  return "WITH n AS " + once + "(SELECT g.ord, o.chave FROM " +
+         typed_arrays(
+             {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}, 1,
+             "g") +
+         " CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" + as_compared(t, "pcf_numero") +
          " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
-         "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o), "
-         "r AS (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM v LEFT JOIN n "
-         "ON v.given IS NULL AND n.numero = v.numero AND n.serie = v.serie) "
+         "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o) "
          "INSERT INTO sys_cupom_pro (" +
-         names + ") SELECT " + values +
-         " FROM r WHERE r.chave IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p "
-         "WHERE p.pcf_numero = r.chave AND p.pcf_item = r.pcf_item) ORDER BY r.ord";
+         parts.names + ") SELECT " + parts.values +
+         " FROM (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM " +
+         typed_arrays(parts.arguments, 3) + " LEFT JOIN n ON n.ord = v.coupon) AS r" +
+         item_guard("r", "chave");
+}
+
+// As insert_items_text for items that all come with their coupon's key, which is all it reads
+// of the coupons: the first two arrays may be empty.
+std::string insert_keyed_items_text(const ColumnTypes& t) {
+  const ItemInsertParts parts = item_insert_parts(t, "v", "given", false);
+  std::vector<Typed> arguments{compared(t, "dcf_numero_cupom", "numero"),
+                               compared(t, "dcf_serie_ecf", "serie")};
+  arguments.insert(arguments.end(), parts.arguments.begin(), parts.arguments.end());
+  return "INSERT INTO sys_cupom_pro (" + parts.names + ") SELECT " + parts.values + " FROM " +
+         typed_arrays(arguments) + item_guard("v", "given");
 }
 
 // One number comes back. Every value is turned into text, which no plan can leave out: a
@@ -217,6 +281,15 @@ std::string check_items_text(const ColumnTypes& t) {
 
 }  // namespace
 
+ColumnTypes schema_look_up_types() {
+  const ColumnType integer{"pg_catalog.int4", "integer"};
+  return {{"dcf_numero_cupom", integer},
+          {"dcf_serie_ecf",
+           {"pg_catalog.\"varchar\"", "character varying(20)", 24, "pg_catalog.\"varchar\"", 3}},
+          {"pcf_numero", integer},
+          {"pcf_item", integer}};
+}
+
 bool stores_null(const std::string& default_expression) {
   return default_expression.empty() || default_expression == "NULL" ||
          default_expression.starts_with("NULL::");
@@ -229,21 +302,27 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
           domain};
 }
 
-BatchStatements::BatchStatements(const ColumnTypes& types, int server_version)
-    : look_up_("q_look_up", look_up_text(types), 4),
+BatchStatements::BatchStatements(const ColumnTypes& types, int server_version,
+                                 bool keys_exactly_compared)
+    : look_up_("q_look_up", look_up_text(types), 5),
       insert_coupons_("q_insert_coupons", insert_coupons_text(types, std::size(kCupomDoc) - 1),
                       std::size(kCupomDoc) - 1),
       insert_cancelled_coupons_("q_insert_cancelled_coupons",
                                 insert_coupons_text(types, std::size(kCupomDoc)),
                                 std::size(kCupomDoc)),
       insert_items_("q_insert_items", insert_items_text(types, server_version),
-                    kItemColumns.size() + 3),
+                    kItemColumns.size() + 4),
+      insert_keyed_items_("q_insert_keyed_items", insert_keyed_items_text(types),
+                          kItemColumns.size() + 3),
       check_coupons_("q_check_coupons", check_coupons_text(types, std::size(kCupomDoc) - 1),
                      std::size(kCupomDoc) - 1),
       check_cancelled_coupons_("q_check_cancelled_coupons",
                                check_coupons_text(types, std::size(kCupomDoc)),
                                std::size(kCupomDoc)),
       check_items_("q_check_items", check_items_text(types), kItemColumns.size() + 2),
-      items_compared_as_numbers_(compared_as_number(type_of(types, "pcf_item"))) {}
+      items_compared_as_numbers_(compared_as_number(type_of(types, "pcf_item"))),
+      coupon_keys_compared_as_texts_(keys_exactly_compared &&
+                                     compared_as_whole_number(type_of(types, "dcf_numero_cupom")) &&
+                                     compared_as_text(type_of(types, "dcf_serie_ecf"))) {}
 
 }  // namespace tarvelo

@@ -70,6 +70,17 @@ inline constexpr Statement kCancelledDefault{
     "JOIN pg_type AS p ON p.oid = t.oid WHERE p.typdefault IS NOT NULL ORDER BY t.depth LIMIT 1))",
     std::span(kTableNames).first(1)};
 
+// Whether the coupon key's columns compare texts with collations that hold two texts equal only
+// when they are the same, as every collation does before PostgreSQL 12 and not every one does
+// from 12 on: one row, "t" or "f". $1 is the coupon table's name.
+inline constexpr Statement kKeysExactlyCompared{
+    "q_keys_exactly_compared",
+    "SELECT coalesce(bool_and(coalesce((to_jsonb(l) ->> 'collisdeterministic')::boolean, true)), "
+    "true) FROM pg_attribute AS a LEFT JOIN pg_collation AS l ON l.oid = a.attcollation "
+    "WHERE a.attrelid = to_regclass($1) AND a.attname IN ('dcf_numero_cupom', 'dcf_serie_ecf') "
+    "AND NOT a.attisdropped",
+    std::span(kTableNames).first(1)};
+
 // Whether a default as kCancelledDefault gives it (empty for none) stores NULL, as "NULL" or
 // "NULL::bpchar" do: then an insert that names the column with NULL stores what one that leaves it
 // out would.
@@ -80,25 +91,49 @@ ColumnType column_type_of(const std::string& compared, const std::string& stored
                           const std::string& modifier, const std::string& length_coercion,
                           const std::string& length_arguments, const std::string& domain);
 
+// A statement that owns its text, every parameter an array of texts.
+struct ArrayStatement {
+  ArrayStatement(const char* name, std::string text, std::size_t parameters,
+                 Sending sending = Sending::kPrepared)
+      : text(std::move(text)),
+        arrays(parameters, Parameter{"an array of a batch's values", Kind::kText}),
+        statement{name, this->text.c_str(), this->arrays, sending} {}
+  ArrayStatement(const ArrayStatement&) = delete;
+  ArrayStatement& operator=(const ArrayStatement&) = delete;
+  std::string text;
+  std::vector<Parameter> arrays;
+  Statement statement;
+};
+
+// q_look_up's text (see below) for columns of these types.
+std::string look_up_text(const ColumnTypes& types);
+// The types of the columns q_look_up reads, as the catalog gives them for the tables that
+// db/schema.sql makes: what a session may send its first look-up with before it knows.
+ColumnTypes schema_look_up_types();
+
 // The statements' texts, owned for as long as the session that prepares them.
 //
 // q_look_up ($1 numbers, $2 series: a batch's coupon keys, each once; $3 the position of each
-// item's coupon key among them, from 1, and $4 its item number): first a row for every coupon
-// key in array order, then one for every item, each beginning with 0 or 1 (which of the two)
-// and the key's position in its array, from 1. A coupon key's row goes on with the first
-// position of an equal key, whether the key is stored as given, the rows with that number and
-// series, the open ones (dcf_cancelado null), the dcf_numero of an open one, and the number and
-// series as they are compared, as texts joined by character 31. An item's row goes on with the
-// first position of an equal item number, whether it is stored as given, and the items with
-// that number whose coupon is the one open coupon of that number and series (0 when there is
-// not exactly one).
+// item's coupon key among them, from 1, $4 that of its item number in $5, the batch's item
+// numbers, each once): rows in no order, each beginning with its kind and the key's position
+// in its array, from 1. Kind 0, a row for every coupon key: the first position of an equal
+// key, whether the key is stored as given, the rows with that number and series, the open
+// ones (dcf_cancelado null), the dcf_numero of an open one, and the number and series as they
+// are compared, as texts joined by character 31, and whether that one open row is the only
+// one and has items. Kind 1, a row for each item under such a coupon that has no item of its
+// number. Kind 2, a row for each item number that is not the first of those the server holds
+// equal or not stored as given: the first position of an equal number, and whether it is.
 // q_insert_coupons, q_insert_cancelled_coupons: the coupon insert's columns, one array each,
 // inserted in array order; each value is read as its column's type without modifier or domain,
 // so that storing it fits or refuses it, as the one-row insert does.
-// q_insert_items ($1 numbers, $2 series, $3 the dcf_numero of each item's coupon, or NULL for a
-// coupon the same transaction inserted, then the item insert's columns but the key): each item
-// under that key or else the key of the one open coupon of its number and series, unless that
-// coupon has an item of that number already; an item without either key is left out.
+// q_insert_items ($1 numbers, $2 series: the coupons whose keys the server finds, each once; $3
+// the dcf_numero of each item's coupon, or NULL for a coupon the same transaction inserted, $4
+// then the position of that coupon in $1 and $2, from 1, then the item insert's columns but the
+// key): each item under that key or else the key of the one open coupon of its number and
+// series, unless that coupon has an item of that number already; an item without either key is
+// left out.
+// q_insert_keyed_items: the same when every item comes with its coupon's key, which is all it
+// reads of the first three arrays: $1 and $2 may be empty.
 // q_check_coupons, q_check_cancelled_coupons, q_check_items: the arrays of the
 // three inserts, every value made what its column would store, its domain's checks run (the
 // item's number and series what they are compared as), then text, of which only the total
@@ -108,7 +143,8 @@ class BatchStatements {
  public:
   // Throws DatabaseError when a column the statements need is missing from `types`.
   // `server_version` as libpq gives it, since the texts can say more to newer servers.
-  BatchStatements(const ColumnTypes& types, int server_version);
+  // `keys_exactly_compared` as kKeysExactlyCompared answers.
+  BatchStatements(const ColumnTypes& types, int server_version, bool keys_exactly_compared = true);
   BatchStatements(const BatchStatements&) = delete;
   BatchStatements& operator=(const BatchStatements&) = delete;
 
@@ -116,7 +152,10 @@ class BatchStatements {
   const Statement& insert_coupons(bool cancelado) const {
     return cancelado ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
   }
-  const Statement& insert_items() const { return insert_items_.statement; }
+  // With `keyed`, the statement for items that all come with their coupon's key.
+  const Statement& insert_items(bool keyed) const {
+    return keyed ? insert_keyed_items_.statement : insert_items_.statement;
+  }
   const Statement& check_coupons(bool cancelado) const {
     return cancelado ? check_cancelled_coupons_.statement : check_coupons_.statement;
   }
@@ -124,27 +163,21 @@ class BatchStatements {
   // Whether pcf_item is compared as a number (an integer type or numeric), so that two item
   // numbers are equal when their values are.
   bool items_compared_as_numbers() const { return items_compared_as_numbers_; }
+  // Whether two coupon keys are equal exactly when their compared texts (as q_look_up gives
+  // them) are: the number a whole number, the series a text compared by its characters.
+  bool coupon_keys_compared_as_texts() const { return coupon_keys_compared_as_texts_; }
 
  private:
-  // Every parameter is an array of texts.
-  struct Owned {
-    Owned(const char* name, std::string text, std::size_t parameters)
-        : text(std::move(text)),
-          arrays(parameters, Parameter{"an array of a batch's values", Kind::kText}),
-          statement{name, this->text.c_str(), this->arrays} {}
-    std::string text;
-    std::vector<Parameter> arrays;
-    Statement statement;
-  };
-
-  Owned look_up_;
-  Owned insert_coupons_;
-  Owned insert_cancelled_coupons_;
-  Owned insert_items_;
-  Owned check_coupons_;
-  Owned check_cancelled_coupons_;
-  Owned check_items_;
+  ArrayStatement look_up_;
+  ArrayStatement insert_coupons_;
+  ArrayStatement insert_cancelled_coupons_;
+  ArrayStatement insert_items_;
+  ArrayStatement insert_keyed_items_;
+  ArrayStatement check_coupons_;
+  ArrayStatement check_cancelled_coupons_;
+  ArrayStatement check_items_;
   bool items_compared_as_numbers_;
+  bool coupon_keys_compared_as_texts_;
 };
 
 }  // namespace tarvelo

@@ -30,7 +30,8 @@
 #           to K, a series each) of --printers-lines lines (5000), over the link above, against
 #           the run of the first file alone, in the same rounds, taking turns at going first:
 #           the time of the K at once over the one alone, and whether the tables then hold
-#           exactly what the K files bring in, nothing twice
+#           exactly what the K files bring in, nothing twice. Each run has a CPU of its own; the
+#           server has its one CPU of --pin, then under --pin split one CPU a printer
 #   window-wine  (not among the defaults) the Windows programs of --windows-build DIR (its
 #           bin/, built by scripts/build-windows.sh) under wine over a file of --wine-lines lines
 #           (200000), inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
@@ -562,6 +563,17 @@ printer_folder() {
   echo "$folder"
 }
 
+# printer_cpu K: where the run of printer K (from 0) goes. Each printer is a PC of its own, so
+# with --pin split each run has a CPU of its own below the server's, as far as there are CPUs;
+# otherwise as --pin says.
+printer_cpu() {
+  if [ "$pin" = split ] && [ "$last_cpu" -gt 1 ]; then
+    echo "taskset -c $((last_cpu - 1 - $1 % last_cpu))"
+  else
+    echo "${client_cpu[*]}"
+  fi
+}
+
 # printers_at_once N DB: the runs of printers 1 to N, each in its own folder, started together
 # into a fresh DB; from the first start to the last end by the wall clock, in $result.
 printers_at_once() {
@@ -572,7 +584,7 @@ printers_at_once() {
   done
   start=$(now)
   for ((k = 0; k < n; k++)); do
-    "${client_cpu[@]}" "${folders[$k]}/tarvelo-sync" --empresa 1 "${files[$k]}" \
+    $(printer_cpu $k) "${folders[$k]}/tarvelo-sync" --empresa 1 "${files[$k]}" \
       >"${folders[$k]}/out.log" 2>"${folders[$k]}/err.log" &
     pids+=($!)
   done
@@ -606,32 +618,70 @@ printers_exact() {
   fi
 }
 
-part_printers() {
-  local r k exact_one=() exact_all=() tables=
-  section "$printers printers at once against one alone, $printers_lines lines each, over a link" \
-    "of 10 ms each way (median of $rounds rounds)"
-  for ((k = 1; k <= printers; k++)); do printer_file $k >/dev/null; done
-  start_relay
-  reset one all
+# printers_server_cpus: the CPUs a central back office gives the runs of --printers printers at
+# once under --pin split: one each, the last CPU and those below the printers' own; all of them
+# when there are too few.
+printers_server_cpus() {
+  local k cpus=$last_cpu
+  if [ "$last_cpu" -lt $((2 * printers)) ]; then
+    echo "0-$last_cpu"
+    return
+  fi
+  for ((k = 1; k < printers; k++)); do cpus+=",$((last_cpu - printers - k))"; done
+  echo "$cpus"
+}
+
+# server_on CPUS: the sessions the server forks from now on run on CPUS.
+server_on() {
+  taskset -p -c "$1" "$(head -1 "$work/pg/data/postmaster.pid")" >/dev/null
+}
+
+# printers_rounds KEY: --rounds rounds of one alone and --printers at once, taking turns at going
+# first, into ${KEY}one_run and ${KEY}all_run; what the tables held, into $exact_one, $exact_all
+# and $tables.
+printers_rounds() {
+  local key=$1 r k
+  reset "${key}one" "${key}all"
   for ((r = 1; r <= rounds; r++)); do
     for k in $( ((r % 2)) && echo "1 $printers" || echo "$printers 1"); do
       printers_at_once "$k" bench_printers
       if [ "$k" = 1 ]; then
-        one_run+=("$result") exact_one+=("$(printers_exact 1 bench_printers)")
+        eval "${key}one_run+=($result)"
+        exact_one+=("$(printers_exact 1 bench_printers)")
       else
-        all_run+=("$result") exact_all+=("$(printers_exact "$printers" bench_printers)")
+        eval "${key}all_run+=($result)"
+        exact_all+=("$(printers_exact "$printers" bench_printers)")
         tables=$(table_rows bench_printers)
       fi
     done
   done
+}
+
+part_printers() {
+  local k exact_one=() exact_all=() tables= wide=
+  section "$printers printers at once against one alone, $printers_lines lines each, over a link" \
+    "of 10 ms each way (median of $rounds rounds)"
+  for ((k = 1; k <= printers; k++)); do printer_file $k >/dev/null; done
+  start_relay
+  printers_rounds narrow
+  if [ "$pin" = split ]; then
+    wide=$(printers_server_cpus)
+    server_on "$wide"
+    printers_rounds wide
+    server_on "$last_cpu"
+  fi
   kill "$relay_pid" 2>/dev/null || true
   relay_pid=
-  printf '%-12s %9s %s\n' runs seconds tables
-  printf '%-12s %9s %s\n' "one alone" "$(med one run)" \
-    "$(printf '%s\n' "${exact_one[@]}" | sort -u | paste -sd ';')"
-  printf '%-12s %9s %s\n' "$printers at once" "$(med all run)" \
-    "$(printf '%s\n' "${exact_all[@]}" | sort -u | paste -sd ';')"
-  echo "ratio: $printers at once over one alone: $(ratio one all run) (target <= 2)"
+  printf '%-22s %-12s %9s %9s %s\n' server "CPUs" "one s" "$printers s" "$printers at once / one"
+  printf '%-22s %-12s %9s %9s %s\n' "as --pin $pin puts it" "$([ "$pin" = none ] && echo any || echo "$last_cpu")" \
+    "$(med narrowone run)" "$(med narrowall run)" "$(ratio narrowone narrowall run)"
+  [ -z "$wide" ] || printf '%-22s %-12s %9s %9s %s\n' "a CPU a printer" "$wide" \
+    "$(med wideone run)" "$(med wideall run)" "$(ratio wideone wideall run)"
+  echo "target: at most 2. Each run is a PC of its own (printer_cpu). A chain's central back"
+  echo "office has cores for its shops, so under --pin split the target is held to the last line;"
+  echo "on one CPU the runs' server work queues up"
+  echo "tables, one alone: $(printf '%s\n' "${exact_one[@]}" | sort -u | paste -sd ';');" \
+    "$printers at once: $(printf '%s\n' "${exact_all[@]}" | sort -u | paste -sd ';')"
   echo "tables after $printers at once: $tables; exact: as many coupons and items as the files" \
     "bring in (mfd-gen's counts), none twice"
 }

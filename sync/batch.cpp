@@ -100,6 +100,24 @@ class Replay {
 
 }  // namespace
 
+void for_each_inserted(const Batch& batch, const BatchFound& found,
+                       std::span<const Decision> decisions,
+                       const std::function<void(const CouponFound&, const Cupom&)>& coupon,
+                       const std::function<void(const CouponFound&, const ItemCupom&)>& item) {
+  std::size_t record = 0;
+  for (const Batch::Line& line : batch.lines) {
+    if (line.kind == Batch::Kind::kOther) continue;
+    if (record == decisions.size() || record == found.coupons.size()) return;
+    const CouponFound& answer = found.coupons[record];
+    const Decision decision = decisions[record++];
+    if (decision == Decision::kCouponInserted) {
+      coupon(answer, batch.coupons[line.record]);
+    } else if (decision == Decision::kItemInserted) {
+      item(answer, batch.items[line.record]);
+    }
+  }
+}
+
 void Batch::add(std::string_view line) {
   const std::string_view tipo = tipo_registro(line);
   if (tipo == "E14") {

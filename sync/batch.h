@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,7 @@ class BatchReader {
   bool next(Batch& batch);
   // Throws why reading failed, if it did.
   void rethrow_failure() const;
+  std::size_t size() const { return size_; }
 
  private:
   LineReader& reader_;
@@ -84,6 +86,14 @@ using UnaskedItems = std::set<std::size_t>;
 // but the unasked ones, in file order. They view the batch's texts.
 std::vector<CouponKey> coupon_keys(const Batch& batch);
 std::vector<ItemKey> item_keys(const Batch& batch, const UnaskedItems& unasked = {});
+
+// Each record that `decisions` insert, in file order, with its coupon's answer in `found`: an
+// inserted coupon to `coupon`, an inserted item to `item`. Stops where the decisions or the
+// answers end, as a replay cut short does.
+void for_each_inserted(const Batch& batch, const BatchFound& found,
+                       std::span<const Decision> decisions,
+                       const std::function<void(const CouponFound&, const Cupom&)>& coupon,
+                       const std::function<void(const CouponFound&, const ItemCupom&)>& item);
 
 // The records replayed in file order against what the tables hold and what the batch's earlier
 // records insert. Throws std::runtime_error when `found` does not answer the batch's keys.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backoffice/database_error.h"
 #include "sync/batch.h"
@@ -53,9 +56,26 @@ struct Ahead {
   BatchFound answer;               // when kAnswered
 };
 
-// The items a batch insert on its way stores, as the look-ups know them: the key of their
-// coupon's open row and their number's canonical form.
-using ItemsStored = std::set<std::pair<std::string, std::string>>;
+// A batch taken from those ahead, with its look-ups' answer and what the replay made of it.
+// Lives where it is made: the plan views the answer and the batch.
+struct Planned {
+  explicit Planned(Ahead taken) : entry(std::move(taken)) {}
+  Ahead entry;
+  BatchFound found;
+  BatchPlan plan;
+};
+
+// What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
+// the server compares them, with how many of them are open; its items by their coupon (see
+// BatchesAhead::coupon_of) and their number's canonical form.
+struct Stored {
+  std::map<std::string, std::pair<long, long>, std::less<>> coupons;
+  std::set<std::pair<std::string, std::string>> items;
+};
+
+// Marks the key of an open coupon that an insert on its way stores, which the look-ups could
+// not give: its items go without a key, for the insert to find it.
+constexpr char kStoredOnItsWay = '\x1f';
 
 // The batches read ahead of the one being done, in file order, and their look-ups: those on
 // their way come first, each sent behind everything the batches before it sent, so that it
@@ -65,6 +85,19 @@ class BatchesAhead {
   BatchesAhead(BackOffice& banco, BatchReader& reader) : banco_(banco), reader_(reader) {}
 
   bool empty() const { return ahead_.empty(); }
+  // The run's first batch, read before anything else, its look-ups on their way when `sent`.
+  void put_first(Batch batch, bool sent) {
+    Ahead& entry = ahead_.emplace_back();
+    entry.look_up = batch.records() == 0 ? LookUp::kNone : sent ? LookUp::kSent : LookUp::kUnsent;
+    entry.batch = std::move(batch);
+  }
+  // Whether the next batch's look-ups are answered already, or it has none.
+  bool next_answered() const {
+    return !ahead_.empty() &&
+           (ahead_.front().look_up == LookUp::kAnswered || ahead_.front().look_up == LookUp::kNone);
+  }
+  // A batch taken is the next again.
+  void put_back(Ahead entry) { ahead_.push_front(std::move(entry)); }
   Ahead take() {
     Ahead next = std::move(ahead_.front());
     ahead_.pop_front();
@@ -75,36 +108,61 @@ class BatchesAhead {
     return next;
   }
 
-  // An insert went on its way, storing `plan`'s items: look-ups sent before it are answered as
-  // though they came after it, as far as `plan` stores only items under coupons stored before.
-  void inserted(const BatchPlan& plan) {
-    ItemsStored items;
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-      items.emplace(std::string(plan.chaves[i]), number_key(plan.items[i]->num_item));
-    }
-    inserts_.emplace_back(inserts_sent_++, std::move(items));
+  // An insert went on its way, storing what `planned`'s plan inserts: look-ups sent before it
+  // are answered as though they came after it.
+  void inserted(const Planned& planned) {
+    const bool by_key = banco_.coupon_keys_compared_as_texts();
+    Stored stored;
+    for_each_inserted(
+        planned.entry.batch, planned.found, planned.plan.decisions,
+        [&stored](const CouponFound& coupon, const Cupom& cupom) {
+          auto& [rows, open_rows] = stored.coupons[coupon.compared];
+          ++rows;
+          if (cupom.IndCanc != "S") ++open_rows;
+        },
+        [&stored, by_key](const CouponFound& coupon, const ItemCupom& item) {
+          stored.items.emplace(coupon_of(coupon, by_key), number_key(item.num_item));
+        });
+    inserts_.emplace_back(inserts_sent_++, std::move(stored));
   }
 
   // `found` for `entry` as though its look-ups came after the inserts sent before they were
-  // answered: the items those stored count for the items of the same coupon row and number.
+  // answered: the coupons those stored count for the coupons of the same key, and their items
+  // for the items of the same coupon and number. An open coupon that only they store has no
+  // key yet (kStoredOnItsWay).
   void correct(const Ahead& entry, BatchFound& found) const {
     const Batch& batch = entry.batch;
     if (found.coupons.size() != batch.records()) return;  // the replay says so
+    const bool by_key = banco_.coupon_keys_compared_as_texts();
     std::size_t record = 0;
     std::size_t asked = 0;
     for (const Batch::Line& line : batch.lines) {
       if (line.kind == Batch::Kind::kOther) continue;
-      const CouponFound& coupon = found.coupons[record++];
+      CouponFound& coupon = found.coupons[record++];
+      const long tables_open = coupon.open_rows;
+      for (const auto& [index, stored] : inserts_) {
+        if (!by_key || index < entry.inserts_before) continue;
+        if (const auto inserted = stored.coupons.find(coupon.compared);
+            inserted != stored.coupons.end()) {
+          coupon.rows += inserted->second.first;
+          coupon.open_rows += inserted->second.second;
+        }
+      }
+      if (tables_open == 0 && coupon.open_rows > 0) {
+        coupon.open_key = kStoredOnItsWay + coupon.compared;
+      }
       if (line.kind != Batch::Kind::kItem) continue;
       const ItemCupom& item = batch.items[line.record];
       if (!open_item(item)) continue;
       if (asked == found.items.size()) return;  // the replay says so
       ItemFound& item_found = found.items[asked++];
       if (coupon.open_rows != 1) continue;
-      const std::pair key{coupon.open_key, number_key(item.num_item)};
-      for (const auto& [index, items] : inserts_) {
-        if (index >= entry.inserts_before && items.contains(key)) ++item_found.rows;
+      const std::pair key{coupon_of(coupon, by_key), number_key(item.num_item)};
+      long rows = 0;
+      for (const auto& [index, stored] : inserts_) {
+        if (index >= entry.inserts_before && stored.items.contains(key)) ++rows;
       }
+      item_found.rows = tables_open == 1 ? item_found.rows + rows : rows;
     }
   }
 
@@ -167,6 +225,13 @@ class BatchesAhead {
     return sent ? LookUp::kSent : LookUp::kRefused;
   }
 
+  // The coupon of an item as the inserts on their way know it: by its key where keys tell
+  // coupons apart as the server does (`by_key`), else by its open row, which the look-ups give
+  // then.
+  static const std::string& coupon_of(const CouponFound& coupon, bool by_key) {
+    return by_key ? coupon.compared : coupon.open_key;
+  }
+
   BackOffice& banco_;
   BatchReader& reader_;
   std::deque<Ahead> ahead_;
@@ -174,29 +239,97 @@ class BatchesAhead {
   std::size_t inserts_sent_ = 0;
   // The inserts sent with the items they store, by their number, while a look-up sent before
   // them may be waiting for its answer.
-  std::deque<std::pair<std::size_t, ItemsStored>> inserts_;
+  std::deque<std::pair<std::size_t, Stored>> inserts_;
 };
 
-// A batch's plan from its look-ups' answer; not exact when they were refused.
-BatchPlan plan_of(BackOffice& banco, const BatchesAhead& ahead, const Ahead& entry,
-                  BatchFound& found) {
-  BatchPlan plan;
-  plan.exact = false;
-  if (entry.look_up == LookUp::kRefused) return plan;
-  const bool answered = accepted([&] {
-    if (entry.look_up == LookUp::kSent) found = banco.look_up_answer();
-  });
-  if (!answered) return plan;
-  if (entry.look_up == LookUp::kAnswered) found = entry.answer;
-  ahead.correct(entry, found);
-  return replay(entry.batch, found);
+bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.items.empty(); }
+
+// Whether the look-ups on their way before the insert of `plan` can be answered as though they
+// came after it: items whose numbers compare as numbers, so that their canonical forms tell
+// them apart as the server does, and coupons, if any, whose keys the compared texts tell apart.
+bool correctable_insert(BackOffice& banco, const BatchPlan& plan) {
+  return plan.exact && banco.items_compared_as_numbers() &&
+         (plan.coupons.empty() || banco.coupon_keys_compared_as_texts());
 }
 
-// Whether the insert of `plan` went on its way; false when a value was refused before sending.
-bool send_insert(LinePass& pass, const BatchPlan& plan) {
-  return accepted([&] {
-    pass.banco().send_insert(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
+// `planned`'s plan from its look-ups' answer; not exact when they were refused.
+void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
+  planned.plan.exact = false;
+  const Ahead& entry = planned.entry;
+  if (entry.look_up == LookUp::kRefused) return;
+  const bool answered = accepted([&] {
+    if (entry.look_up == LookUp::kSent) planned.found = banco.look_up_answer();
   });
+  if (!answered) return;
+  if (entry.look_up == LookUp::kAnswered) planned.found = entry.answer;
+  ahead.correct(entry, planned.found);
+  planned.plan = replay(entry.batch, planned.found);
+  // The insert finds the key of a coupon stored by one on its way.
+  for (std::string_view& chave : planned.plan.chaves) {
+    if (chave.starts_with(kStoredOnItsWay)) chave = {};
+  }
+}
+
+// Adds to `group`, whose insert is correctable, the batches after it whose answers are in and
+// whose inserts are correctable too, or that insert nothing, up to `most` batches: they go in
+// one insert, so that a round trip and the server's wait for the next insert are paid once for
+// them all.
+void gather(BackOffice& banco, BatchesAhead& ahead, std::deque<Planned>& group, std::size_t most) {
+  while (group.size() < most && ahead.next_answered()) {
+    Planned& next = group.emplace_back(ahead.take());
+    plan(banco, ahead, next);
+    if (!correctable_insert(banco, next.plan)) {
+      ahead.put_back(std::move(next.entry));
+      group.pop_back();
+      return;
+    }
+    if (inserts(next.plan)) ahead.inserted(next);
+  }
+}
+
+// The batches of the insert after the one on its way, planned while its answer is awaited: the
+// next batch and those that join it, as gather adds them, when its answer is in and its insert
+// is correctable; otherwise none. They are planned as though the insert on its way stored its
+// rows.
+std::deque<Planned> prepare_next(BackOffice& banco, BatchesAhead& ahead, std::size_t most) {
+  std::deque<Planned> next;
+  if (!ahead.next_answered()) return next;
+  Planned& first = next.emplace_back(ahead.take());
+  plan(banco, ahead, first);
+  if (!inserts(first.plan) || !correctable_insert(banco, first.plan)) {
+    ahead.put_back(std::move(first.entry));
+    next.clear();
+    return next;
+  }
+  ahead.inserted(first);
+  gather(banco, ahead, next, most);
+  return next;
+}
+
+// The insert of the group's plans, in one transaction, built and its values checked; none when a
+// value was refused.
+std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
+                                                       const std::deque<Planned>& group) {
+  std::vector<const Cupom*> coupons;
+  std::vector<const ItemCupom*> items;
+  std::vector<std::string_view> chaves;
+  for (const Planned& planned : group) {
+    const BatchPlan& plan = planned.plan;
+    coupons.insert(coupons.end(), plan.coupons.begin(), plan.coupons.end());
+    items.insert(items.end(), plan.items.begin(), plan.items.end());
+    chaves.insert(chaves.end(), plan.chaves.begin(), plan.chaves.end());
+  }
+  std::optional<BackOffice::PreparedInsert> insert;
+  accepted([&] {
+    insert = pass.banco().prepare_insert(coupons, pass.empresa(), pass.usuario(), items, chaves);
+  });
+  return insert;
+}
+
+// Whether `insert` went on its way; false when a value was refused before sending (none built).
+bool send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert) {
+  if (!insert) return false;
+  return accepted([&] { banco.send_insert(std::move(*insert)); });
 }
 
 // Whether the insert on its way was stored; false when the back office refused it.
@@ -206,47 +339,110 @@ bool stored(BackOffice& banco) {
 
 }  // namespace
 
-void run_batched(LinePass& pass, LineReader& reader, std::size_t size) {
+BatchedRun::BatchedRun(LineReader& reader, std::size_t size) : batches_(reader, size) {
+  first_.emplace();
+  if (!batches_.next(*first_)) {
+    first_.reset();
+    return;
+  }
+  first_coupons_ = coupon_keys(*first_);
+  first_items_ = item_keys(*first_);
+}
+
+std::optional<BackOffice::FirstLookUp> BatchedRun::first_look_up() const {
+  if (!first_ || first_->records() == 0) return std::nullopt;
+  return BackOffice::FirstLookUp{first_coupons_, first_items_};
+}
+
+void BatchedRun::run(LinePass& pass) {
   BackOffice& banco = pass.banco();
-  BatchReader batches(reader, size);
-  BatchesAhead ahead(banco, batches);
+  const std::size_t size = batches_.size();
+  BatchesAhead ahead(banco, batches_);
+  if (first_) ahead.put_first(std::move(*first_), banco.first_look_up_sent());
+  first_.reset();
+  const std::size_t depth = batches_ahead(size);
+  // At most half the batches ahead join one insert, so that the others are there to be planned
+  // while its answer is awaited.
+  const std::size_t most = std::max<std::size_t>(1, depth / 2);
+  std::deque<Planned> group;  // the batches of the next insert
+  bool prepared = false;      // planned and built while the insert before it was awaited
+  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared
   ahead.send(1);
-  while (!ahead.empty()) {
-    const Ahead entry = ahead.take();
-    BatchFound found;
-    const BatchPlan plan = plan_of(banco, ahead, entry, found);
-    const bool inserting = !plan.coupons.empty() || !plan.items.empty();
-    bool whole = plan.exact && (!inserting || send_insert(pass, plan));
-    if (whole && inserting) {
-      // Look-ups on their way before an insert of items under coupons stored before it are
-      // answered as though they came after it (items whose numbers compare as numbers, so that
-      // their canonical forms tell them apart as the server does). Any other insert has the
-      // next batch's look-ups go behind it, so that they find what it stored. Either way the
-      // server has them while the insert's answer is on its way and its lines are shown.
-      const bool correctable = plan.coupons.empty() && banco.items_compared_as_numbers();
-      if (correctable) {
-        ahead.receive_sent();
-      } else {
-        ahead.drop_sent();
-      }
-      ahead.inserted(plan);
-      ahead.send(correctable ? batches_ahead(size) : 1);
-      whole = stored(banco);
-    } else if (whole) {
-      ahead.send(batches_ahead(size));
+  // Where every insert's look-ups can be corrected, the batches ahead need not wait for the
+  // first one.
+  if (!ahead.empty() && banco.items_compared_as_numbers() &&
+      banco.coupon_keys_compared_as_texts()) {
+    ahead.send(depth + most);
+  }
+  while (prepared || !ahead.empty()) {
+    if (!prepared) {
+      group.clear();
+      plan(banco, ahead, group.emplace_back(ahead.take()));
     }
+    const Planned& first = group.front();
+    std::deque<Planned> next;
+    std::optional<BackOffice::PreparedInsert> next_built;
+    bool whole = first.plan.exact;
+    if (whole && inserts(first.plan)) {
+      // Look-ups on their way before a correctable insert are answered as though they came
+      // after it; so are the batches after it that join its insert, and those of the insert
+      // after it, planned while its answer is on its way. Any other insert has the next
+      // batch's look-ups go behind it, so that they find what it stored. Either way the server
+      // has them while the insert's answer is on its way and its lines are shown.
+      const bool correctable = correctable_insert(banco, first.plan);
+      if (!prepared) {
+        ahead.inserted(first);
+        if (correctable && most > 1) {
+          // The answers on their way tell which of the batches ahead may join.
+          ahead.receive_sent();
+          gather(banco, ahead, group, most);
+        }
+        built = build_insert(pass, group);
+      }
+      whole = send_insert(banco, built);
+      if (whole) {
+        if (correctable) {
+          ahead.receive_sent();
+        } else {
+          ahead.drop_sent();
+        }
+        // Enough look-ups that those the next insert's batches leave keep the server busy
+        // while the answer is on its way; sent before they are planned, so that they are
+        // answered as though they came after that insert too.
+        ahead.send(correctable ? depth + most : 1);
+        if (correctable) next = prepare_next(banco, ahead, most);
+        if (!next.empty()) next_built = build_insert(pass, next);
+        whole = stored(banco);
+      }
+    } else if (whole) {
+      ahead.send(depth);
+    }
+    prepared = false;
     if (whole) {
-      pass.show_stored(entry.batch, plan.decisions);
+      std::vector<LinePass::Stored> shown;
+      for (const Planned& planned : group) {
+        shown.push_back({planned.entry.batch, planned.plan.decisions});
+      }
+      pass.show_stored(shown);
+      if (!next.empty()) {
+        group = std::move(next);
+        built = std::move(next_built);
+        prepared = true;
+      }
       continue;
     }
     // Refused, or not to be decided exactly: one statement at a time shows where and why. The
-    // look-ups sent ahead would not see the rows it stores: they are sent again.
+    // look-ups sent ahead would not see the rows it stores, and the next insert's plans count
+    // on the rows of this one: they are sent again.
+    for (auto planned = next.rbegin(); planned != next.rend(); ++planned) {
+      ahead.put_back(std::move(planned->entry));
+    }
     banco.drop_answers();
     ahead.forget_sent();
-    run_one_at_a_time(pass, entry.batch);
+    for (const Planned& planned : group) run_one_at_a_time(pass, planned.entry.batch);
     ahead.send(1);
   }
-  batches.rethrow_failure();
+  batches_.rethrow_failure();
 }
 
 }  // namespace tarvelo

@@ -1,18 +1,42 @@
 // The line pass a batch at a time: a batch's look-ups, its records replayed against the answers
 // (replay), its inserts in one transaction, then its log lines and progress; the next batch's
-// look-ups go in the same round trip as this batch's inserts (see batched_run.cpp).
+// look-ups go in the same round trip as this batch's inserts, and batches of items under coupons
+// stored before them go several in one insert (see batched_run.cpp).
 // A batch that the back office refuses, or that cannot be decided exactly, is done again one
-// statement at a time, so that the failure shows as it would there; a lost link ends the run.
+// statement at a time, with those that went in the same insert, so that the failure shows as it
+// would there; a lost link ends the run.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <vector>
 
+#include "backoffice/backoffice.h"
+#include "sync/batch.h"
 #include "sync/line_pass.h"
 #include "sync/line_reader.h"
 
 namespace tarvelo {
 
-// Every line of `reader` to its end, in batches of `size` records.
-void run_batched(LinePass& pass, LineReader& reader, std::size_t size);
+// Every line of a reader to its end, in batches of `size` records. The first batch is read when
+// the object is made, before the run's first contact, which can then take its look-up along.
+class BatchedRun {
+ public:
+  BatchedRun(LineReader& reader, std::size_t size);
+  BatchedRun(const BatchedRun&) = delete;
+  BatchedRun& operator=(const BatchedRun&) = delete;
+
+  // The keys of the first batch's look-up; none when it has no record. They view the batch.
+  std::optional<BackOffice::FirstLookUp> first_look_up() const;
+  // The line pass, the first batch's look-up taken as on its way where
+  // BackOffice::first_look_up_sent() says so.
+  void run(LinePass& pass);
+
+ private:
+  BatchReader batches_;
+  std::optional<Batch> first_;
+  std::vector<CouponKey> first_coupons_;
+  std::vector<ItemKey> first_items_;
+};
 
 }  // namespace tarvelo

@@ -84,23 +84,18 @@ BatchFound InsertedBefore::added_to(const Batch& batch, const BatchFound& found,
 
 void InsertedBefore::add(const Batch& batch, const BatchFound& found,
                          std::span<const Decision> decisions) {
-  std::size_t record = 0;
-  for (const Batch::Line& line : batch.lines) {
-    if (line.kind == Batch::Kind::kOther) continue;
-    if (record == decisions.size() || record == found.coupons.size()) return;
-    const CouponFound& coupon = found.coupons[record];
-    const Decision decision = decisions[record++];
-    if (decision == Decision::kCouponInserted) {
-      Coupons& inserted = coupons_[coupon.compared];
-      ++inserted.rows;
-      if (batch.coupons[line.record].IndCanc != "S") ++inserted.open_rows;
-    } else if (decision == Decision::kItemInserted) {
-      // Under the tables' one open coupon, or else under the first one inserted before.
-      const bool stored = coupon.open_rows > 0;
-      add_item(stored ? coupon.open_key : coupon.compared, stored,
-               batch.items[line.record].num_item);
-    }
-  }
+  for_each_inserted(
+      batch, found, decisions,
+      [this](const CouponFound& coupon, const Cupom& cupom) {
+        Coupons& inserted = coupons_[coupon.compared];
+        ++inserted.rows;
+        if (cupom.IndCanc != "S") ++inserted.open_rows;
+      },
+      [this](const CouponFound& coupon, const ItemCupom& item) {
+        // Under the tables' one open coupon, or else under the first one inserted before.
+        const bool stored = coupon.open_rows > 0;
+        add_item(stored ? coupon.open_key : coupon.compared, stored, item.num_item);
+      });
 }
 
 bool InsertedBefore::has_item(const std::string& coupon, bool stored,

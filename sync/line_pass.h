@@ -46,10 +46,16 @@ class LinePass {
   // The log lines, counts and progress of the batch's lines before its record number `end`, as
   // `decisions` decided them.
   void show(const Batch& batch, std::span<const Decision> decisions, std::size_t end);
-  // The same for a whole batch already stored: every record of it is counted and every line
-  // stepped before a refused log or an interruption ends the run, so that what the run tells of
-  // itself is what the tables gained; a refused log's message then says what was stored.
-  void show_stored(const Batch& batch, std::span<const Decision> decisions);
+  // A whole batch already stored, with its decisions.
+  struct Stored {
+    const Batch& batch;
+    std::span<const Decision> decisions;
+  };
+  // The same as show for whole batches already stored, in order: every record of them is
+  // counted and every line stepped before a refused log or an interruption ends the run, so
+  // that what the run tells of itself is what the tables gained; a refused log's message then
+  // says what was stored.
+  void show_stored(std::span<const Stored> batches);
 
   std::int64_t lines() const { return lines_; }
   std::int64_t inserted() const { return inserted_; }  // coupons

@@ -14,14 +14,15 @@ constexpr std::chrono::milliseconds kBetweenTries{50};
 
 }  // namespace
 
-RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release)
+RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release,
+                 std::optional<BackOffice::FirstLookUp> first)
     : banco_(banco),
       series_(std::move(series)),
       release_(release),
-      held_(banco.first_contact(series_)) {}
+      held_(banco.first_contact(series_, first)) {}
 
-void RunLock::wait(SyncHost& host) {
-  if (held_) return;
+bool RunLock::wait(SyncHost& host) {
+  if (held_) return false;
   host.show_waiting(banco_.where());
   // The host learns that the wait is over however it ends.
   struct WaitShown {
@@ -33,6 +34,7 @@ void RunLock::wait(SyncHost& host) {
     std::this_thread::sleep_for(kBetweenTries);
   } while (!banco_.try_run_locks(series_));
   held_ = true;
+  return true;
 }
 
 void RunLock::release() noexcept {

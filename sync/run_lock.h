@@ -4,6 +4,7 @@
 // are given back, at the latest when the object goes.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,17 +20,19 @@ class RunLock {
   // more.
   enum class Release { kUnlock, kEndSession };
 
-  // Makes the run's first contact, which tries the locks once (BackOffice::first_contact).
-  // Throws what that throws, holding nothing.
-  RunLock(BackOffice& banco, std::set<std::string> series, Release release);
+  // Makes the run's first contact, which tries the locks once (BackOffice::first_contact), with
+  // the first batch's look-up when given. Throws what that throws, holding nothing.
+  RunLock(BackOffice& banco, std::set<std::string> series, Release release,
+          std::optional<BackOffice::FirstLookUp> first = std::nullopt);
   ~RunLock() { release(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // Returns once the locks are held. While another run holds one, the host is told once that
-  // and where the run waits, and processes its messages between two tries. Throws what the back
-  // office throws when a try fails, holding nothing.
-  void wait(SyncHost& host);
+  // Returns once the locks are held, true when they were not at the first try. While another
+  // run holds one, the host is told once that and where the run waits, and processes its
+  // messages between two tries. Throws what the back office throws when a try fails, holding
+  // nothing.
+  bool wait(SyncHost& host);
   // Gives the locks back, when held.
   void release() noexcept;
 

@@ -1,5 +1,6 @@
 #include "sync/series_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -33,6 +34,19 @@ void SeriesScan::add(std::string_view bytes) {
       if (c == '\n') start_line();
       if (c == kCtrlZ) skipping_ = true;
     } else {
+      // The line's first columns go in one piece up to a byte that ends the line, a CR or a
+      // Ctrl-Z, all below 27 (with tabs and other control bytes, which take the byte at a time
+      // path below).
+      const std::size_t wanted = kLastSeriesColumn - head_.size();
+      const char* const run_end = p + std::min<std::size_t>(wanted, end - p);
+      const char* const stop = find_byte_below(p, run_end, kCtrlZ + 1);
+      if (stop != p) {
+        at_start_ = false;
+        head_.append(p, stop);
+        p = stop;
+        if (head_.size() == kLastSeriesColumn) look_at_line();
+        continue;
+      }
       const char c = *p++;
       if (at_start_ && c == kCtrlZ) {
         ended_ = true;
@@ -59,6 +73,10 @@ void SeriesScan::finish() {
 
 void SeriesScan::look_at_line() {
   looked_at_ = true;
+  // The lines of a file mostly begin alike (a record type and a printer's serial number): equal
+  // bytes come to what they came to before.
+  if (head_ == last_head_) return;
+  last_head_ = head_;
   decoded_.clear();
   decoder_.append_utf8(head_, decoded_);
   const std::string_view tipo = tipo_registro(decoded_);

@@ -36,6 +36,7 @@ class SeriesScan {
   Found found_;
   std::string head_;        // bytes of the line's first columns read so far, CRs dropped
   std::string decoded_;     // the head in UTF-8, for the record type and the series
+  std::string last_head_;   // the head of the last line looked at
   std::string last_field_;  // the head's bytes past the record type, of the last record
   bool at_start_ = true;    // no byte of the line read yet
   bool looked_at_ = false;  // the line's record type and series are known

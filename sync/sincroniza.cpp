@@ -59,28 +59,65 @@ std::int64_t count_lines_and_series(const SyncRequest& request, std::set<std::st
   return lines;
 }
 
-// The line pass over the file, the way the request asks; the file is released when it returns
-// or throws. Each block of the file is looked at before its lines are used: a record of a series
-// that the run has not locked ends the run before it.
-void read_lines(LinePass& pass, const SyncRequest& request, const std::set<std::string>& series) {
-  const CodepageDecoder decoder(request.codepage);
-  LineReader reader(request.input_file, decoder, kLastColumnRead);
-  const std::set<std::int32_t> locked = series_lock_keys(series);
-  SeriesScan guard(decoder, [&locked](const std::string& found) {
-    if (!locked.contains(series_lock_key(found))) {
-      throw FileChanged("The file changed during the run: series " + found +
-                        " was not in it when the run started");
+// The file as the line pass reads it: each block is looked at before its lines are used, and a
+// record of a series that the run has not locked ends the run before it. The file is released
+// when the object goes.
+struct PassFile {
+  PassFile(const SyncRequest& request, const std::set<std::string>& series)
+      : decoder(request.codepage),
+        reader(request.input_file, decoder, kLastColumnRead),
+        locked(series_lock_keys(series)),
+        guard(decoder, [this](const std::string& found) {
+          if (!locked.contains(series_lock_key(found))) {
+            throw FileChanged("The file changed during the run: series " + found +
+                              " was not in it when the run started");
+          }
+        }) {
+    reader.watch_bytes([this, &request](std::string_view bytes) {
+      guard.add(bytes);
+      if (request.bytes_read) request.bytes_read(bytes);
+    });
+  }
+  PassFile(const PassFile&) = delete;
+  PassFile& operator=(const PassFile&) = delete;
+
+  const CodepageDecoder decoder;
+  LineReader reader;
+  const std::set<std::int32_t> locked;
+  SeriesScan guard;
+};
+
+// The file opened for the line pass and, for a batched run, its first batch read, before the
+// run's first contact, so that the batch's look-up can go in the contact's round trip. Where
+// opening fails the line pass fails, before its first line.
+struct OpenedFile {
+  OpenedFile(const SyncRequest& request, const std::set<std::string>& series) {
+    try {
+      file.emplace(request, series);
+      if (!request.dry_run && request.batch > 1) {
+        batched.emplace(file->reader, static_cast<std::size_t>(request.batch));
+      }
+    } catch (const std::exception&) {
+      failure = std::current_exception();
     }
-  });
-  reader.watch_bytes([&guard, &request](std::string_view bytes) {
-    guard.add(bytes);
-    if (request.bytes_read) request.bytes_read(bytes);
-  });
-  const auto size = static_cast<std::size_t>(request.batch);
+  }
+  std::optional<BackOffice::FirstLookUp> first_look_up() const {
+    return batched ? batched->first_look_up() : std::nullopt;
+  }
+
+  std::optional<PassFile> file;
+  std::optional<BatchedRun> batched;
+  std::exception_ptr failure;
+};
+
+// The line pass over the file, the way the request asks.
+void read_lines(LinePass& pass, const SyncRequest& request, OpenedFile& opened) {
+  if (opened.failure) std::rethrow_exception(opened.failure);
+  LineReader& reader = opened.file->reader;
   if (request.dry_run) {
-    run_dry(pass, reader, size);
-  } else if (request.batch > 1) {
-    run_batched(pass, reader, size);
+    run_dry(pass, reader, static_cast<std::size_t>(request.batch));
+  } else if (opened.batched) {
+    opened.batched->run(pass);
   } else {
     run_one_at_a_time(pass, reader);
   }
@@ -112,19 +149,25 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
   const std::string usuario = blank(request.usuario) ? std::string("1") : request.usuario;
 
   LinePass pass(host, banco, request.empresa, usuario, request.counts);
+  std::optional<OpenedFile> opened(std::in_place, request, series);
   // Held for the line pass only: a second run goes on while this one's dialogs are open. A dry
   // run holds them too, so that it waits out a run under way and reads the tables as the next
-  // run will find them. Their first try goes with the first contact, in one round trip.
+  // run will find them. Their first try goes with the first contact, in one round trip, and so
+  // does the look-up of a batched run's first batch.
   RunLock lock(banco, series,
-               request.keep_session ? RunLock::Release::kUnlock : RunLock::Release::kEndSession);
+               request.keep_session ? RunLock::Release::kUnlock : RunLock::Release::kEndSession,
+               opened->first_look_up());
   try {
-    lock.wait(host);
-    read_lines(pass, request, series);
+    // After a wait the file is read as it is then, from its start.
+    if (lock.wait(host)) opened.emplace(request, series);
+    read_lines(pass, request, *opened);
+    opened.reset();  // the file is released before the dialogs
     lock.release();
     host.set_count_text(std::to_string(pass.inserted()));
     host.show_information(std::string(kConcluded));
     return SyncOutcome::kConcluded;
   } catch (const std::exception& error) {
+    opened.reset();
     lock.release();
     host.show_information(error.what());
     host.show_message(std::string(kProductLabel) + pass.last_product_code());

@@ -6,6 +6,7 @@
 // with the broken-link message and the next run completes the tables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -63,6 +64,17 @@ SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
   return outcome;
 }
 
+// What a batched run showed and decided is what the one-statement run did.
+void expect_shown_alike(const Shown& shown, const Shown& reference, std::int64_t batch) {
+  EXPECT_EQ(shown.log, reference.log) << "batch " << batch;
+  EXPECT_EQ(shown.positions, reference.positions) << "batch " << batch;
+  EXPECT_EQ(shown.informations, reference.informations) << "batch " << batch;
+  EXPECT_EQ(shown.messages, reference.messages) << "batch " << batch;
+  EXPECT_EQ(shown.count_text, reference.count_text) << "batch " << batch;
+  EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
+  EXPECT_EQ(shown.outcome, reference.outcome) << "batch " << batch;
+}
+
 // Every row with the keys the database gave, in the order it gave them.
 StoredRows every_row(const TestDatabase& db) {
   return {db.query("SELECT * FROM sys_cupom_doc ORDER BY dcf_numero"),
@@ -107,13 +119,7 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
     Shown shown;
     run(banco, bytes, batch, &shown);
     EXPECT_EQ(shown.log.size(), reference.log.size()) << "batch " << batch;
-    EXPECT_EQ(shown.log, reference.log) << "batch " << batch;
-    EXPECT_EQ(shown.positions, reference.positions) << "batch " << batch;
-    EXPECT_EQ(shown.informations, reference.informations) << "batch " << batch;
-    EXPECT_EQ(shown.messages, reference.messages) << "batch " << batch;
-    EXPECT_EQ(shown.count_text, reference.count_text) << "batch " << batch;
-    EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
-    EXPECT_EQ(shown.outcome, reference.outcome) << "batch " << batch;
+    expect_shown_alike(shown, reference, batch);
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
     if (!scenario.refused_value) {
       // A batch that failed took keys that its rollback left unused; otherwise they agree too.
@@ -133,8 +139,35 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, BatchDifferential,
                                   (info.param.refused_value ? "_refused" : "");
                          });
 
+// Runs `bytes` one statement at a time and in each of `batches`, each into tables `prepared`
+// makes, and expects of the batched runs what the one-statement run showed, decided and stored,
+// which goes to `shown_by_it` too.
+void expect_as_one_statement_run(const std::string& bytes, SyncOutcome outcome,
+                                 std::initializer_list<std::int64_t> batches,
+                                 const std::function<void(TestDatabase&)>& prepared = {},
+                                 Shown* shown_by_it = nullptr) {
+  TestDatabase reference_db;
+  if (prepared) prepared(reference_db);
+  BackOffice reference_banco(reference_db.settings());
+  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
+  Shown reference;
+  ASSERT_EQ(run(reference_banco, bytes, 1, &reference), outcome);
+  if (shown_by_it != nullptr) *shown_by_it = reference;
+  for (const std::int64_t batch : batches) {
+    TestDatabase db;
+    if (prepared) prepared(db);
+    BackOffice banco(db.settings());
+    banco.conecta(db.server().host, db.server().password);
+    Shown shown;
+    run(banco, bytes, batch, &shown);
+    expect_shown_alike(shown, reference, batch);
+    EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
+  }
+}
+
 // An item line again in a later batch, whose look-ups went before the insert of the batch
-// that stores it: the run finds it stored, as the one-statement run does.
+// that stores it, or that goes in the same insert: the run finds it stored, as the
+// one-statement run does.
 TEST(BatchDifferentialRepeat, AnItemAgainInALaterBatchIsFoundStored) {
   std::string bytes;
   for (const char* coo : {"000001", "000002", "000003"}) {
@@ -142,41 +175,102 @@ TEST(BatchDifferentialRepeat, AnItemAgainInALaterBatchIsFoundStored) {
     coupon.coo = coo;
     bytes += e14_line(coupon) + "\r\n";
   }
-  for (const char* item : {"001", "002", "003", "004", "005", "006", "005", "003", "007"}) {
+  for (const char* item : {"001", "002", "003", "004", "005", "006", "005", "003", "007", "008",
+                           "009", "010", "011", "012", "009"}) {
     ItemFields fields;
     fields.coo = "000001";
     fields.item = item;
     bytes += e15_line(fields) + "\r\n";
   }
-  TestDatabase reference_db;
-  BackOffice reference_banco(reference_db.settings());
-  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  Shown reference;
-  ASSERT_EQ(run(reference_banco, bytes, 1, &reference), SyncOutcome::kConcluded);
-  for (const std::int64_t batch : {2, 3}) {
-    TestDatabase db;
-    BackOffice banco(db.settings());
-    banco.conecta(db.server().host, db.server().password);
-    Shown shown;
-    EXPECT_EQ(run(banco, bytes, batch, &shown), SyncOutcome::kConcluded) << "batch " << batch;
-    EXPECT_EQ(shown.log, reference.log) << "batch " << batch;
-    EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
-    EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
+  // Items of another coupon again at many distances, so that some fall among the batches that
+  // go in one insert, and some among those planned while the insert before them is awaited.
+  for (int n = 1; n <= 90; ++n) {
+    for (const int item : {n, n % 3 == 0 ? n - 13 : 0, n % 5 == 0 ? n - 29 : 0}) {
+      if (item <= 0) continue;
+      ItemFields fields;
+      fields.coo = "000002";
+      fields.item = std::string(item < 10 ? "00" : "0") + std::to_string(item);
+      bytes += e15_line(fields) + "\r\n";
+    }
   }
+  expect_as_one_statement_run(bytes, SyncOutcome::kConcluded, {2, 3, 5});
+}
+
+// Series compared by a collation that holds "zq…" and "ZQ…" equal: a coupon again in a later
+// batch, its series in other letters, is found stored as the one-statement run finds it, though
+// its look-ups went before the insert of the first.
+TEST(BatchDifferentialCollation, AKeyEqualOnlyToTheServerIsFoundStored) {
+  std::string bytes;
+  for (const bool lower : {false, true}) {
+    for (const char* coo : {"000001", "000002", "000003", "000004", "000005", "000006"}) {
+      CouponFields coupon;
+      coupon.coo = coo;
+      if (lower) coupon.fabricacao = "zq091010100011223344";
+      bytes += e14_line(coupon) + "\r\n";
+    }
+  }
+  const auto prepared = [](TestDatabase& db) {
+    db.exec(
+        "CREATE COLLATION ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);"
+        "ALTER TABLE sys_cupom_doc ALTER COLUMN dcf_serie_ecf TYPE varchar(20) COLLATE ci");
+  };
+  Shown reference;
+  expect_as_one_statement_run(bytes, SyncOutcome::kConcluded, {2, 4}, prepared, &reference);
+  EXPECT_EQ(reference.count_text, "6");  // the collation holds the two series equal
+}
+
+// Two coupons, then forty items under them, every other one of each, the 29th with
+// `twenty_ninth` done to it.
+std::string items_of_two_coupons(const std::function<void(ItemFields&)>& twenty_ninth) {
+  std::string bytes;
+  for (const char* coo : {"000001", "000002"}) {
+    CouponFields coupon;
+    coupon.coo = coo;
+    bytes += e14_line(coupon) + "\r\n";
+  }
+  for (int n = 1; n <= 40; ++n) {
+    ItemFields fields;
+    fields.coo = n % 2 == 0 ? "000001" : "000002";
+    fields.item = std::string(n < 10 ? "00" : "0") + std::to_string(n);
+    if (n == 29) twenty_ninth(fields);
+    bytes += e15_line(fields) + "\r\n";
+  }
+  return bytes;
+}
+
+// Batches of items under stored coupons go in one insert, several at a time: an item that the
+// table refuses in a later one of them undoes them all, and the one-statement run's rows, log,
+// counts and message follow, the earlier batches stored, the run ended at that item.
+TEST(BatchDifferentialGroup, AnItemRefusedUndoesItsGroupAndEndsWhereTheOneStatementRunEnds) {
+  const std::string bytes =
+      items_of_two_coupons([](ItemFields& item) { item.codigo = "00000000000666"; });
+  const auto prepared = [](TestDatabase& db) {
+    db.exec("ALTER TABLE sys_cupom_pro ADD CONSTRAINT no_666 CHECK (pcf_cod_produto <> 666)");
+  };
+  expect_as_one_statement_run(bytes, SyncOutcome::kFailed, {3, 4}, prepared);
+}
+
+// The same for a value refused before it is sent, as the insert is built while the one before
+// it is on its way.
+TEST(BatchDifferentialGroup, AnItemRefusedBeforeSendingEndsWhereTheOneStatementRunEnds) {
+  const std::string bytes =
+      items_of_two_coupons([](ItemFields& item) { item.quantidade = "00A1000"; });
+  expect_as_one_statement_run(bytes, SyncOutcome::kFailed, {3, 4});
 }
 
 struct Cut {
   const char* name;
   LinkProxy::Cut where;
-  int statement;  // after the first batch: 1 the next batch's look-ups, 2 its inserts
+  int statement;  // of those the run sends once the first batch is shown, from 1
 };
 
 void PrintTo(const Cut& cut, std::ostream* out) { *out << cut.name; }
 
 class BatchCutLink : public ::testing::TestWithParam<Cut> {};
 
-// Batches well inside the file, so that the link goes between two of them.
-constexpr std::int64_t kCutBatch = 1000;
+// Batches well inside the file, so that the link goes between two of them while more are to be
+// sent: a run sends the inserts of up to eight batches ahead of the lines it shows.
+constexpr std::int64_t kCutBatch = 100;
 
 TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   const Cut cut = GetParam();
@@ -214,10 +308,10 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, BatchCutLink,
-                         ::testing::Values(Cut{"lookups_never_sent", LinkProxy::Cut::kRequest, 1},
-                                           Cut{"lookups_answer_lost", LinkProxy::Cut::kAnswer, 1},
-                                           Cut{"inserts_never_sent", LinkProxy::Cut::kRequest, 2},
-                                           Cut{"inserts_answer_lost", LinkProxy::Cut::kAnswer, 2}),
+                         ::testing::Values(Cut{"next_never_sent", LinkProxy::Cut::kRequest, 1},
+                                           Cut{"next_answer_lost", LinkProxy::Cut::kAnswer, 1},
+                                           Cut{"second_never_sent", LinkProxy::Cut::kRequest, 2},
+                                           Cut{"second_answer_lost", LinkProxy::Cut::kAnswer, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

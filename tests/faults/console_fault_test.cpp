@@ -389,8 +389,9 @@ TEST(ConsoleFault, InterruptedBySignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
     TestDatabase db;
-    // Batches well inside the file, so that the signal comes while the run is under way.
-    const ConsoleFolder folder(db.name(), db.server().port, 1000);
+    // Batches well inside the file, so that the signal comes while the run is under way: a run
+    // sends the inserts of up to eight batches ahead of the lines it shows.
+    const ConsoleFolder folder(db.name(), db.server().port, 100);
     std::ofstream(folder.input(), std::ios::binary) << bytes;
     const pid_t child = folder.start(db.server().password);
     bool sent = false;

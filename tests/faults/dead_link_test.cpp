@@ -57,8 +57,9 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
   BackOffice banco(settings);
   ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
   TempDir folder;
-  // Batches well inside the file, so that a batch after the cut meets the dead link.
-  SyncRequest request{.empresa = "1", .batch = 1000};
+  // Batches well inside the file, so that a batch after the cut meets the dead link: a run
+  // sends the inserts of up to eight batches ahead of the lines it shows.
+  SyncRequest request{.empresa = "1", .batch = 100};
   request.input_file = folder.write("MFD.txt", bytes);
 
   std::unique_ptr<DroppedPort> cut;

@@ -108,7 +108,7 @@ TEST_P(HostileValuesIn, AreStoredAsDecodedAndNeverBecomeStatementText) {
 
   const std::string log = server_log(db);
   const std::string insert = batch == 1 ? "execute q_insere_item: INSERT INTO sys_cupom_pro"
-                                        : "execute q_insert_items: WITH v AS";
+                                        : "execute q_insert_items: WITH n AS";
   EXPECT_NE(log.find(insert), std::string::npos) << "the server logged no statement";
   EXPECT_EQ(log.find("zq"), std::string::npos) << "a value reached a statement's text";
   EXPECT_FALSE(shows_secret(log));

@@ -1,15 +1,19 @@
-// The round trips of a run on an empty file, counted by a relay in front of the
-// server: after the log-in, the session's settings, the first statement and the first try of
-// the run's locks go in one, and the locks go back in one more, or in none when the session
-// ends with the run.
+// The round trips of a run, counted by a relay in front of the server. On an empty file, after
+// the log-in, the session's settings, the first statement and the first try of the run's locks
+// go in one, and the locks go back in one more, or in none when the session ends with the run.
+// A file of one batch has that batch's look-up go in the first as well, and its insert in one
+// more.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "backoffice/backoffice.h"
 #include "sync/sincroniza.h"
 #include "tests/faults/tcp_relay.h"
+#include "tests/support/mfd_generator.h"
+#include "tests/support/other_schema.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_server.h"
 
@@ -52,6 +56,41 @@ TEST(RoundTrips, OfARunOnAnEmptyFile) {
         << c.name;
     EXPECT_EQ(relay.round_trips() - before, c.run) << c.name;
     EXPECT_EQ(banco.connected(), c.keep_session) << c.name;
+  }
+}
+
+TEST(RoundTrips, OfARunOnABatchOfRecords) {
+  // The session kept, so that the locks go back in a round trip of their own; the second run
+  // finds everything the first inserted, with the statements the session then knows.
+  const struct {
+    std::string name;
+    bool other_schema;  // whose look-up is not the one of the tables db/schema.sql makes
+    int inserting;
+    int finding;
+  } cases[] = {
+      {"the tables as db/schema.sql makes them", false, 3, 2},
+      {"other types: the first look-up goes again", true, 4, 2},
+  };
+  TempDir folder;
+  const std::string bytes = generated_mfd(7, 300);
+  for (const auto& c : cases) {
+    TestDatabase db;
+    if (c.other_schema) db.exec(kOtherSchema);
+    // As over a link, so that statements sent one behind the other count as one round trip
+    // even where the client sends them slowly, as under the sanitizers.
+    LinkProxy relay(db.server().port, std::chrono::milliseconds(20));
+    ConnectionSettings settings = db.settings();
+    settings.port = relay.port();
+    BackOffice banco(settings);
+    banco.log_in("127.0.0.1", db.server().password);
+    const SyncRequest request{
+        .empresa = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = true};
+    for (const int expected : {c.inserting, c.finding}) {
+      RecordingHost host;
+      const int before = relay.round_trips();
+      EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded) << c.name;
+      EXPECT_EQ(relay.round_trips() - before, expected) << c.name;
+    }
   }
 }
 

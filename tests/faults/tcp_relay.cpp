@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,8 @@ struct LinkProxy::Link {
   std::size_t body_left = 0;
   bool cut_at_answer = false;
   bool client_spoke = false;  // since the server last did
+  // the server's bytes not yet handed on, with when they are due
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> answers;
 
   Link() = default;
   Link(const Link&) = delete;
@@ -123,7 +126,8 @@ struct LinkProxy::Link {
   bool at_boundary() const { return header.empty() && body_left == 0; }
 };
 
-LinkProxy::LinkProxy(int server_port) : server_port_(server_port), thread_([this] { serve(); }) {}
+LinkProxy::LinkProxy(int server_port, std::chrono::milliseconds answer_delay)
+    : server_port_(server_port), answer_delay_(answer_delay), thread_([this] { serve(); }) {}
 
 LinkProxy::~LinkProxy() {
   stopping_ = true;
@@ -144,13 +148,15 @@ void LinkProxy::serve() {
       entries.push_back({link.client, POLLIN, 0});
       entries.push_back({link.server, POLLIN, 0});
     }
-    if (::poll(entries.data(), entries.size(), kPollMilliseconds) <= 0) continue;
+    const int ready = ::poll(entries.data(), entries.size(), poll_timeout(links));
     std::size_t index = 1;
     for (auto link = links.begin(); link != links.end(); index += 2) {
-      const bool open = (!readable(entries[index]) || relay_from_client(*link)) &&
-                        (!readable(entries[index + 1]) || relay_from_server(*link));
+      const bool open = (ready <= 0 || !readable(entries[index]) || relay_from_client(*link)) &&
+                        (ready <= 0 || !readable(entries[index + 1]) || relay_from_server(*link)) &&
+                        deliver_due(*link);
       link = open ? std::next(link) : links.erase(link);
     }
+    if (ready <= 0) continue;
     if (readable(entries[0])) {
       const int client = ::accept(socket_.fd(), nullptr, nullptr);
       const int server = client >= 0 ? connect_loopback(server_port_) : -1;
@@ -216,9 +222,32 @@ bool LinkProxy::relay_from_server(Link& link) {
     cut_done_ = true;
     return false;
   }
-  if (link.client_spoke) ++round_trips_;
-  link.client_spoke = false;
-  return send_all(link.client, buffer, static_cast<std::size_t>(received));
+  link.answers.emplace_back(std::chrono::steady_clock::now() + answer_delay_,
+                            std::string(buffer, static_cast<std::size_t>(received)));
+  return true;
+}
+
+bool LinkProxy::deliver_due(Link& link) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!link.answers.empty() && link.answers.front().first <= now) {
+    if (link.client_spoke) ++round_trips_;
+    link.client_spoke = false;
+    const std::string& bytes = link.answers.front().second;
+    if (!send_all(link.client, bytes.data(), bytes.size())) return false;
+    link.answers.pop_front();
+  }
+  return true;
+}
+
+int LinkProxy::poll_timeout(const std::list<Link>& links) const {
+  auto timeout = std::chrono::milliseconds(kPollMilliseconds);
+  const auto now = std::chrono::steady_clock::now();
+  for (const Link& link : links) {
+    if (link.answers.empty()) continue;
+    const auto due = std::chrono::ceil<std::chrono::milliseconds>(link.answers.front().first - now);
+    timeout = std::clamp(due, std::chrono::milliseconds(0), timeout);
+  }
+  return static_cast<int>(timeout.count());
 }
 
 }  // namespace tarvelo::testing

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,7 +55,11 @@ class LinkProxy {
     kAnswer,   // the server runs the statement, its answer never reaches the client
   };
 
-  explicit LinkProxy(int server_port);
+  // With `answer_delay`, what the server sends reaches the client that much later, as over a
+  // link, and a round trip is counted when it does: statements the client sends one behind the
+  // other without waiting then count as one, however slowly it sends them.
+  explicit LinkProxy(int server_port,
+                     std::chrono::milliseconds answer_delay = std::chrono::milliseconds(0));
   ~LinkProxy();
   LinkProxy(const LinkProxy&) = delete;
   LinkProxy& operator=(const LinkProxy&) = delete;
@@ -73,9 +79,14 @@ class LinkProxy {
   void serve();
   bool relay_from_client(Link& link);
   bool relay_from_server(Link& link);
+  // Hands the client what is due of the server's delayed bytes; false when the link is gone.
+  bool deliver_due(Link& link);
+  // The poll's timeout: until the next delayed bytes are due, at most kPollMilliseconds.
+  int poll_timeout(const std::list<Link>& links) const;
   void end_of_message(Link& link);
 
   int server_port_;
+  std::chrono::milliseconds answer_delay_;
   ListeningSocket socket_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};

@@ -406,9 +406,10 @@ void WindowTest::server_lost_during_run_leaves_window_usable() {
   PrivateServer server;
   RecordingDialogs dialogs;
   record_dialogs(dialogs);
-  WindowFixture window(dialogs, server.address(), {}, 1000);
-  // A dozen batches: the bar reaches the widget at the window's next hand-over, which may come
-  // only after a few batches, and the server must still go down well before the file's end.
+  WindowFixture window(dialogs, server.address(), {}, 250);
+  // Four dozen batches: the bar reaches the widget at the window's next hand-over, which may
+  // come only after a few batches, and the server must still go down well before the file's end,
+  // though a run sends the inserts of up to eight batches ahead of the lines it shows.
   constexpr int kCoupons = 6000;
   std::string file;
   for (int coupon = 1; coupon <= kCoupons; ++coupon) {
