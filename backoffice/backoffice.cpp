@@ -91,7 +91,8 @@ class BackOffice::Impl {
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
-  bool first_look_up_sent = false;  // by the last first contact, and its answer kept
+  bool first_look_up_sent = false;   // by the last first contact, and its answer kept
+  std::uint64_t inserts_marked = 0;  // inserts sent with their number (see kInsertStored)
 
   // A changed value closes an open connection; the same one changes nothing.
   void set_server(const std::string& server) {
@@ -586,17 +587,27 @@ BackOffice::PreparedInsert BackOffice::prepare_insert(std::span<const Cupom* con
   return insert;
 }
 
-void BackOffice::send_insert(PreparedInsert insert) {
+void BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
   if (!insert.parts_) throw std::logic_error("no insert prepared");
+  PreparedInsert::Parts& parts = *insert.parts_;
   Impl::Sent sent{Impl::Sent::Kind::kInsert};
-  sent.items = insert.parts_->items;
-  impl_->send(insert.parts_->calls, std::move(sent));
+  sent.items = parts.items;
+  if (parts.calls.empty()) return impl_->send({}, std::move(sent));
+  // The numbers in the session are this program's own count of the inserts it sent.
+  const std::array<std::string, 1> before{std::to_string(impl_->inserts_marked)};
+  const std::array<std::string, 1> number{std::to_string(++impl_->inserts_marked)};
+  std::vector<Connection::Call> calls;
+  if (after_the_one_before) calls.push_back({kInsertAfterStored, before});
+  for (const Connection::Call& call : parts.calls) calls.push_back(call);
+  calls.push_back({kInsertStored, number});
+  impl_->send(calls, std::move(sent));
 }
 
 long BackOffice::insert_answer() {
   Impl::Sent sent;
   const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kInsert, sent);
-  return sent.items ? results.back().affected() : 0;
+  // The items' insert comes before the number kept.
+  return sent.items ? results.end()[-2].affected() : 0;
 }
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }

@@ -153,7 +153,10 @@ class BackOffice {
   PreparedInsert prepare_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
                                 const std::string& usuario, std::span<const ItemCupom* const> items,
                                 std::span<const std::string_view> chaves = {});
-  void send_insert(PreparedInsert insert);
+  // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
+  // had anything to store was stored: it can go before that one's answer is in, and is refused
+  // with it.
+  void send_insert(PreparedInsert insert, bool after_the_one_before = false);
   long insert_answer();
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();

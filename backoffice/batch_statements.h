@@ -81,6 +81,18 @@ inline constexpr Statement kKeysExactlyCompared{
     "AND NOT a.attisdropped",
     std::span(kTableNames).first(1)};
 
+// Each batch insert's transaction ends with q_insert_stored, which keeps its number ($1) in the
+// session as long as that transaction commits; an insert sent before the answer of the one
+// before it begins with q_insert_after_stored, which fails (division by zero) unless the session
+// keeps that one's number ($1): it stores nothing unless the one before it was stored.
+inline constexpr Parameter kInsertNumber[] = {{"the insert's number", Kind::kText}};
+inline constexpr Statement kInsertStored{
+    "q_insert_stored", "SELECT set_config('tarvelo.insert_stored', $1, false)", kInsertNumber};
+inline constexpr Statement kInsertAfterStored{
+    "q_insert_after_stored",
+    "SELECT 1 / (current_setting('tarvelo.insert_stored', true) IS NOT DISTINCT FROM $1)::integer",
+    kInsertNumber};
+
 // Whether a default as kCancelledDefault gives it (empty for none) stores NULL, as "NULL" or
 // "NULL::bpchar" do: then an insert that names the column with NULL stores what one that leaves it
 // out would.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backoffice/database_error.h"
+#include "backoffice/interrupted.h"
 #include "sync/batch.h"
 #include "sync/inserted_before.h"
 #include "sync/one_at_a_time.h"
@@ -326,15 +327,44 @@ std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
   return insert;
 }
 
-// Whether `insert` went on its way; false when a value was refused before sending (none built).
-bool send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert) {
+// Whether `insert` went on its way, taken from there; false when a value was refused before
+// sending (none built). See BackOffice::send_insert for `after_the_one_before`.
+bool send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert,
+                 bool after_the_one_before = false) {
   if (!insert) return false;
-  return accepted([&] { banco.send_insert(std::move(*insert)); });
+  BackOffice::PreparedInsert sending = std::move(*insert);
+  insert.reset();
+  return accepted([&] { banco.send_insert(std::move(sending), after_the_one_before); });
 }
 
-// Whether the insert on its way was stored; false when the back office refused it.
+// Whether the oldest insert on its way was stored; false when the back office refused it.
 bool stored(BackOffice& banco) {
   return accepted([&] { banco.insert_answer(); });
+}
+
+std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
+  std::vector<LinePass::Stored> shown;
+  for (const Planned& planned : group)
+    shown.push_back({planned.entry.batch, planned.plan.decisions});
+  return shown;
+}
+
+// What the insert of `next`, sent behind the one whose lines are being shown, stored, when a
+// refused log or an interruption ends the run there: its batches when its answer, behind those
+// of the look-ups sent before it, says it was stored; else none. Read once.
+std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead& ahead,
+                                                const std::deque<Planned>& next, bool& sent) {
+  if (!sent) return {};
+  sent = false;
+  try {
+    ahead.drop_sent();
+    banco.insert_answer();
+  } catch (const DatabaseError&) {
+    return {};  // refused, or past knowing: the run's own failure is told
+  } catch (const Interrupted&) {
+    return {};  // cancelled
+  }
+  return shown_of(next);
 }
 
 }  // namespace
@@ -366,7 +396,8 @@ void BatchedRun::run(LinePass& pass) {
   const std::size_t most = std::max<std::size_t>(1, depth / 2);
   std::deque<Planned> group;  // the batches of the next insert
   bool prepared = false;      // planned and built while the insert before it was awaited
-  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared
+  bool sent = false;          // and sent then, to be stored only if that one was
+  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared and not sent
   ahead.send(1);
   // Where every insert's look-ups can be corrected, the batches ahead need not wait for the
   // first one.
@@ -381,14 +412,14 @@ void BatchedRun::run(LinePass& pass) {
     }
     const Planned& first = group.front();
     std::deque<Planned> next;
-    std::optional<BackOffice::PreparedInsert> next_built;
+    bool next_sent = false;
     bool whole = first.plan.exact;
     if (whole && inserts(first.plan)) {
       // Look-ups on their way before a correctable insert are answered as though they came
       // after it; so are the batches after it that join its insert, and those of the insert
-      // after it, planned while its answer is on its way. Any other insert has the next
-      // batch's look-ups go behind it, so that they find what it stored. Either way the server
-      // has them while the insert's answer is on its way and its lines are shown.
+      // after it, planned, built and sent while its answer is on its way. Any other insert has
+      // the next batch's look-ups go behind it, so that they find what it stored. Either way
+      // the server has work while the insert's answer is on its way and its lines are shown.
       const bool correctable = correctable_insert(banco, first.plan);
       if (!prepared) {
         ahead.inserted(first);
@@ -399,7 +430,7 @@ void BatchedRun::run(LinePass& pass) {
         }
         built = build_insert(pass, group);
       }
-      whole = send_insert(banco, built);
+      if (!sent) whole = send_insert(banco, built);
       if (whole) {
         if (correctable) {
           ahead.receive_sent();
@@ -411,29 +442,30 @@ void BatchedRun::run(LinePass& pass) {
         // answered as though they came after that insert too.
         ahead.send(correctable ? depth + most : 1);
         if (correctable) next = prepare_next(banco, ahead, most);
-        if (!next.empty()) next_built = build_insert(pass, next);
+        if (!next.empty()) {
+          built = build_insert(pass, next);
+          next_sent = send_insert(banco, built, true);
+        }
         whole = stored(banco);
       }
     } else if (whole) {
       ahead.send(depth);
     }
     prepared = false;
+    sent = false;
     if (whole) {
-      std::vector<LinePass::Stored> shown;
-      for (const Planned& planned : group) {
-        shown.push_back({planned.entry.batch, planned.plan.decisions});
-      }
-      pass.show_stored(shown);
+      pass.show_stored(shown_of(group),
+                       [&] { return stored_on_its_way(banco, ahead, next, next_sent); });
       if (!next.empty()) {
         group = std::move(next);
-        built = std::move(next_built);
         prepared = true;
+        sent = next_sent;
       }
       continue;
     }
     // Refused, or not to be decided exactly: one statement at a time shows where and why. The
     // look-ups sent ahead would not see the rows it stores, and the next insert's plans count
-    // on the rows of this one: they are sent again.
+    // on the rows of this one (its insert, if sent, was refused with it): they are sent again.
     for (auto planned = next.rbegin(); planned != next.rend(); ++planned) {
       ahead.put_back(std::move(planned->entry));
     }

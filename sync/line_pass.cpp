@@ -61,34 +61,39 @@ void LinePass::show(const Batch& batch, std::span<const Decision> decisions, std
   }
 }
 
-void LinePass::show_stored(std::span<const Stored> batches) {
+void LinePass::show_stored(std::span<const Stored> batches,
+                           const std::function<std::vector<Stored>()>& also_stored) {
   const std::int64_t first_line = lines_ + 1;
   std::exception_ptr log_failure;
   std::exception_ptr interruption;
   std::int64_t coupons = 0;
   std::int64_t items = 0;
-  for (const auto& [batch, decisions] : batches) {
-    std::size_t record = 0;
-    for (const Batch::Line& line : batch.lines) {
-      if (line.kind != Batch::Kind::kOther) {
-        if (!log_failure) {
-          try {
-            log(batch, line);
-          } catch (...) {
-            log_failure = std::current_exception();
+  auto show_all = [&](std::span<const Stored> shown) {
+    for (const auto& [batch, decisions] : shown) {
+      std::size_t record = 0;
+      for (const Batch::Line& line : batch.lines) {
+        if (line.kind != Batch::Kind::kOther) {
+          if (!log_failure) {
+            try {
+              log(batch, line);
+            } catch (...) {
+              log_failure = std::current_exception();
+            }
           }
+          coupons += decisions[record] == Decision::kCouponInserted;
+          items += decisions[record] == Decision::kItemInserted;
+          count(decisions[record++]);
         }
-        coupons += decisions[record] == Decision::kCouponInserted;
-        items += decisions[record] == Decision::kItemInserted;
-        count(decisions[record++]);
-      }
-      try {
-        line_done();
-      } catch (const Interrupted&) {
-        interruption = std::current_exception();
+        try {
+          line_done();
+        } catch (const Interrupted&) {
+          interruption = std::current_exception();
+        }
       }
     }
-  }
+  };
+  show_all(batches);
+  if ((log_failure || interruption) && also_stored) show_all(also_stored());
   if (log_failure) {
     throw LogLost(message_of(log_failure) + ". Lines " + std::to_string(first_line) + " to " +
                   std::to_string(lines_) + " were stored all the same: " + std::to_string(coupons) +

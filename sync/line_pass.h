@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backoffice/backoffice.h"
 #include "sync/batch.h"
@@ -54,8 +56,10 @@ class LinePass {
   // The same as show for whole batches already stored, in order: every record of them is
   // counted and every line stepped before a refused log or an interruption ends the run, so
   // that what the run tells of itself is what the tables gained; a refused log's message then
-  // says what was stored.
-  void show_stored(std::span<const Stored> batches);
+  // says what was stored. `also_stored`, when given, is asked once before either ends the run
+  // for the batches that an insert on its way stored besides: they are shown as these are.
+  void show_stored(std::span<const Stored> batches,
+                   const std::function<std::vector<Stored>()>& also_stored = {});
 
   std::int64_t lines() const { return lines_; }
   std::int64_t inserted() const { return inserted_; }  // coupons

@@ -1,6 +1,7 @@
-// A batch is committed before its log lines are written: when the log then fails or the run is
-// interrupted, the run still tells every record the batch stored, so that its figures and the
-// line it stopped after are what the tables gained.
+// A batch is committed before its log lines are written, and the insert after it may be on its
+// way meanwhile: when the log then fails or the run is interrupted, the run still tells every
+// record the batch and that insert stored, so that its figures and the line it stopped after are
+// what the tables gained.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -16,6 +17,9 @@ namespace tarvelo::testing {
 namespace {
 
 constexpr std::int64_t kBatch = 500;
+// Batches of this size go several in one insert: enough of them that the first insert is not
+// the last.
+constexpr std::int64_t kLines = 40 * kBatch;
 constexpr std::int64_t kFailingLogLine = 40;  // well inside the first batch
 
 // A host whose log is refused from one line on, as a full disk refuses it.
@@ -72,7 +76,7 @@ class CommittedBatchTest : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(CommittedBatchTest, TellsEveryRecordTheBatchStored) {
   TestDatabase db;
-  const Stopped done = run_until_stopped(db, generated_mfd(71, 3 * kBatch), GetParam());
+  const Stopped done = run_until_stopped(db, generated_mfd(71, kLines), GetParam());
   const std::int64_t coupons = rows_of(db, "sys_cupom_doc");
   const std::int64_t items = rows_of(db, "sys_cupom_pro");
   ASSERT_GT(coupons, 0);
