@@ -121,10 +121,10 @@ void for_each_inserted(const Batch& batch, const BatchFound& found,
 void Batch::add(std::string_view line) {
   const std::string_view tipo = tipo_registro(line);
   if (tipo == "E14") {
-    lines.push_back({Kind::kCoupon, coupons.size()});
+    lines.push_back({Kind::kCoupon, static_cast<std::uint32_t>(coupons.size())});
     coupons.push_back(decodifica_cupom(line));
   } else if (tipo == "E15") {
-    lines.push_back({Kind::kItem, items.size()});
+    lines.push_back({Kind::kItem, static_cast<std::uint32_t>(items.size())});
     items.push_back(decodifica_item(line));
   } else {
     lines.push_back({Kind::kOther, 0});
@@ -154,6 +154,10 @@ void Batch::add_keys(std::string_view line) {
 bool BatchReader::next(Batch& batch) {
   batch.clear();
   if (failure_) return false;
+  // A little over the batch before, so that most batches never grow.
+  batch.lines.reserve(lines_ + lines_ / 16);
+  batch.coupons.reserve(coupons_ + coupons_ / 16);
+  batch.items.reserve(items_ + items_ / 16);
   for (;;) {
     bool more = false;
     try {
@@ -164,7 +168,12 @@ bool BatchReader::next(Batch& batch) {
     }
     if (!more) return !batch.lines.empty();
     batch.add(line_);
-    if (batch.records() >= size_ || batch.lines.size() >= 8 * size_) return true;
+    if (batch.records() >= size_ || batch.lines.size() >= 8 * size_) {
+      lines_ = batch.lines.size();
+      coupons_ = batch.coupons.size();
+      items_ = batch.items.size();
+      return true;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <set>
@@ -19,10 +20,11 @@
 namespace tarvelo {
 
 struct Batch {
-  enum class Kind { kOther, kCoupon, kItem };
+  enum class Kind : std::uint8_t { kOther, kCoupon, kItem };
+  // Eight bytes a line: a batch of records far apart holds many lines.
   struct Line {
     Kind kind;
-    std::size_t record;  // into coupons or items
+    std::uint32_t record;  // into coupons or items
   };
 
   // Decodes a coupon or item line; any other only counts.
@@ -69,6 +71,11 @@ class BatchReader {
   LineReader& reader_;
   const std::size_t size_;
   std::string line_;
+  // The counts of the batch before, which the next takes room for at once: grown by doubling,
+  // a batch's vectors would hold up to twice their records.
+  std::size_t lines_ = 0;
+  std::size_t coupons_ = 0;
+  std::size_t items_ = 0;
   std::exception_ptr failure_;
 };
 

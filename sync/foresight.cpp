@@ -30,8 +30,9 @@ Batch first_records(const Batch& batch, std::size_t records) {
       continue;
     }
     if (part.records() == records) break;
-    part.lines.push_back(
-        {line.kind, line.kind == Batch::Kind::kCoupon ? part.coupons.size() : part.items.size()});
+    part.lines.push_back({line.kind, static_cast<std::uint32_t>(line.kind == Batch::Kind::kCoupon
+                                                                    ? part.coupons.size()
+                                                                    : part.items.size())});
     if (line.kind == Batch::Kind::kCoupon) {
       part.coupons.push_back(batch.coupons[line.record]);
     } else {
