@@ -5,12 +5,14 @@
 #include <utility>
 
 #include "app/executable_folder.h"
+#include "app/memory_use.h"
 #include "app/settings_file.h"
 #include "app/standard_streams.h"
 #include "ui/UPrincipal.h"
 #include "ui/application.h"
 
 int main(int argc, char* argv[]) {
+  tarvelo::give_large_blocks_back();
   tarvelo::open_closed_standard_descriptors();
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   tarvelo::Application app(argc, argv);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/executable_folder.h"
+#include "app/memory_use.h"
 #include "app/settings_file.h"
 #include "app/standard_streams.h"
 #include "console/command_line.h"
@@ -13,6 +14,7 @@
 #include "console/console_output.h"
 
 int main(int argc, char* argv[]) {
+  tarvelo::give_large_blocks_back();
   tarvelo::open_closed_standard_descriptors();
   tarvelo::ignore_broken_pipes();
   const tarvelo::ConsoleOutput console_output;

@@ -15,7 +15,8 @@
 #           and the second run that finds everything
 #   window  the 20k-line runs through the real window (offscreen) against the console;
 #           --window-args go to bench_window (its options for finding where the time goes)
-#   memory  peak RSS of the console over files of 10k, 100k and 1M lines
+#   memory  peak RSS of the console over sparse files of 10k, 100k and 1M lines (one line in
+#           ten a record), then over real ones of 200k and 1M
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
 #   link    the console behind bench_delay_relay (10 ms each way, a 20 ms round trip) over a
 #           file of --link-lines lines (5000) of which every other line was brought in before,
@@ -360,29 +361,44 @@ part_window() {
   echo "ratio: the window's time over the console's (target <= 1.25)"
 }
 
+# memory_peak FILE: in $peak the largest peak RSS in KB of the console's inserting run over FILE,
+# of $rss_rounds rounds into fresh tables; in $secs the median of their seconds.
+memory_peak() {
+  local r rss times=()
+  peak=0
+  for ((r = 1; r <= rss_rounds; r++)); do
+    fresh_db bench_memory
+    console "$1" bench_memory "$work/rss"
+    rss=$(tail -1 "$work/rss")
+    [ "$rss" -le "$peak" ] || peak=$rss
+    times+=("${result% *}")
+  done
+  secs=$(echo "${times[*]}" | median)
+}
+
 part_memory() {
-  local r n file rss peak first= second= secs rss_rounds=$((rounds < 3 ? rounds : 3))
+  local n file peak first= second= secs rss_rounds=$((rounds < 3 ? rounds : 3)) real=()
   section "Peak RSS of the console, inserting run (largest of $rss_rounds rounds)"
-  printf '%-9s %9s %9s\n' lines "RSS MB" seconds
+  printf '%-9s %-7s %9s %9s\n' lines file "RSS MB" seconds
   for n in 10000 100000 1000000; do
     file=$(sparse $n)
-    peak=0 secs=()
-    for ((r = 1; r <= rss_rounds; r++)); do
-      fresh_db bench_memory
-      console "$file" bench_memory "$work/rss"
-      rss=$(tail -1 "$work/rss")
-      [ "$rss" -le "$peak" ] || peak=$rss
-      secs+=("${result% *}")
-    done
+    memory_peak "$file"
     if [ -z "$first" ]; then first=$peak; elif [ -z "$second" ]; then second=$peak; fi
-    printf '%-9s %9.1f %9s\n' "$(line_count "$file")" "$(div "$peak" 1024)" \
-      "$(echo "${secs[*]}" | median)"
+    printf '%-9s %-7s %9.1f %9s\n' "$(line_count "$file")" sparse "$(div "$peak" 1024)" "$secs"
   done
-  printf 'growth from the first file to the last: %.1f MB (target <= 10)\n' \
-    "$(div $((peak - first)) 1024)"
-  # The first file's 1,000 records are less than one batch of the default size; from the
-  # second on, each file is one batch or more.
-  printf 'growth from the second file to the last: %.1f MB\n' "$(div $((peak - second)) 1024)"
+  # The first file's 1,000 records are less than one batch of the default size, the second's
+  # 10,000 one batch; a run holds up to six batches at once (those whose look-ups are on their
+  # way, and those of the two inserts on theirs), which the third file fills.
+  printf 'growth from the first file to the last: %.1f MB, from the second: %.1f MB\n' \
+    "$(div $((peak - first)) 1024)" "$(div $((peak - second)) 1024)"
+  for n in 200000 1000000; do
+    file=$(generate $n)
+    memory_peak "$file"
+    real+=("$peak")
+    printf '%-9s %-7s %9.1f %9s\n' "$(line_count "$file")" real "$(div "$peak" 1024)" "$secs"
+  done
+  printf 'growth from 200k to 1M lines of a real file: %.1f MB (target <= 10)\n' \
+    "$(div $((real[1] - real[0])) 1024)"
 }
 
 part_scale() {
