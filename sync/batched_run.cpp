@@ -344,8 +344,9 @@ bool stored(BackOffice& banco) {
 
 std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
   std::vector<LinePass::Stored> shown;
-  for (const Planned& planned : group)
+  for (const Planned& planned : group) {
     shown.push_back({planned.entry.batch, planned.plan.decisions});
+  }
   return shown;
 }
 

@@ -1,7 +1,8 @@
 // The line pass a batch at a time: a batch's look-ups, its records replayed against the answers
 // (replay), its inserts in one transaction, then its log lines and progress; the next batch's
-// look-ups go in the same round trip as this batch's inserts, and batches of items under coupons
-// stored before them go several in one insert (see batched_run.cpp).
+// look-ups go in the same round trip as this batch's inserts, batches whose look-ups can be
+// answered past the inserts before them go several in one insert, and the next insert goes
+// before this one's answer, to be refused unless this one was stored (see batched_run.cpp).
 // A batch that the back office refuses, or that cannot be decided exactly, is done again one
 // statement at a time, with those that went in the same insert, so that the failure shows as it
 // would there; a lost link ends the run.

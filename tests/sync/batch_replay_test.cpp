@@ -2,6 +2,7 @@
 // order, and what goes to the inserts, without a server.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,12 @@ ItemCupom item(std::string cancelado = "N") {
 struct Records {
   Batch batch;
   Records& add(const Cupom& c) {
-    batch.lines.push_back({Batch::Kind::kCoupon, batch.coupons.size()});
+    batch.lines.push_back({Batch::Kind::kCoupon, static_cast<std::uint32_t>(batch.coupons.size())});
     batch.coupons.push_back(c);
     return *this;
   }
   Records& add(const ItemCupom& i) {
-    batch.lines.push_back({Batch::Kind::kItem, batch.items.size()});
+    batch.lines.push_back({Batch::Kind::kItem, static_cast<std::uint32_t>(batch.items.size())});
     batch.items.push_back(i);
     return *this;
   }
