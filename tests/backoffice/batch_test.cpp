@@ -153,6 +153,36 @@ TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
   EXPECT_EQ(count("sys_cupom_doc"), "5");
 }
 
+// Inserts sent one behind the other, each before the answer of the one before: one sent "after
+// the one before" stores only when that one was stored.
+TEST_P(Batch, AnInsertSentAfterTheOneBeforeStoresOnlyWhenThatOneWasStored) {
+  const Cupom good = make_cupom("50", "A");
+  const Cupom next = make_cupom("51", "A");
+  const Cupom too_long = make_cupom("52", std::string(21, 'C'));
+  const Cupom last = make_cupom("53", "A");
+  auto send = [&](const Cupom& cupom, bool after) {
+    const std::vector<const Cupom*> coupons = {&cupom};
+    backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}), after);
+  };
+  send(good, false);
+  send(next, true);
+  send(too_long, true);
+  send(last, true);
+  EXPECT_NO_THROW(backoffice.insert_answer());
+  EXPECT_NO_THROW(backoffice.insert_answer());
+  EXPECT_NE(failure_of([&] { backoffice.insert_answer(); }).find("too long"), std::string::npos);
+  EXPECT_EQ(failure_of([&] { backoffice.insert_answer(); }), "division by zero");
+  EXPECT_EQ(db.scalar("SELECT string_agg(dcf_numero_cupom::text, ' ' ORDER BY dcf_numero) "
+                      "FROM sys_cupom_doc WHERE dcf_numero_cupom >= 50"),
+            "50 51");
+  // Not sent after the one before, an insert stores whatever became of that one.
+  send(too_long, false);
+  send(last, false);
+  EXPECT_FALSE(failure_of([&] { backoffice.insert_answer(); }).empty());
+  EXPECT_NO_THROW(backoffice.insert_answer());
+  EXPECT_EQ(count("sys_cupom_doc"), "7");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemas, Batch, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "other" : "own"; });
 
