@@ -69,7 +69,7 @@ struct Planned {
 // What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
 // the server compares them, with how many of them are open; its items by their coupon (see
 // BatchesAhead::coupon_of) and their number's canonical form.
-struct Stored {
+struct InsertedRows {
   std::map<std::string, std::pair<long, long>, std::less<>> coupons;
   std::set<std::pair<std::string, std::string>> items;
 };
@@ -113,7 +113,7 @@ class BatchesAhead {
   // are answered as though they came after it.
   void inserted(const Planned& planned) {
     const bool by_key = banco_.coupon_keys_compared_as_texts();
-    Stored stored;
+    InsertedRows stored;
     for_each_inserted(
         planned.entry.batch, planned.found, planned.plan.decisions,
         [&stored](const CouponFound& coupon, const Cupom& cupom) {
@@ -240,7 +240,7 @@ class BatchesAhead {
   std::size_t inserts_sent_ = 0;
   // The inserts sent with the items they store, by their number, while a look-up sent before
   // them may be waiting for its answer.
-  std::deque<std::pair<std::size_t, Stored>> inserts_;
+  std::deque<std::pair<std::size_t, InsertedRows>> inserts_;
 };
 
 bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.items.empty(); }
