@@ -1,128 +1,51 @@
 #include "app/ini_value.h"
 
-#include <cstdint>
-#include <vector>
+#include <optional>
 
 namespace tarvelo {
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-void append_utf8(std::uint16_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
+// The text before its comment: a ';' at its start or after a blank.
+std::string_view without_comment(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ';' && (i == 0 || blank(text[i - 1]))) return text.substr(0, i);
   }
+  return text;
 }
 
-// The written text up to a ';' outside quotes, where its comment begins.
-std::string_view without_comment(std::string_view written) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    if (written[i] == '\\') {
-      ++i;
-    } else if (written[i] == '"') {
-      quoted = !quoted;
-    } else if (written[i] == ';' && !quoted) {
-      return written.substr(0, i);
+// What the double quotes around the whole text hold; nullopt when the text is not so quoted.
+std::optional<std::string> between_quotes(std::string_view text) {
+  if (text.empty() || text.front() != '"') return std::nullopt;
+  std::string value;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+      value += text[++i];
+    } else if (c == '"') {
+      const std::string_view rest = without_blanks(text.substr(i + 1));
+      if (rest.empty() || rest.front() == ';') return value;
+      return std::nullopt;
+    } else {
+      value += c;
     }
   }
-  return written;
-}
-
-// The escape after a backslash at text[i - 1]; moves i past it.
-void unescape(std::string_view text, std::size_t& i, std::string& out) {
-  static constexpr char kSimple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
-                                        {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
-                                        {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
-  const char c = text[i++];
-  for (const auto& simple : kSimple) {
-    if (c == simple[0]) {
-      out += simple[1];
-      return;
-    }
-  }
-  std::uint16_t code = 0;
-  if (c == 'x' && i < text.size() && hex_digit(text[i]) >= 0) {
-    while (i < text.size() && hex_digit(text[i]) >= 0) code = code * 16 + hex_digit(text[i++]);
-  } else if (c >= '0' && c <= '7') {
-    code = c - '0';
-    while (i < text.size() && text[i] >= '0' && text[i] <= '7') code = code * 8 + (text[i++] - '0');
-  } else {
-    return;  // an escaped character of no meaning is dropped
-  }
-  append_utf8(code, out);
-}
-
-// A part that begins with '@' names a type; only these two stand for text.
-std::string plain(std::string part) {
-  if (part.starts_with("@@")) return part.substr(1);
-  constexpr std::string_view kBytes = "@ByteArray(";
-  if (part.starts_with(kBytes) && part.ends_with(')')) {
-    return part.substr(kBytes.size(), part.size() - kBytes.size() - 1);
-  }
-  return part;
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::string ini_value(std::string_view written) {
-  const std::string_view text = without_comment(written);
-  std::vector<std::string> parts;
-  std::string part;
-  bool in_quotes = false;
-  bool quoted = false;   // the part held a quote: its trailing blanks stay
-  std::size_t keep = 0;  // trailing blanks before this position are the part's own
-  std::size_t i = 0;
-  auto skip_blanks = [&] {
-    while (i < text.size() && blank(text[i])) ++i;
-  };
-  auto chop_blanks = [&] {
-    while (!quoted && part.size() > keep && blank(part.back())) part.pop_back();
-  };
-  skip_blanks();
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\\') {
-      if (++i >= text.size()) break;
-      unescape(text, i, part);
-      keep = part.size();
-    } else if (c == '"') {
-      ++i;
-      quoted = true;
-      in_quotes = !in_quotes;
-      if (!in_quotes) skip_blanks();
-    } else if (c == ',' && !in_quotes) {
-      chop_blanks();
-      parts.push_back(plain(std::move(part)));
-      part.clear();
-      quoted = false;
-      keep = 0;
-      ++i;
-      skip_blanks();
-    } else {
-      part += c;
-      ++i;
-    }
-  }
-  chop_blanks();
-  parts.push_back(plain(std::move(part)));
-  std::string value = std::move(parts.front());
-  for (std::size_t p = 1; p < parts.size(); ++p) value += ',' + parts[p];
-  return value;
+  const std::string_view text = without_blanks(written);
+  if (std::optional<std::string> quoted = between_quotes(text)) return std::move(*quoted);
+  return std::string(without_blanks(without_comment(text)));
 }
 
 }  // namespace tarvelo

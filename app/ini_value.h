@@ -1,9 +1,9 @@
-// The text of one value of an INI file, as written after its '=': blanks around it dropped, a
-// part between double quotes taken as it stands (';', ',' and blanks included), backslash
-// escapes (\t, \n, \", \\, \xhh, octal; any other escaped character is dropped), ';' outside
-// quotes beginning a comment, commas outside quotes separating parts that come back joined by
-// ',' without the blanks around them, "@@" at the start standing for "@" and @ByteArray(...)
-// for what it holds. These are the rules the program has always read its settings file by.
+// The text of one value of the settings file, as written after its '=' on its line, without the
+// blanks around it. A value between double quotes, the whole of it, is what stands between them,
+// where \" is a quote and \\ a backslash; blanks and a comment may follow the closing quote. Any
+// other value is taken as written up to its comment, since Windows' paths and typed passwords
+// hold backslashes and quotes of their own: there a backslash and a quote are characters like any
+// other. A comment begins with a ';' at the value's start or after a blank.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "app/settings_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,9 +14,9 @@
 #define SI_IMPLEMENTATION  // SimpleIni's definitions, in this one translation unit
 #include <SimpleIni.h>
 
-#include "app/ansi_text.h"
 #include "app/file_access.h"
 #include "app/ini_value.h"
+#include "app/settings_text.h"
 
 namespace tarvelo {
 namespace {
@@ -121,61 +120,9 @@ constexpr Key kKeys[] = {
 
 std::optional<std::string> contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.good() && !in.eof()) return std::nullopt;
-  return text;
-}
-
-// Whether every byte of the line belongs to UTF-8 text.
-bool is_utf8(std::string_view line) {
-  for (std::size_t i = 0; i < line.size();) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    const std::size_t length = byte < 0x80           ? 1
-                               : (byte >> 5) == 0x6  ? 2
-                               : (byte >> 4) == 0xE  ? 3
-                               : (byte >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || i + length > line.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
-    const auto second = static_cast<unsigned char>(length > 1 ? line[i + 1] : 0);
-    if ((length == 2 && byte < 0xC2) || (length == 3 && byte == 0xE0 && second < 0xA0) ||
-        (length == 3 && byte == 0xED && second >= 0xA0) ||
-        (length == 4 && byte == 0xF0 && second < 0x90) ||
-        (length == 4 && (byte > 0xF4 || (byte == 0xF4 && second >= 0x90)))) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// Turns each line of text that is not UTF-8 into UTF-8 as the system reads such a line
-// (app/ansi_text.h). Returns the number of the first line that stays as written, 0 for none.
-std::size_t make_utf8(std::string& text) {
-  std::string made;
-  made.reserve(text.size());
-  std::size_t first_kept = 0;
-  std::size_t number = 0;
-  for (std::size_t begin = 0; begin < text.size();) {
-    const std::size_t end = std::min(text.find('\n', begin), text.size());
-    const std::string_view line(text.data() + begin, end - begin);
-    ++number;
-    if (is_utf8(line)) {
-      made += line;
-    } else if (const std::optional<std::string> read = ansi_line_as_utf8(line)) {
-      made += *read;
-    } else {
-      made += line;
-      if (first_kept == 0) first_kept = number;
-    }
-    if (end < text.size()) made += '\n';
-    begin = end + 1;
-  }
-  text = std::move(made);
-  return first_kept;
+  return bytes;
 }
 
 // A line that opens a section without closing it makes the whole file unreadable.
@@ -213,15 +160,19 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
     warn(Kind::kNotRegularFile);
     return file;
   }
-  std::optional<std::string> text = contents(path);
-  const std::size_t not_utf8 = text ? make_utf8(*text) : 0;
+  const std::optional<std::string> bytes = contents(path);
+  const std::optional<SettingsText> text = bytes ? settings_text(*bytes) : std::nullopt;
+  if (bytes && !text) {
+    warn(Kind::kNotText);
+    return file;
+  }
   CSimpleIniCaseA ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
-  if (!text || !well_formed(*text) || ini.LoadData(*text) != SI_OK) {
+  if (!text || !well_formed(text->utf8) || ini.LoadData(text->utf8) != SI_OK) {
     warn(Kind::kUnreadable);
     return file;
   }
-  if (not_utf8 != 0) {
-    file.warnings.push_back({.kind = Kind::kNotUtf8, .file = path, .line = not_utf8});
+  if (text->kept_line != 0) {
+    file.warnings.push_back({.kind = Kind::kNotUtf8, .file = path, .line = text->kept_line});
   }
   const bool shared = access.shared;
   for (const Key& key : kKeys) {

@@ -5,8 +5,10 @@
 // says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
 // ignored (on Linux; app/file_access.h): then, as without a file, the password is empty. A file
 // that is no regular file (after links), or a link to nothing, gives the defaults with a warning.
-// A line that is not UTF-8 is read as the system reads such a line (app/ansi_text.h): on Windows
-// in the ANSI code page; elsewhere its bytes are kept as written, with a warning.
+// The text is UTF-16 after its mark (Notepad's "Unicode"), or UTF-8 with its mark or without
+// one, where a line that is not UTF-8 is read as the system reads such a line (app/ansi_text.h):
+// on Windows in the ANSI code page; elsewhere its bytes are kept as written, with a warning.
+// Bytes that are no text (app/settings_text.h) give the defaults with a warning.
 //
 // The keys and where each one goes stand in one table, kKeys in settings_file.cpp: a new
 // setting is its field, with its default, in the settings of the module that owns it, and one

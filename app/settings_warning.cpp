@@ -29,6 +29,8 @@ std::string console_text(const SettingsWarning& w) {
       return file + " is not a regular file; the defaults are used";
     case Kind::kUnreadable:
       return file + " cannot be read; the defaults are used";
+    case Kind::kNotText:
+      return file + " cannot be read as text; the defaults are used";
     case Kind::kNotUtf8:
       return file + ": line " + std::to_string(w.line) +
              " holds bytes that are not UTF-8; its values are used as written";
@@ -62,6 +64,8 @@ std::string window_text(const SettingsWarning& w) {
       return file + " não é um arquivo comum" + defaults;
     case Kind::kUnreadable:
       return file + " não pode ser lido" + defaults;
+    case Kind::kNotText:
+      return file + " não pode ser lido como texto" + defaults;
     case Kind::kNotUtf8:
       return "Aviso: a linha " + std::to_string(w.line) + " do arquivo de configuração " +
              quoted_utf8(w.file) +

@@ -15,6 +15,7 @@ struct SettingsWarning {
     kCannotOpen,       // the system refused it (error): the defaults stand
     kNotRegularFile,   // a FIFO, a device or a folder: the defaults stand
     kUnreadable,       // no settings file can be read from it: the defaults stand
+    kNotText,          // its bytes are no text (a NUL, broken UTF-16): the defaults stand
     kNotUtf8,          // line holds bytes that are not UTF-8: its values stand as written
     kNotAPort,         // key's value is no port number: used stands instead
     kNotMilliseconds,  // key's value is no number of milliseconds, least to most: used stands

@@ -8,7 +8,9 @@
 namespace tarvelo::testing {
 namespace {
 
-TEST(IniValue, ReadsQuotesEscapesCommentsAndCommas) {
+// As Windows people write values: paths with backslashes, passwords typed with quotes and
+// semicolons; and the quoted values that the files of today hold.
+TEST(IniValue, ReadsPathsPasswordsQuotesAndComments) {
   struct Case {
     std::string written, value;
   };
@@ -17,21 +19,31 @@ TEST(IniValue, ReadsQuotesEscapesCommentsAndCommas) {
       {"  spaced out  ", "spaced out"},
       {"", ""},
       {"WINDOWS-1252   ; any code page", "WINDOWS-1252"},
-      {"a;b", "a"},
+      {"0\t; ms", "0"},
+      {"; only a comment", ""},
+      {"C:\\Lojas\\TLS\\root.crt", "C:\\Lojas\\TLS\\root.crt"},
+      {"C:/Lojas/TLS/root.crt", "C:/Lojas/TLS/root.crt"},
+      {"\\\\servidor\\loja\\root.crt", "\\\\servidor\\loja\\root.crt"},
+      {"a\\tb\\x41\\z", "a\\tb\\x41\\z"},
+      {"Cora\xc3\xa7\xc3\xa3o\"Loja", "Cora\xc3\xa7\xc3\xa3o\"Loja"},
+      {"Loja\\2024;x", "Loja\\2024;x"},
+      {"\"Loja\\2024;x\"", "Loja\\2024;x"},
+      {"a;b", "a;b"},
+      {"a,b , c", "a,b , c"},
       {"\"a;b,c \"", "a;b,c "},
-      {"\"a;b\" x", "a;bx"},
-      {"\"a\"b\"c\"", "abc"},
       {"\"  q  \" ", "  q  "},
-      {"a, b ,c", "a,b,c"},
-      {"a,", "a,"},
-      {"a\\tb\\\\c\\\"d\\;e\\,f", "a\tb\\c\"def"},
-      {"a\\x41\\101\\n", "aAA\n"},
-      {"caf\\xe9", "café"},
-      {"\\z", ""},
-      {"end\\t ", "end\t"},
+      {"\"a;b\" ; the shop's", "a;b"},
+      {"\"a;b\";x", "a;b"},
+      {"\"C:\\\\Lojas\\\\TLS\\\\root.crt\"", "C:\\Lojas\\TLS\\root.crt"},
+      {"\"C:\\Lojas\\TLS\\root.crt\"", "C:\\Lojas\\TLS\\root.crt"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"\"", ""},
+      {"\"a\"b\"c\"", "\"a\"b\"c\""},
+      {"\"a\" x", "\"a\" x"},
+      {"\"open", "\"open"},
+      {"\"", "\""},
+      {"say \"hi\"", "say \"hi\""},
       {"x=y", "x=y"},
-      {"@@at", "@at"},
-      {"@ByteArray(xyz)", "xyz"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };
   for (const Case& c : cases) EXPECT_EQ(ini_value(c.written), c.value) << c.written;

@@ -48,6 +48,10 @@ TEST(SettingsWarning, TheConsoleInEnglishTheWindowInPortuguese) {
        "warning: settings file " + P + " cannot be read; the defaults are used",
        "Aviso: o arquivo de configuração " + P +
            " não pode ser lido. Serão usados os valores padrão."},
+      {{.kind = Kind::kNotText, .file = path},
+       "warning: settings file " + P + " cannot be read as text; the defaults are used",
+       "Aviso: o arquivo de configuração " + P +
+           " não pode ser lido como texto. Serão usados os valores padrão."},
       {{.kind = Kind::kNotUtf8, .file = path, .line = 5},
        "warning: settings file " + P +
            ": line 5 holds bytes that are not UTF-8; its values are used as written",
