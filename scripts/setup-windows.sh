@@ -2,7 +2,8 @@
 # Installs, with apt-get, what the Windows build and its tests under wine need on a Debian 12
 # machine: the mingw-w64 cross compiler for 32-bit Windows (posix threads, for std::thread),
 # wine with its 32-bit half, the tools that fetch and unpack Debian's PostgreSQL and OpenSSL
-# sources, and the GoogleTest sources. Quiet and quick when all of it is already there.
+# sources, the header-only libraries that cmake/windows.cmake copies, and the GoogleTest sources.
+# Quiet and quick when all of it is already there.
 set -euo pipefail
 
 sudo=""
@@ -15,6 +16,7 @@ packages=(
   wine wine32:i386 fonts-wine xvfb xauth openbox xdotool imagemagick postgresql-client
   locales                         # a pt_BR locale for the shop run under wine (localedef)
   libpq-dev libssl-dev googletest  # their versions name the sources built for Windows
+  libcli11-dev nlohmann-json3-dev libsimpleini-dev  # headers the Windows build copies
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
