@@ -16,6 +16,7 @@
 
 #include "app/file_access.h"
 #include "app/ini_value.h"
+#include "app/protected_password.h"
 #include "app/settings_text.h"
 
 namespace tarvelo {
@@ -64,6 +65,19 @@ class Value {
     return fallback;
   }
 
+  // The password the text protects; otherwise a warning, and none.
+  std::string unprotected() const {
+    try {
+      return unprotect_password(text_);
+    } catch (const ProtectionError& error) {
+      warnings_.push_back({.kind = SettingsWarning::Kind::kNotUnprotected,
+                           .file = path_,
+                           .error = error.error_code(),
+                           .key = key_});
+      return {};
+    }
+  }
+
   // The batch size the text names; otherwise a warning, and fallback stays.
   std::int64_t batch(std::int64_t fallback) const {
     if (const std::optional<std::int64_t> size = batch_size(text_)) return *size;
@@ -101,6 +115,9 @@ struct Key {
 constexpr Key kKeys[] = {
     {"postgres", "server", false, [](const Value& v, Settings& s) { s.server = v.text(); }},
     {"postgres", "password", true, [](const Value& v, Settings& s) { s.password = v.text(); }},
+    // In place of password when both are there.
+    {"postgres", "password_protected", true,
+     [](const Value& v, Settings& s) { s.password = v.unprotected(); }},
     {"postgres", "port", false,
      [](const Value& v, Settings& s) { s.connection.port = v.port(s.connection.port); }},
     {"postgres", "database", false,

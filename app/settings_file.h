@@ -1,6 +1,9 @@
 // The settings file TarveloMFD.ini beside the programs, read by both front ends at start-up:
-//   [postgres] server, password, port, database, user, statement_timeout, sslmode, sslrootcert
+//   [postgres] server, password, password_protected, port, database, user, statement_timeout,
+//              sslmode, sslrootcert
 //   [mfd] codepage, batch
+// password_protected, a password the system protects (app/protected_password.h), stands in place
+// of password; one that cannot be unprotected here gives a warning, and no password.
 // A key that is missing keeps its default (sync/settings.h). Values are read as ini_value
 // says. Like libpq with ~/.pgpass, a file that its group or others may access has its password
 // ignored (on Linux; app/file_access.h): then, as without a file, the password is empty. A file

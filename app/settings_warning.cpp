@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sync/file_system.h"
+
 namespace tarvelo {
 namespace {
 
@@ -46,6 +48,9 @@ std::string console_text(const SettingsWarning& w) {
       return file +
              " has group or world access; its password is ignored. Permissions should be u=rw "
              "(0600) or less";
+    case Kind::kNotUnprotected:
+      return file + ": " + w.key + " cannot be unprotected by this user on this computer (" +
+             system_text(w.error) + "); no password is used";
   }
   return file;
 }
@@ -82,6 +87,10 @@ std::string window_text(const SettingsWarning& w) {
       return file +
              " pode ser acessado pelo grupo ou por outros usuários. A senha dele será ignorada; "
              "as permissões devem ser u=rw (0600) ou menos.";
+    case Kind::kNotUnprotected:
+      return "Aviso: no arquivo de configuração " + quoted_utf8(w.file) + ", a senha de " + w.key +
+             " não pode ser decifrada por este usuário neste computador (" + system_text(w.error) +
+             "). Nenhuma senha será usada.";
   }
   return file;
 }

@@ -21,11 +21,12 @@ struct SettingsWarning {
     kNotMilliseconds,  // key's value is no number of milliseconds, least to most: used stands
     kNotBatchSize,     // key's value is no batch size, least to most: used stands
     kSharedAccess,     // its group or others may access it: its password is ignored
+    kNotUnprotected,   // key's protected password cannot be unprotected here (error): none is used
   };
 
   Kind kind;
   std::filesystem::path file;
-  int error = 0;         // kCannotOpen: the errno
+  int error = 0;         // kCannotOpen: the errno; kNotUnprotected: the system's code
   std::size_t line = 0;  // kNotUtf8: counted from 1
   std::string key{};     // the kinds of a value: its key, its text and what stands instead
   std::string value{};

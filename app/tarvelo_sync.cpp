@@ -8,6 +8,7 @@
 #include "app/executable_folder.h"
 #include "app/memory_use.h"
 #include "app/settings_file.h"
+#include "app/settings_password.h"
 #include "app/standard_streams.h"
 #include "console/command_line.h"
 #include "console/console.h"
@@ -20,6 +21,14 @@ int main(int argc, char* argv[]) {
   const tarvelo::ConsoleOutput console_output;
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   const std::vector<std::string> arguments = tarvelo::command_line(argc, argv);
-  return tarvelo::run_console(arguments, folder, folder / tarvelo::kSettingsFileName,
-                              [&folder] { return tarvelo::load_settings(folder, std::cerr); });
+  const std::filesystem::path settings_file = folder / tarvelo::kSettingsFileName;
+  return tarvelo::run_console(
+      arguments, folder, settings_file,
+      [&folder] { return tarvelo::load_settings(folder, std::cerr); },
+      [&settings_file](const std::string& password, tarvelo::PasswordScope scope) {
+        return tarvelo::settings_with_protected_password(settings_file, password,
+                                                         scope == tarvelo::PasswordScope::kMachine
+                                                             ? tarvelo::ProtectionScope::kMachine
+                                                             : tarvelo::ProtectionScope::kUser);
+      });
 }

@@ -25,6 +25,8 @@ set(TARVELO_CODEPAGE_LIBRARIES "")
 set(TARVELO_SOCKET_LIBRARIES ws2_32)
 # The console's command line in UTF-16 (CommandLineToArgvW).
 set(TARVELO_COMMAND_LINE_LIBRARIES shell32)
+# A password in the settings file protected by the system's data protection (CryptProtectData).
+set(TARVELO_PROTECTION_LIBRARIES crypt32)
 
 # libpq's TLS: the static OpenSSL of scripts/windows-openssl.sh, linked after libpq with the
 # system libraries OpenSSL calls.

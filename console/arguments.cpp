@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/password_source.h"
+
 namespace tarvelo {
 namespace {
 
@@ -12,7 +14,8 @@ constexpr const char* kDescription =
     "tables lack into them. The log lines go to standard output; the progress, the\n"
     "messages and the count to standard error.\n"
     "Server, port, database and user come from TarveloMFD.ini beside the program;\n"
-    "the password from PGPASSWORD, else from that file, else from ~/.pgpass.\n"
+    "the password from PGPASSWORD, else from that file, else from libpq's password\n"
+    "file (%s).\n"
     "Exit status: 0 concluded, 1 failure, 2 usage error or company missing.\n";
 
 struct OptionText {
@@ -23,7 +26,7 @@ struct OptionText {
 };
 
 // Every option, in the order of the help text.
-constexpr std::array<OptionText, 9> kOptions{{
+constexpr std::array<OptionText, 10> kOptions{{
     {'e', "empresa", "CODE", "Company code (required)."},
     {'u', "usuario", "CODE", "User code; 1 when blank."},
     {'s', "server", "HOST", "Database server (host name or address)."},
@@ -31,6 +34,7 @@ constexpr std::array<OptionText, 9> kOptions{{
     {'b', "batch", "N", "Records looked up and inserted together; 1: one at a time."},
     {'r', "report", "FILE", "Write what the run did to FILE as JSON."},
     {'n', "dry-run", nullptr, "Write nothing: show what the run would do now."},
+    {'P', "protect-password", "SCOPE", kProtectPasswordHelp},
     {'h', "help", nullptr, "Show this help and exit."},
     {'V', "version", nullptr, "Show the version and exit."},
 }};
@@ -42,14 +46,26 @@ std::string names(const OptionText& option) {
   return text;
 }
 
-// Laid out in two columns, the descriptions two blanks after the longest name.
+// Names longer than this have their descriptions on the lines below them.
+constexpr std::size_t kLongestNameBeside = 24;
+
+// Laid out in two columns, the descriptions two blanks after the longest name beside them, each
+// line of a description in that column.
 std::string help_text(const std::string& program) {
   std::size_t width = 0;
-  for (const OptionText& option : kOptions) width = std::max(width, names(option).size());
-  auto row = [width](const std::string& left, const char* description) {
-    return "  " + left + std::string(width + 2 - left.size(), ' ') + description + "\n";
+  for (const OptionText& option : kOptions) {
+    if (names(option).size() <= kLongestNameBeside) width = std::max(width, names(option).size());
+  }
+  auto row = [width](const std::string& left, const std::string& description) {
+    const std::string column(width + 4, ' ');
+    std::string text = "  " + left;
+    text += left.size() > width ? "\n" + column : std::string(width + 2 - left.size(), ' ');
+    for (const char c : description) text += c == '\n' ? "\n" + column : std::string(1, c);
+    return text + "\n";
   };
-  std::string text = "Usage: " + program + " [options] [FILE]\n" + kDescription + "\nOptions:\n";
+  std::string description = kDescription;
+  description.replace(description.find("%s"), 2, kPasswordFileName);
+  std::string text = "Usage: " + program + " [options] [FILE]\n" + description + "\nOptions:\n";
   for (const OptionText& option : kOptions) text += row(names(option), option.description);
   return text + "\nArguments:\n" + row("FILE", kFileDescription);
 }
@@ -150,7 +166,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
     return fail(unknown_text(unknown));
   }
-  const auto& [empresa, usuario, server, port, batch, report, dry_run, help, version] = given;
+  const auto& [empresa, usuario, server, port, batch, report, dry_run, protect, help, version] =
+      given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program);
@@ -158,6 +175,15 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   }
   if (version->count() > 0) {
     parsed.action = ParsedArguments::Action::kVersion;
+    return parsed;
+  }
+  if (protect->count() > 0) {
+    if (values[7] != "user" && values[7] != "machine") {
+      return fail("--protect-password takes user or machine, not \"" + values[7] + "\"");
+    }
+    parsed.action = ParsedArguments::Action::kProtectPassword;
+    parsed.arguments.protection =
+        values[7] == "machine" ? PasswordScope::kMachine : PasswordScope::kUser;
     return parsed;
   }
   if (empresa->count() == 0) return fail("--empresa is required");

@@ -1,7 +1,9 @@
 // The command line of tarvelo-sync:
 //   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [--batch N]
 //                [--report FILE] [--dry-run] [FILE]
-// plus --help and --version. The password never comes from the command line.
+// plus --help and --version, and --protect-password SCOPE, which keeps a password typed on the
+// console in the settings file, protected by the system. The password never comes from the
+// command line.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,9 @@
 
 namespace tarvelo {
 
+// Who may read a protected password: this account, or every account of this machine.
+enum class PasswordScope { kUser, kMachine };
+
 struct ConsoleArguments {
   std::string empresa;
   std::string usuario;
@@ -23,13 +28,14 @@ struct ConsoleArguments {
   std::filesystem::path file;         // empty: MFD.txt beside the program
   std::filesystem::path report;       // empty: none written
   bool dry_run = false;
+  PasswordScope protection = PasswordScope::kUser;  // of --protect-password
 
   // The settings with the server, port and batch size of the command line in place of their own.
   Settings override(Settings settings) const;
 };
 
 struct ParsedArguments {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kHelp, kVersion, kProtectPassword, kUsageError };
   Action action = Action::kRun;
   ConsoleArguments arguments;
   std::string text;  // the help text, or what is wrong with the command line

@@ -1,8 +1,8 @@
 #include "console/console.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <system_error>
@@ -11,6 +11,7 @@
 #include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/password_source.h"
 #include "console/report_target.h"
 #include "console/run_report.h"
 #include "console/sha256.h"
@@ -173,12 +174,42 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   return record.exit_status;
 }
 
+// --protect-password: the password read, protected and written into the settings file in
+// place of its own.
+int keep_protected(PasswordScope scope, const std::filesystem::path& settings_file,
+                   const ProtectPassword& protect_password) {
+  std::string password;
+  try {
+    password = read_password_to_protect(std::cerr);
+  } catch (const ProtectionUnavailable& unavailable) {
+    return usage_error(unavailable.what());
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": " << error.what() << '\n';
+    return kExitFailure;
+  }
+  if (password.empty()) return usage_error("no password was given");
+  try {
+    write_atomically(settings_file, protect_password(password, scope), "the settings file");
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": " << error.what() << '\n';
+    return kExitFailure;
+  }
+  const std::u8string name = settings_file.u8string();
+  std::cerr << "The password is kept in \"" << std::string(name.begin(), name.end())
+            << "\" as password_protected, for "
+            << (scope == PasswordScope::kMachine ? "every account on this computer"
+                                                 : "this account on this computer")
+            << ".\n";
+  return kExitConcluded;
+}
+
 }  // namespace
 
 int run_console(const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable_folder,
                 const std::filesystem::path& settings_file,
-                const std::function<Settings()>& load_settings) {
+                const std::function<Settings()>& load_settings,
+                const ProtectPassword& protect_password) {
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.action) {
     case ParsedArguments::Action::kHelp:
@@ -187,6 +218,8 @@ int run_console(const std::vector<std::string>& arguments,
     case ParsedArguments::Action::kVersion:
       std::cout << kProgram << ' ' << TARVELO_VERSION << '\n';
       return kExitConcluded;
+    case ParsedArguments::Action::kProtectPassword:
+      return keep_protected(parsed.arguments.protection, settings_file, protect_password);
     case ParsedArguments::Action::kUsageError:
       return usage_error(parsed.text);
     case ParsedArguments::Action::kRun:

@@ -108,12 +108,13 @@ std::string report_text(const RunRecord& r) {
   return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-void write_atomically(const std::filesystem::path& path, const std::string& text) {
+void write_atomically(const std::filesystem::path& path, const std::string& text,
+                      const std::string& what) {
   std::random_device random;
   std::filesystem::path temporary = path;
   temporary += ".tmp" + std::to_string(random());
   auto failure = [&](const std::string& why) {
-    return std::runtime_error("cannot write the report " + path.string() + ": " + why);
+    return std::runtime_error("cannot write " + what + " " + path.string() + ": " + why);
   };
   const FileWriteFailure written = write_new_file(temporary, text);
   if (written.step == FileWriteFailure::Step::kCreating) {

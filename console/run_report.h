@@ -41,7 +41,9 @@ std::string summary_text(const RunCounts& counts, std::chrono::duration<double> 
 std::string report_text(const RunRecord& record);
 
 // Writes text to path through a temporary file beside it renamed into place, so that a reader
-// sees the old file or the new one, never part of one. Throws std::runtime_error naming the file.
-void write_atomically(const std::filesystem::path& path, const std::string& text);
+// sees the old file or the new one, never part of one. Throws std::runtime_error naming the file
+// as `what` it is.
+void write_atomically(const std::filesystem::path& path, const std::string& text,
+                      const std::string& what = "the report");
 
 }  // namespace tarvelo

@@ -137,6 +137,14 @@ TEST(SettingsFile, ReadsWhatTheFileHoldsWithDefaultsForTheRest) {
        with("a\xe7\xe3o"), SettingsWarning{.kind = Kind::kNotUtf8, .file = {}, .line = 2}},
       {"batch size too large", "[mfd]\nbatch=10001\n", 0600, with(""),
        value(Kind::kNotBatchSize, "batch", "10001", "10000", 1, 10000)},
+      // Windows' protection, which Linux cannot undo: no password, rather than the clear one.
+      {"a password protected by Windows",
+       "[postgres]\npassword=x\npassword_protected=AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAA\n", 0600,
+       with(""),
+       SettingsWarning{.kind = Kind::kNotUnprotected,
+                       .file = {},
+                       .error = ENOTSUP,
+                       .key = "password_protected"}},
   };
   for (const Case& c : cases) {
     const TempDir dir;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sync/file_system.h"
+
 namespace tarvelo::testing {
 namespace {
 
@@ -78,6 +80,14 @@ TEST(SettingsWarning, TheConsoleInEnglishTheWindowInPortuguese) {
        "Aviso: o arquivo de configuração " + P +
            " pode ser acessado pelo grupo ou por outros usuários. A senha dele será ignorada; as "
            "permissões devem ser u=rw (0600) ou menos."},
+      {{.kind = Kind::kNotUnprotected, .file = path, .error = 13, .key = "password_protected"},
+       "warning: settings file " + P +
+           ": password_protected cannot be unprotected by this user on this computer (" +
+           system_text(13) + "); no password is used",
+       "Aviso: no arquivo de configuração " + P +
+           ", a senha de password_protected não pode ser decifrada por este usuário neste "
+           "computador (" +
+           system_text(13) + "). Nenhuma senha será usada."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(console_text(c.warning), c.console) << c.console;

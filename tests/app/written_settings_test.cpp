@@ -9,6 +9,7 @@
 
 #include "app/settings_file.h"
 #include "tests/app/print_warning.h"
+#include "tests/app/utf16_bytes.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
@@ -17,16 +18,8 @@ namespace {
 using Kind = SettingsWarning::Kind;
 using namespace std::string_literals;
 
-// The bytes of text in UTF-16, after its mark, in either byte order.
 std::string utf16(const std::u16string& text, bool little_endian) {
-  std::string bytes;
-  for (const char16_t unit : u"\uFEFF" + text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += little_endian ? low : high;
-    bytes += little_endian ? high : low;
-  }
-  return bytes;
+  return utf16_bytes(text, little_endian);
 }
 
 TEST(WrittenSettings, PathsPasswordsAndNotepadsFormsReadAsTyped) {

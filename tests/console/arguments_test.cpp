@@ -43,6 +43,13 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
       {{"-e", "5", "--report", ""},
        Action::kUsageError,
        "--report needs a file name, not an empty one"},
+      {{"--protect-password", "user"}, Action::kProtectPassword, "user"},
+      {{"-P", "machine", "-e", "5"}, Action::kProtectPassword, "machine"},
+      {{"--protect-password=machine"}, Action::kProtectPassword, "machine"},
+      {{"--protect-password", "Machine"},
+       Action::kUsageError,
+       "--protect-password takes user or machine, not \"Machine\""},
+      {{"--protect-password"}, Action::kUsageError, "Missing value after '--protect-password'."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"tarvelo-sync"};
@@ -56,6 +63,9 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
     } else if (c.action == Action::kRun) {
       const ConsoleArguments& a = parsed.arguments;
       EXPECT_EQ(a.empresa + "|" + a.usuario + "|" + a.file.string(), c.text) << name;
+    } else if (c.action == Action::kProtectPassword) {
+      EXPECT_EQ(parsed.arguments.protection == PasswordScope::kMachine ? "machine" : "user", c.text)
+          << name;
     }
   }
 }

@@ -278,6 +278,27 @@ TEST_F(TarveloSyncTest, PasswordFromTheEnvironmentElseTheFileElsePgpass) {
   }
 }
 
+// Linux keeps a password from others by ~/.pgpass and the settings file's mode: there
+// --protect-password says so and leaves the settings file as it was; the help names the
+// password file libpq reads there.
+TEST_F(TarveloSyncTest, ProtectPasswordIsForWindowsOnly) {
+  const auto settings_file = dir.path() / "TarveloMFD.ini";
+  const std::string before = read_bytes(settings_file);
+  dir.write("typed.txt", "segredo\n");
+  for (const char* scope : {"user", "machine"}) {
+    const int status =
+        run_shell(command({"--protect-password", scope}) + " <typed.txt >out.txt 2>err.txt");
+    EXPECT_EQ(status, 2) << scope;
+    EXPECT_EQ(read_bytes(dir.path() / "err.txt"),
+              "tarvelo-sync: --protect-password is for Windows only: on Linux keep the password in "
+              "~/.pgpass, or in TarveloMFD.ini readable by its owner only (chmod 600)\nTry "
+              "'tarvelo-sync --help' for more information.\n")
+        << scope;
+    EXPECT_EQ(read_bytes(settings_file), before) << scope;
+  }
+  EXPECT_NE(run({"--help"}).out.find("libpq's password\nfile (~/.pgpass).\n"), std::string::npos);
+}
+
 // The report never takes the name of a file the run reads, or of the file behind standard output
 // or standard error, however that file is named, and only a regular file or a missing name: each
 // refusal is a usage error before the run, which leaves the file and the tables alone.
