@@ -6,11 +6,15 @@
 #     log to NUL, then with the log on the console too; what the console shows is read back
 #     (console_text.exe) and must hold the accented texts as they are, no escape sequence and no
 #     frame of the bar but the last.
-#   - To files: --help names the program as it was started, in UTF-8; a file and a report under
-#     C:\Lojas\Caixa Ωmega\ are found by their names, and those that cannot be are told in the
-#     system's words, in Portuguese.
-# Screenshots: BUILD/screenshot-wine-console-run.png (log to NUL) and
-# BUILD/screenshot-wine-console-log.png (log on the console).
+#   - To files: --help names the program as it was started, in UTF-8, and Windows' password
+#     file; a file and a report under C:\Lojas\Caixa Ωmega\ are found by their names, and those
+#     that cannot be are told in the system's words, in Portuguese.
+#   - --protect-password in cmd: the password typed on the console (console_keys.exe) is not
+#     shown, the settings file keeps it protected in place of the clear one, and a run without
+#     PGPASSWORD logs in with it.
+# Screenshots: BUILD/screenshot-wine-console-run.png (log to NUL),
+# BUILD/screenshot-wine-console-log.png (log on the console) and
+# BUILD/screenshot-wine-console-protect.png (--protect-password).
 # Run under scripts/with-private-pg.sh with WINEPREFIX set, after both builds (the Windows one
 # with its tests); scripts/wine-console.sh calls it. TARVELO_BUILD and TARVELO_WINDOWS_BUILD name
 # other build folders than build and build-windows.
@@ -20,13 +24,14 @@ build=${TARVELO_WINDOWS_BUILD:-build-windows}
 linux=${TARVELO_BUILD:-build}
 database=tarvelo_shop
 lines=300
+role=tarvelo_shop_protected
 
 fail() { echo "wine-console-shop: $*" >&2; exit 1; }
 for tool in wine wineconsole Xvfb import localedef psql; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 [ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
-for program in tarvelo-sync.exe console_text.exe; do
+for program in tarvelo-sync.exe console_text.exe console_keys.exe; do
   [ -f "$build/bin/$program" ] || fail "$build/bin/$program is missing (build with --tests)"
 done
 
@@ -41,7 +46,8 @@ cleanup() {
   wait 2>/dev/null || true
   shop_wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
   rm -rf "$work" "$lojas"
-  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $database WITH (FORCE)" >/dev/null 2>&1 || true
+  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $database WITH (FORCE)" \
+    -c "DROP ROLE IF EXISTS $role" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -64,7 +70,8 @@ shop_wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win7 /f >/dev/nul
 psql -q -X -v ON_ERROR_STOP=1 -d postgres \
   -c "CREATE DATABASE $database TEMPLATE tarvelo_template" >/dev/null
 mkdir -p "$shop" "$omega"
-cp "$build/bin/tarvelo-sync.exe" "$build/bin/console_text.exe" "$shop/"
+cp "$build/bin/tarvelo-sync.exe" "$build/bin/console_text.exe" "$build/bin/console_keys.exe" \
+  "$shop/"
 printf '[postgres]\r\nserver=127.0.0.1\r\nport=%s\r\ndatabase=%s\r\nuser=postgres\r\n' \
   "$PGPORT" "$database" >"$shop/TarveloMFD.ini"
 chmod 600 "$shop/TarveloMFD.ini"
@@ -129,6 +136,8 @@ check "with the log on the console no escape sequence shows" 0 \
 check "--help names the program as started" \
   'Usage: C:\Lojas\Caixa São João\tarvelo-sync.exe [options] [FILE]' \
   "$(head -1 "$work/help.txt" | tr -d '\r')"
+check "--help names the password file libpq reads on Windows" 1 \
+  "$(count "$work/help.txt" 'file (%APPDATA%\postgresql\pgpass.conf).')"
 
 status=0
 (cd "$shop" && shop_wine tarvelo-sync.exe --empresa 1 \
@@ -154,10 +163,29 @@ report_failure+='cannot create relatório\.json\.tmp[0-9]+: Caminho não encontr
 check "a report that cannot be created says why, in the system's words" 1 \
   "$(tr -d '\r' <"$work/missing.err" | grep -cE "$report_failure" || true)"
 
+# --- The password protected by Windows, typed on the console as the shop's IT person would: its
+# characters beyond ASCII, a quote, a backslash and a semicolon, for a superuser of its own.
+password='Coração"Loja\2024;x'
+printf 'CREATE ROLE %s SUPERUSER LOGIN PASSWORD :%s;\n' "$role" "'password'" |
+  psql -q -X -v ON_ERROR_STOP=1 -v password="$password" -d postgres >/dev/null
+printf '%s' "$password" >"$shop/typed.txt"
+printf '[postgres]\r\nserver=127.0.0.1\r\nport=%s\r\ndatabase=%s\r\nuser=%s\r\npassword=errada\r\n' \
+  "$PGPORT" "$database" "$role" >"$shop/TarveloMFD.ini"
+in_console protect 'set PGPASSWORD=' 'start /b console_keys.exe typed.txt' \
+  'tarvelo-sync.exe --protect-password user' 'echo Exit status %ERRORLEVEL%' \
+  'tarvelo-sync.exe --empresa 1 --dry-run > NUL' 'echo Exit status %ERRORLEVEL%'
+screen=$shop/protect.txt
+check "--protect-password asks for the password, and a run logs in with it" "1 2" \
+  "$(count "$screen" 'Password:') $(count "$screen" 'Exit status 0')"
+check "the password typed is not shown" 0 "$(count "$screen" '2024;x')"
+check "the settings file holds the password protected, not in clear" "1 0" \
+  "$(count "$shop/TarveloMFD.ini" 'password_protected=') $(count "$shop/TarveloMFD.ini" 'password=')"
+
 if [ $failed != 0 ]; then
-  for file in "$shop/run.txt" "$shop/log.txt" "$work/omega.err" "$work/missing.err"; do
+  for file in "$shop/run.txt" "$shop/log.txt" "$shop/protect.txt" "$work/omega.err" \
+    "$work/missing.err"; do
     echo "== $file" >&2; cat "$file" >&2 || true
   done
   exit 1
 fi
-echo "wine-console-shop: screenshots in $build/screenshot-wine-console-{run,log}.png" >&2
+echo "wine-console-shop: screenshots in $build/screenshot-wine-console-{run,log,protect}.png" >&2

@@ -3,7 +3,8 @@
 # program in a folder of its own with a TarveloMFD.ini that names a fresh database of the
 # private server; their log lines (standard output), their exit statuses and the rows of both
 # tables must be the same. Before its real run, tarvelo-sync.exe makes a dry run, which must
-# leave its tables empty and show the log lines and figures of the real runs. Then
+# leave its tables empty and show the log lines and figures of the real runs. A password
+# protected by --protect-password then logs it in. Then
 # scripts/wine-console-shop.sh runs it as a Brazilian shop's PC would, in cmd too, and leaves
 # screenshots of the console. Run under scripts/with-private-pg.sh with WINEPREFIX set, after
 # both builds (build/, build-windows/ with its tests; TARVELO_BUILD and TARVELO_WINDOWS_BUILD
@@ -64,6 +65,37 @@ if [ $failed != 0 ]; then
   echo "== Linux standard error" >&2; cat "$work/linux.err" >&2
   echo "== Windows standard error" >&2; cat "$work/windows.err" >&2
   echo "== Windows dry run's standard error" >&2; cat "$work/dry.err" >&2
+  exit 1
+fi
+
+# The password protected by Windows: given to --protect-password on standard input for either
+# scope, it takes the clear one's place in the settings file, and a run without PGPASSWORD logs
+# in with it; altered, as one protected elsewhere, it is a warning, and the log-in fails.
+mkdir "$work/protected"
+cp "$work/windows/tarvelo-sync.exe" "$work/windows/MFD.txt" "$work/protected/"
+for scope in user machine; do
+  printf '[postgres]\r\nserver=127.0.0.1\r\nport=%s\r\ndatabase=tarvelo_windows\r\npassword=errada\r\n' \
+    "$PGPORT" >"$work/protected/TarveloMFD.ini"
+  status=0
+  printf '%s\r\n' "$PGPASSWORD" | wine "$work/protected/tarvelo-sync.exe" --protect-password $scope \
+    >/dev/null 2>"$work/protect.err" || status=$?
+  check "exit status of --protect-password $scope (0)" 0 "$status"
+  check "clear passwords left ($scope)" "" "$(grep -a 'password=\|errada' "$work/protected/TarveloMFD.ini")"
+  status=0
+  env -u PGPASSWORD wine "$work/protected/tarvelo-sync.exe" --empresa 1 --dry-run \
+    >/dev/null 2>"$work/protected.err" || status=$?
+  check "exit status of a run with the $scope's protected password (0)" 0 "$status"
+done
+sed -i 's/^\(password_protected=.*\)....\(..\)\r$/\1AAAA\2\r/' "$work/protected/TarveloMFD.ini"
+status=0
+env -u PGPASSWORD wine "$work/protected/tarvelo-sync.exe" --empresa 1 --dry-run \
+  >/dev/null 2>"$work/protected.err" || status=$?
+check "exit status with a password protected elsewhere (1)" 1 "$status"
+check "warning of a password protected elsewhere" 1 \
+  "$(grep -c 'password_protected cannot be unprotected by this user on this computer' "$work/protected.err")"
+if [ $failed != 0 ]; then
+  echo "== --protect-password's standard error" >&2; cat "$work/protect.err" >&2
+  echo "== the protected run's standard error" >&2; cat "$work/protected.err" >&2
   exit 1
 fi
 

@@ -11,9 +11,10 @@ namespace tarvelo {
 
 extern const char kPasswordFileName[] = "%APPDATA%\\postgresql\\pgpass.conf";
 extern const char kProtectPasswordHelp[] =
-    "Ask for the password and keep it in TarveloMFD.ini protected by\n"
-    "Windows, for SCOPE: user (this account on this PC) or machine (every\n"
-    "account on this PC, such as a scheduled task's).";
+    "Ask for the password and keep it in TarveloMFD.ini,\n"
+    "protected by Windows for SCOPE: user (this account\n"
+    "on this PC) or machine (every account on this PC,\n"
+    "such as a scheduled task's).";
 
 namespace {
 
