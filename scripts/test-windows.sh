@@ -14,6 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 linux=${TARVELO_BUILD:-build}
 windows=${TARVELO_WINDOWS_BUILD:-build-windows}
 export TARVELO_BUILD=$linux TARVELO_WINDOWS_BUILD=$windows
+bash scripts/setup.sh  # the Linux programs below and the private servers
 bash scripts/build-windows.sh --tests
 bash scripts/check-windows-resources.sh "$windows"
 # The Linux console and file generator, for the comparison.
