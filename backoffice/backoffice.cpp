@@ -85,7 +85,7 @@ class BackOffice::Impl {
   struct Sent {
     enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
     LookUpSent look_up{};
-    bool items = false;    // an insert's last statement is the items'
+    long items = 0;        // the items an insert stores
     bool nothing = false;  // no statement: nothing went to the server
   };
 
@@ -191,7 +191,7 @@ class BackOffice::Impl {
       batch_ = std::make_unique<BatchStatements>(
           types_of(catalog[0]), connection_->server_version(), catalog[3].text(0, 0) == "t");
       if (!whole_number_columns_) whole_number_columns_ = columns_of(catalog[1]);
-      open_coupons_name_cancelado_ = stores_null(catalog[2].text(0, 0));
+      open_coupons_default_null_ = stores_null(catalog[2].text(0, 0));
     }
     return *batch_;
   }
@@ -201,6 +201,8 @@ class BackOffice::Impl {
   struct CouponRuns {
     std::vector<std::vector<std::string>> values;
     std::vector<bool> cancelled;
+    std::vector<std::size_t> rows;  // of each run, and of them the open coupons
+    std::vector<std::size_t> open;
   };
   // With `one_run`, all of them in one run of the statement that names dcf_cancelado, NULL for
   // an open coupon.
@@ -208,7 +210,11 @@ class BackOffice::Impl {
                            const std::string& usuario, bool one_run) {
     CouponRuns runs;
     std::vector<TextArray> columns;
+    std::size_t rows = 0;
+    std::size_t open = 0;
     for (std::size_t i = 0; i < coupons.size(); ++i) {
+      ++rows;
+      if (coupons[i]->IndCanc != "S") ++open;
       const bool cancelado = one_run || coupons[i]->IndCanc == "S";
       const auto row = coupon_texts(*coupons[i], empresa, usuario);
       const std::size_t width = cancelado ? row.size() : row.size() - 1;
@@ -224,6 +230,8 @@ class BackOffice::Impl {
       if (!next_alike) {
         runs.values.push_back(take_all(columns));
         runs.cancelled.push_back(cancelado);
+        runs.rows.push_back(std::exchange(rows, 0));
+        runs.open.push_back(std::exchange(open, 0));
       }
     }
     return runs;
@@ -279,13 +287,22 @@ class BackOffice::Impl {
                                      std::vector<std::vector<std::string>>& values) {
     const BatchStatements& statements = batch();
     CouponRuns runs =
-        coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_name_cancelado_);
+        coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_default_null_);
     values = std::move(runs.values);
     std::vector<Connection::Call> calls;
     const bool keyed = !confere && chaves.size() == items.size() &&
                        std::none_of(chaves.begin(), chaves.end(),
                                     [](std::string_view chave) { return chave.empty(); });
+    if (!confere) {
+      // The inserts fail unless the server adds the rows counted here (see counted()).
+      for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
+        values[i].push_back(std::to_string(runs.rows[i]));
+        // Open as the look-ups count them only where the column's default stores NULL.
+        values[i].push_back(open_coupons_default_null_ ? std::to_string(runs.open[i]) : "-1");
+      }
+    }
     if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves, keyed));
+    if (!confere && !items.empty()) values.back().push_back(std::to_string(items.size()));
     for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
       calls.push_back(
@@ -417,9 +434,10 @@ class BackOffice::Impl {
   std::unique_ptr<BatchStatements> batch_;        // of the open session, once built
   std::deque<Sent> sent_;                         // on the open session, answers unread
   std::optional<std::array<Result, 4>> catalog_;  // catalog_calls' answers, until batch()
-  // Whether an open coupon's insert may name dcf_cancelado, as NULL, since that is what leaving
-  // it out stores: then a batch's coupons go in one statement, whatever their flags.
-  bool open_coupons_name_cancelado_ = false;
+  // Whether an open coupon's dcf_cancelado defaults to NULL, so that the look-ups find it open:
+  // then its insert may name the column, as NULL, and a batch's coupons go in one statement,
+  // whatever their flags.
+  bool open_coupons_default_null_ = false;
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)
@@ -449,11 +467,11 @@ long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie
   return impl_->run(kConsultaDoc, values).rows();
 }
 
-void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
+long BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
   auto values = coupon_texts(cupom, empresa, usuario);
   const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
-  impl_->run(statement, std::span(values).first(statement.parameters.size()));
+  return impl_->run(statement, std::span(values).first(statement.parameters.size())).affected();
 }
 
 OpenCoupons BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
@@ -470,9 +488,9 @@ long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& nu
   return impl_->run(kConsultaCpPro, values).rows();
 }
 
-void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
+long BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   auto values = texts_of(kItemInsert, ItemValues{chave, item});
-  impl_->run(kInsereItem, values);
+  return impl_->run(kInsereItem, values).affected();
 }
 
 BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
@@ -565,7 +583,7 @@ long BackOffice::insert_batch(std::span<const Cupom* const> coupons, const std::
 struct BackOffice::PreparedInsert::Parts {
   std::vector<std::vector<std::string>> values;
   std::vector<Connection::Call> calls;
-  bool items = false;
+  long items = 0;
 };
 
 BackOffice::PreparedInsert::PreparedInsert() = default;
@@ -583,7 +601,7 @@ BackOffice::PreparedInsert BackOffice::prepare_insert(std::span<const Cupom* con
   insert.parts_ = std::make_unique<PreparedInsert::Parts>();
   PreparedInsert::Parts& parts = *insert.parts_;
   parts.calls = impl_->lote(false, coupons, empresa, usuario, items, chaves, parts.values);
-  parts.items = !items.empty();
+  parts.items = static_cast<long>(items.size());
   return insert;
 }
 
@@ -605,12 +623,14 @@ void BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
 
 long BackOffice::insert_answer() {
   Impl::Sent sent;
-  const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kInsert, sent);
-  // The items' insert comes before the number kept.
-  return sent.items ? results.end()[-2].affected() : 0;
+  impl_->receive(Impl::Sent::Kind::kInsert, sent);
+  // Stored at all, they are stored as counted.
+  return sent.items;
 }
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }
+
+bool BackOffice::inserts_rewritten() { return impl_->run(kInsertsRewritten).text(0, 0) == "t"; }
 
 bool BackOffice::items_compared_as_numbers() { return impl_->batch().items_compared_as_numbers(); }
 

@@ -35,8 +35,14 @@ void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before) {
 
 void run_dry(LinePass& pass, LineReader& reader, std::size_t size) {
   InsertedBefore before;
-  for_each_batch(reader, size,
-                 [&pass, &before](const Batch& batch) { dry_batch(pass, batch, before); });
+  bool asked = false;
+  for_each_batch(reader, size, [&](const Batch& batch) {
+    if (!asked && batch.records() > 0 && pass.counts() != nullptr) {
+      asked = true;
+      pass.counts()->inserts_rewritten = pass.banco().inserts_rewritten();
+    }
+    dry_batch(pass, batch, before);
+  });
 }
 
 }  // namespace tarvelo
