@@ -177,8 +177,8 @@ namespace {
 // one-statement run then does row by row.
 std::string counted(const std::string& ctes, const std::string& insert,
                     const std::string& returning, const std::string& expected) {
-  return "WITH " + ctes + "stored AS (" + insert + " RETURNING " + returning +
-         ") SELECT 1 / (" + expected + ")::pg_catalog.int4 FROM stored";
+  return "WITH " + ctes + "stored AS (" + insert + " RETURNING " + returning + ") SELECT 1 / (" +
+         expected + ")::pg_catalog.int4 FROM stored";
 }
 
 std::string parameter(std::size_t number) { return "$" + std::to_string(number); }
@@ -246,13 +246,14 @@ std::string item_guard(const std::string& row, const std::string& key) {
 std::string insert_items_text(const ColumnTypes& t, int server_version) {
   const ItemInsertParts parts = item_insert_parts(t, "r", "chave", true);
   const std::string once = server_version >= 120000 ? "MATERIALIZED " : "";
-  const std::string keys = "n AS " + once + "(SELECT g.ord, o.chave FROM " +
-         typed_arrays(
-             {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}, 1,
-             "g") +
-         " CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" + as_compared(t, "pcf_numero") +
-         " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
-         "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o), ";
+  const std::string keys =
+      "n AS " + once + "(SELECT g.ord, o.chave FROM " +
+      typed_arrays(
+          {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}, 1,
+          "g") +
+      " CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" + as_compared(t, "pcf_numero") +
+      " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
+      "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o), ";
   const std::string insert = "INSERT INTO sys_cupom_pro (" + parts.names + ") SELECT " +
                              parts.values +
                              " FROM (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM " +

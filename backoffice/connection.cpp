@@ -98,6 +98,7 @@ Connection::Connection(const std::string& server, const std::string& address,
     : conn_(start_connect(server, address, settings, password)),
       answer_timeout_(settings.answer_timeout),
       cancel_wait_(settings.answer_timeout),
+      statement_bound_(settings.statement_timeout.count() > 0),
       interrupt_(settings.interrupt),
       while_waiting_(settings.while_waiting.call) {}
 
@@ -553,7 +554,11 @@ Result Connection::settle(Stage stage, Result result) {
   }
   if (result) {
     if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {
-      throw StatementRefused(primary, sqlstate_of(result.get()));
+      const std::string_view sqlstate = sqlstate_of(result.get());
+      // Cancelled, and not by us: an interruption's cancel ended above.
+      if (sqlstate == kQueryCanceled && statement_bound_)
+        throw StatementTimedOut(primary, sqlstate);
+      throw StatementRefused(primary, sqlstate);
     }
   }
   const std::string own = result ? PQresultErrorMessage(result.get()) : libpq_text;

@@ -153,6 +153,9 @@ class Connection {
   bool statements_follow_settings_ = false;
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
+  // Whether the session has a statement_timeout, so that a statement the server cancelled
+  // without our asking met it.
+  bool statement_bound_;
   int interrupt_;  // -1: none
   std::function<void()> while_waiting_;
   // Set by an interruption while awaiting an answer, once the cancel went: until then the

@@ -12,6 +12,7 @@
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
 #include "sync/batch.h"
+#include "sync/halved_run.h"
 #include "sync/inserted_before.h"
 #include "sync/one_at_a_time.h"
 
@@ -27,18 +28,29 @@ std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
 }
 
-// Whether `step` got past the back office: false when it refused it, which the batch's records
-// done one statement at a time then show; a lost link still ends the run.
-template <typename Step>
-bool accepted(Step step) {
+// What became of a step that goes to the back office: a refused one is done again one statement
+// at a time, which shows where and why; one the server's statement_timeout ended, in halves. A
+// lost link still ends the run.
+enum class Step { kDone, kRefused, kTimedOut };
+
+template <typename Run>
+Step attempt(Run run) {
   try {
-    step();
-    return true;
+    run();
+    return Step::kDone;
   } catch (const LinkLost&) {
     throw;
+  } catch (const StatementTimedOut&) {
+    return Step::kTimedOut;
   } catch (const DatabaseError&) {
-    return false;
+    return Step::kRefused;
   }
+}
+
+// Whether `run` got past the back office.
+template <typename Run>
+bool accepted(Run run) {
+  return attempt(run) == Step::kDone;
 }
 
 // Where a batch's look-ups stand.
@@ -46,7 +58,8 @@ enum class LookUp {
   kUnsent,
   kSent,      // on their way
   kNone,      // the batch has no record to look up
-  kRefused,   // a key was refused before anything was sent
+  kRefused,   // a key was refused before anything was sent, or the look-up by the server
+  kTimedOut,  // the server's statement_timeout ended it
   kAnswered,  // their answer is in, read before an insert sent behind them
 };
 
@@ -64,6 +77,7 @@ struct Planned {
   Ahead entry;
   BatchFound found;
   BatchPlan plan;
+  bool timed_out = false;  // its look-ups met the server's statement_timeout
 };
 
 // What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
@@ -194,8 +208,17 @@ class BatchesAhead {
   void receive_sent() {
     for (Ahead& entry : ahead_) {
       if (entry.look_up != LookUp::kSent) continue;
-      const bool answered = accepted([&] { entry.answer = banco_.look_up_answer(); });
-      entry.look_up = answered ? LookUp::kAnswered : LookUp::kRefused;
+      switch (attempt([&] { entry.answer = banco_.look_up_answer(); })) {
+        case Step::kDone:
+          entry.look_up = LookUp::kAnswered;
+          break;
+        case Step::kRefused:
+          entry.look_up = LookUp::kRefused;
+          break;
+        case Step::kTimedOut:
+          entry.look_up = LookUp::kTimedOut;
+          break;
+      }
     }
   }
 
@@ -257,11 +280,13 @@ bool correctable_insert(BackOffice& banco, const BatchPlan& plan) {
 void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
   planned.plan.exact = false;
   const Ahead& entry = planned.entry;
-  if (entry.look_up == LookUp::kRefused) return;
-  const bool answered = accepted([&] {
+  planned.timed_out = entry.look_up == LookUp::kTimedOut;
+  if (entry.look_up == LookUp::kRefused || planned.timed_out) return;
+  const Step answered = attempt([&] {
     if (entry.look_up == LookUp::kSent) planned.found = banco.look_up_answer();
   });
-  if (!answered) return;
+  planned.timed_out = answered == Step::kTimedOut;
+  if (answered != Step::kDone) return;
   if (entry.look_up == LookUp::kAnswered) planned.found = entry.answer;
   ahead.correct(entry, planned.found);
   planned.plan = replay(entry.batch, planned.found);
@@ -337,9 +362,9 @@ bool send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& i
   return accepted([&] { banco.send_insert(std::move(sending), after_the_one_before); });
 }
 
-// Whether the oldest insert on its way was stored; false when the back office refused it.
-bool stored(BackOffice& banco) {
-  return accepted([&] { banco.insert_answer(); });
+// What became of the oldest insert on its way.
+Step stored(BackOffice& banco) {
+  return attempt([&] { banco.insert_answer(); });
 }
 
 std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
@@ -414,6 +439,7 @@ void BatchedRun::run(LinePass& pass) {
     const Planned& first = group.front();
     std::deque<Planned> next;
     bool next_sent = false;
+    bool timed_out = false;  // the insert met the server's statement_timeout
     bool whole = first.plan.exact;
     if (whole && inserts(first.plan)) {
       // Look-ups on their way before a correctable insert are answered as though they came
@@ -447,7 +473,9 @@ void BatchedRun::run(LinePass& pass) {
           built = build_insert(pass, next);
           next_sent = send_insert(banco, built, true);
         }
-        whole = stored(banco);
+        const Step step = stored(banco);
+        whole = step == Step::kDone;
+        timed_out = step == Step::kTimedOut;
       }
     } else if (whole) {
       ahead.send(depth);
@@ -472,7 +500,15 @@ void BatchedRun::run(LinePass& pass) {
     }
     banco.drop_answers();
     ahead.forget_sent();
-    for (const Planned& planned : group) run_one_at_a_time(pass, planned.entry.batch);
+    timed_out = timed_out || std::any_of(group.begin(), group.end(),
+                                         [](const Planned& planned) { return planned.timed_out; });
+    for (const Planned& planned : group) {
+      if (timed_out) {
+        run_halved(pass, planned.entry.batch);
+      } else {
+        run_one_at_a_time(pass, planned.entry.batch);
+      }
+    }
     ahead.send(1);
   }
   batches_.rethrow_failure();

@@ -37,9 +37,15 @@ struct Shown {
 };
 
 std::vector<std::int64_t> decisions_of(const RunCounts& c) {
-  return {c.coupons_stored,          c.coupons_inserted,          c.items_stored,
-          c.items_inserted,          c.items_cancelled,           c.items_coupon_cancelled,
-          c.items_coupon_not_stored, c.items_coupon_stored_twice, c.coupons_dropped,
+  return {c.coupons_stored,
+          c.coupons_inserted,
+          c.items_stored,
+          c.items_inserted,
+          c.items_cancelled,
+          c.items_coupon_cancelled,
+          c.items_coupon_not_stored,
+          c.items_coupon_stored_twice,
+          c.coupons_dropped,
           c.items_dropped};
 }
 
