@@ -18,6 +18,7 @@
 #include "backoffice/batch_statements.h"
 #include "backoffice/connection.h"
 #include "backoffice/database_error.h"
+#include "backoffice/interrupted.h"
 #include "backoffice/number.h"
 #include "backoffice/series_lock.h"
 #include "backoffice/server_address.h"
@@ -85,14 +86,16 @@ class BackOffice::Impl {
   struct Sent {
     enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
     LookUpSent look_up{};
-    long items = 0;        // the items an insert stores
-    bool nothing = false;  // no statement: nothing went to the server
+    long items = 0;            // the items an insert stores
+    std::uint64_t number = 0;  // an insert's, from 1
+    bool nothing = false;      // no statement: nothing went to the server
   };
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
   bool first_look_up_sent = false;   // by the last first contact, and its answer kept
   std::uint64_t inserts_marked = 0;  // inserts sent with their number (see kInsertStored)
+  std::uint64_t inserts_sent = 0;    // every insert sent, for inserts_stored_on_their_way
 
   // A changed value closes an open connection; the same one changes nothing.
   void set_server(const std::string& server) {
@@ -371,6 +374,11 @@ class BackOffice::Impl {
     if (is_open()) connection_->drop_pending();
     sent_.clear();
   }
+  // Whether a send is on the open session, its answer not yet read, and of which kind.
+  bool has_sent() const { return is_open() && !sent_.empty(); }
+  Sent::Kind oldest_sent() const { return sent_.front().kind; }
+  // Drops the sends whose answers will not be read.
+  void forget_sent() { sent_.clear(); }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they
   // came; the numbers among them are made ready to bind in place, and a value that is not a
@@ -605,20 +613,26 @@ BackOffice::PreparedInsert BackOffice::prepare_insert(std::span<const Cupom* con
   return insert;
 }
 
-void BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
+std::uint64_t BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
   if (!insert.parts_) throw std::logic_error("no insert prepared");
   PreparedInsert::Parts& parts = *insert.parts_;
   Impl::Sent sent{Impl::Sent::Kind::kInsert};
   sent.items = parts.items;
-  if (parts.calls.empty()) return impl_->send({}, std::move(sent));
+  sent.number = ++impl_->inserts_sent;
+  const std::uint64_t number = sent.number;
+  if (parts.calls.empty()) {
+    impl_->send({}, std::move(sent));
+    return number;
+  }
   // The numbers in the session are this program's own count of the inserts it sent.
   const std::array<std::string, 1> before{std::to_string(impl_->inserts_marked)};
-  const std::array<std::string, 1> number{std::to_string(++impl_->inserts_marked)};
+  const std::array<std::string, 1> kept{std::to_string(++impl_->inserts_marked)};
   std::vector<Connection::Call> calls;
   if (after_the_one_before) calls.push_back({kInsertAfterStored, before});
   for (const Connection::Call& call : parts.calls) calls.push_back(call);
-  calls.push_back({kInsertStored, number});
+  calls.push_back({kInsertStored, kept});
   impl_->send(calls, std::move(sent));
+  return number;
 }
 
 long BackOffice::insert_answer() {
@@ -629,6 +643,26 @@ long BackOffice::insert_answer() {
 }
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }
+
+std::set<std::uint64_t> BackOffice::inserts_stored_on_their_way() noexcept {
+  std::set<std::uint64_t> stored;
+  try {
+    while (impl_->has_sent()) {
+      Impl::Sent sent;
+      try {
+        impl_->receive(impl_->oldest_sent(), sent);
+        if (sent.kind == Impl::Sent::Kind::kInsert) stored.insert(sent.number);
+      } catch (const StatementRefused&) {
+      } catch (const Interrupted&) {
+        // refused, or cancelled: the session stays as long as more is to be read
+      }
+    }
+  } catch (...) {
+    // the session went, and with it what was not answered
+  }
+  impl_->forget_sent();
+  return stored;
+}
 
 bool BackOffice::inserts_rewritten() { return impl_->run(kInsertsRewritten).text(0, 0) == "t"; }
 

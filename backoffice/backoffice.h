@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -158,10 +159,15 @@ class BackOffice {
   // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
   // had anything to store was stored: it can go before that one's answer is in, and is refused
   // with it.
-  void send_insert(PreparedInsert insert, bool after_the_one_before = false);
+  // Returns the number the insert goes by in inserts_stored_on_their_way().
+  std::uint64_t send_insert(PreparedInsert insert, bool after_the_one_before = false);
   long insert_answer();
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();
+  // After an interruption: reads the answers not yet read, within the wait that the
+  // interruption left, and gives the numbers of the inserts among them that were stored; one
+  // whose answer did not come is not known to be. Throws nothing.
+  std::set<std::uint64_t> inserts_stored_on_their_way() noexcept;
   // Whether the tables have triggers or rules on insert (kInsertsRewritten), which may keep or
   // change rows otherwise than they are inserted: what a dry run cannot foresee.
   bool inserts_rewritten();

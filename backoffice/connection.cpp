@@ -332,6 +332,9 @@ std::vector<Result> Connection::receive_all() {
       throw;
     }
   }
+  // After an interruption, what was sent behind a statement that failed may still be carried
+  // out: the session stays, for the caller to read what it did.
+  if (failure && cancelled_until_ && !pending_.empty()) throw Interrupted{};
   // The settings stand once the calls' transaction committed; undone with it, they go again with
   // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
@@ -436,6 +439,8 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
         Waited::kReady) {
       return;
     }
+    // Given up on: what is under way must not be carried out once the session is gone.
+    if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
     end_interrupted();
   }
   // The TCP connect is bounded by the system alone.
@@ -446,7 +451,10 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     case Waited::kTimedOut:
       time_out(stage);
     case Waited::kInterrupted:
-      if (stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) {
+      // Statements on their way while more is sent may be carried out all the same: the send
+      // goes on, as a wait for an answer does.
+      if ((stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) ||
+          (stage == Stage::kSend && !pending_.empty())) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
         // says whether it was, lest the caller hear of nothing done where rows are stored.
         cancel_statement();

@@ -18,7 +18,10 @@
 // statement and reads on, no longer watching the interruption, for at most one answer time-out:
 // a statement carried out all the same (a batch committed before the cancel reached it) returns
 // its results as usual, the descriptor still readable for the caller to see; on any failure, or
-// no answer in that time, the session is closed and Interrupted thrown.
+// no answer in that time, the session is closed and Interrupted thrown, except that a failure
+// with sends still to be received keeps the session (and the wait's bound) for the caller to
+// read what those did: they may be carried out all the same. One while sending with sends on
+// their way cancels too and sends on. A wait that runs out cancels what is under way first.
 #pragma once
 
 #include <array>

@@ -13,6 +13,7 @@
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/table_lock.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -28,7 +29,8 @@ LockedRun run_against_lock(const TestDatabase& db, BackOffice& banco, const std:
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   LockedRun run{SyncOutcome::kFailed, {}};
-  const TableLocker locker(db, seconds);
+  TableLock lock(db);
+  lock.release_after(seconds);
   run.outcome = sincroniza(run.host, banco, request);
   return run;
 }
