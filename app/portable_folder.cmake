@@ -1,6 +1,6 @@
 # `cmake --install <build> --prefix DIR` lays out a portable folder, everything side by side:
 # both programs, the default settings file, the icon and a desktop entry that starts the window
-# program from wherever the folder has been copied to. The operator puts MFD.txt beside them.
+# program of that folder. The operator puts MFD.txt beside them.
 
 # Run once every target of the project is defined, whatever the order of the folders.
 function(tarvelo_install_programs)
@@ -17,10 +17,8 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/TarveloMFD.ini DESTINATION . OPTIONAL
         PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES ${TARVELO_ICON_LARGE} DESTINATION . RENAME TarveloMFD.png)
 
-set(TARVELO_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/TarveloMFD.desktop)
-install(CODE "
-  set(TARVELO_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_SOURCE_DIR}/TarveloMFD.desktop.in\")
-  set(TARVELO_DESKTOP_ENTRY \"${TARVELO_DESKTOP_ENTRY}\")
-")
-install(SCRIPT desktop_entry.cmake)
-install(PROGRAMS ${TARVELO_DESKTOP_ENTRY} DESTINATION .)
+# The desktop entry names the folder it is installed to; make-desktop-entry.sh, installed
+# beside it, writes it again for a copy of the folder.
+install(PROGRAMS make-desktop-entry.sh DESTINATION .)
+install(CODE "execute_process(COMMAND sh \"\${CMAKE_INSTALL_PREFIX}/make-desktop-entry.sh\"
+                              COMMAND_ERROR_IS_FATAL ANY)")

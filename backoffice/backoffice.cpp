@@ -18,6 +18,7 @@
 #include "backoffice/batch_statements.h"
 #include "backoffice/connection.h"
 #include "backoffice/database_error.h"
+#include "backoffice/interrupted.h"
 #include "backoffice/number.h"
 #include "backoffice/series_lock.h"
 #include "backoffice/server_address.h"
@@ -85,14 +86,16 @@ class BackOffice::Impl {
   struct Sent {
     enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
     LookUpSent look_up{};
-    bool items = false;    // an insert's last statement is the items'
-    bool nothing = false;  // no statement: nothing went to the server
+    long items = 0;            // the items an insert stores
+    std::uint64_t number = 0;  // an insert's, from 1
+    bool nothing = false;      // no statement: nothing went to the server
   };
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
   bool first_look_up_sent = false;   // by the last first contact, and its answer kept
   std::uint64_t inserts_marked = 0;  // inserts sent with their number (see kInsertStored)
+  std::uint64_t inserts_sent = 0;    // every insert sent, for inserts_stored_on_their_way
 
   // A changed value closes an open connection; the same one changes nothing.
   void set_server(const std::string& server) {
@@ -191,7 +194,7 @@ class BackOffice::Impl {
       batch_ = std::make_unique<BatchStatements>(
           types_of(catalog[0]), connection_->server_version(), catalog[3].text(0, 0) == "t");
       if (!whole_number_columns_) whole_number_columns_ = columns_of(catalog[1]);
-      open_coupons_name_cancelado_ = stores_null(catalog[2].text(0, 0));
+      open_coupons_default_null_ = stores_null(catalog[2].text(0, 0));
     }
     return *batch_;
   }
@@ -201,6 +204,8 @@ class BackOffice::Impl {
   struct CouponRuns {
     std::vector<std::vector<std::string>> values;
     std::vector<bool> cancelled;
+    std::vector<std::size_t> rows;  // of each run, and of them the open coupons
+    std::vector<std::size_t> open;
   };
   // With `one_run`, all of them in one run of the statement that names dcf_cancelado, NULL for
   // an open coupon.
@@ -208,7 +213,11 @@ class BackOffice::Impl {
                            const std::string& usuario, bool one_run) {
     CouponRuns runs;
     std::vector<TextArray> columns;
+    std::size_t rows = 0;
+    std::size_t open = 0;
     for (std::size_t i = 0; i < coupons.size(); ++i) {
+      ++rows;
+      if (coupons[i]->IndCanc != "S") ++open;
       const bool cancelado = one_run || coupons[i]->IndCanc == "S";
       const auto row = coupon_texts(*coupons[i], empresa, usuario);
       const std::size_t width = cancelado ? row.size() : row.size() - 1;
@@ -224,6 +233,8 @@ class BackOffice::Impl {
       if (!next_alike) {
         runs.values.push_back(take_all(columns));
         runs.cancelled.push_back(cancelado);
+        runs.rows.push_back(std::exchange(rows, 0));
+        runs.open.push_back(std::exchange(open, 0));
       }
     }
     return runs;
@@ -279,13 +290,22 @@ class BackOffice::Impl {
                                      std::vector<std::vector<std::string>>& values) {
     const BatchStatements& statements = batch();
     CouponRuns runs =
-        coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_name_cancelado_);
+        coupon_arrays(coupons, empresa, usuario, !confere && open_coupons_default_null_);
     values = std::move(runs.values);
     std::vector<Connection::Call> calls;
     const bool keyed = !confere && chaves.size() == items.size() &&
                        std::none_of(chaves.begin(), chaves.end(),
                                     [](std::string_view chave) { return chave.empty(); });
+    if (!confere) {
+      // The inserts fail unless the server adds the rows counted here (see counted()).
+      for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
+        values[i].push_back(std::to_string(runs.rows[i]));
+        // Open as the look-ups count them only where the column's default stores NULL.
+        values[i].push_back(open_coupons_default_null_ ? std::to_string(runs.open[i]) : "-1");
+      }
+    }
     if (!items.empty()) values.push_back(item_arrays(items, !confere, chaves, keyed));
+    if (!confere && !items.empty()) values.back().push_back(std::to_string(items.size()));
     for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
       const bool cancelado = runs.cancelled[i];
       calls.push_back(
@@ -354,6 +374,11 @@ class BackOffice::Impl {
     if (is_open()) connection_->drop_pending();
     sent_.clear();
   }
+  // Whether a send is on the open session, its answer not yet read, and of which kind.
+  bool has_sent() const { return is_open() && !sent_.empty(); }
+  Sent::Kind oldest_sent() const { return sent_.front().kind; }
+  // Drops the sends whose answers will not be read.
+  void forget_sent() { sent_.clear(); }
 
   // Every statement operation opens a closed connection first. `values` are the texts as they
   // came; the numbers among them are made ready to bind in place, and a value that is not a
@@ -417,9 +442,10 @@ class BackOffice::Impl {
   std::unique_ptr<BatchStatements> batch_;        // of the open session, once built
   std::deque<Sent> sent_;                         // on the open session, answers unread
   std::optional<std::array<Result, 4>> catalog_;  // catalog_calls' answers, until batch()
-  // Whether an open coupon's insert may name dcf_cancelado, as NULL, since that is what leaving
-  // it out stores: then a batch's coupons go in one statement, whatever their flags.
-  bool open_coupons_name_cancelado_ = false;
+  // Whether an open coupon's dcf_cancelado defaults to NULL, so that the look-ups find it open:
+  // then its insert may name the column, as NULL, and a batch's coupons go in one statement,
+  // whatever their flags.
+  bool open_coupons_default_null_ = false;
 };
 
 BackOffice::BackOffice(ConnectionSettings settings)
@@ -449,11 +475,11 @@ long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie
   return impl_->run(kConsultaDoc, values).rows();
 }
 
-void BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
+long BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
   auto values = coupon_texts(cupom, empresa, usuario);
   const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
-  impl_->run(statement, std::span(values).first(statement.parameters.size()));
+  return impl_->run(statement, std::span(values).first(statement.parameters.size())).affected();
 }
 
 OpenCoupons BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
@@ -470,9 +496,9 @@ long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& nu
   return impl_->run(kConsultaCpPro, values).rows();
 }
 
-void BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
+long BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   auto values = texts_of(kItemInsert, ItemValues{chave, item});
-  impl_->run(kInsereItem, values);
+  return impl_->run(kInsereItem, values).affected();
 }
 
 BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
@@ -565,7 +591,7 @@ long BackOffice::insert_batch(std::span<const Cupom* const> coupons, const std::
 struct BackOffice::PreparedInsert::Parts {
   std::vector<std::vector<std::string>> values;
   std::vector<Connection::Call> calls;
-  bool items = false;
+  long items = 0;
 };
 
 BackOffice::PreparedInsert::PreparedInsert() = default;
@@ -583,34 +609,62 @@ BackOffice::PreparedInsert BackOffice::prepare_insert(std::span<const Cupom* con
   insert.parts_ = std::make_unique<PreparedInsert::Parts>();
   PreparedInsert::Parts& parts = *insert.parts_;
   parts.calls = impl_->lote(false, coupons, empresa, usuario, items, chaves, parts.values);
-  parts.items = !items.empty();
+  parts.items = static_cast<long>(items.size());
   return insert;
 }
 
-void BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
+std::uint64_t BackOffice::send_insert(PreparedInsert insert, bool after_the_one_before) {
   if (!insert.parts_) throw std::logic_error("no insert prepared");
   PreparedInsert::Parts& parts = *insert.parts_;
   Impl::Sent sent{Impl::Sent::Kind::kInsert};
   sent.items = parts.items;
-  if (parts.calls.empty()) return impl_->send({}, std::move(sent));
+  sent.number = ++impl_->inserts_sent;
+  const std::uint64_t number = sent.number;
+  if (parts.calls.empty()) {
+    impl_->send({}, std::move(sent));
+    return number;
+  }
   // The numbers in the session are this program's own count of the inserts it sent.
   const std::array<std::string, 1> before{std::to_string(impl_->inserts_marked)};
-  const std::array<std::string, 1> number{std::to_string(++impl_->inserts_marked)};
+  const std::array<std::string, 1> kept{std::to_string(++impl_->inserts_marked)};
   std::vector<Connection::Call> calls;
   if (after_the_one_before) calls.push_back({kInsertAfterStored, before});
   for (const Connection::Call& call : parts.calls) calls.push_back(call);
-  calls.push_back({kInsertStored, number});
+  calls.push_back({kInsertStored, kept});
   impl_->send(calls, std::move(sent));
+  return number;
 }
 
 long BackOffice::insert_answer() {
   Impl::Sent sent;
-  const std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kInsert, sent);
-  // The items' insert comes before the number kept.
-  return sent.items ? results.end()[-2].affected() : 0;
+  impl_->receive(Impl::Sent::Kind::kInsert, sent);
+  // Stored at all, they are stored as counted.
+  return sent.items;
 }
 
 void BackOffice::drop_answers() { impl_->drop_answers(); }
+
+std::set<std::uint64_t> BackOffice::inserts_stored_on_their_way() noexcept {
+  std::set<std::uint64_t> stored;
+  try {
+    while (impl_->has_sent()) {
+      Impl::Sent sent;
+      try {
+        impl_->receive(impl_->oldest_sent(), sent);
+        if (sent.kind == Impl::Sent::Kind::kInsert) stored.insert(sent.number);
+      } catch (const StatementRefused&) {
+      } catch (const Interrupted&) {
+        // refused, or cancelled: the session stays as long as more is to be read
+      }
+    }
+  } catch (...) {
+    // the session went, and with it what was not answered
+  }
+  impl_->forget_sent();
+  return stored;
+}
+
+bool BackOffice::inserts_rewritten() { return impl_->run(kInsertsRewritten).text(0, 0) == "t"; }
 
 bool BackOffice::items_compared_as_numbers() { return impl_->batch().items_compared_as_numbers(); }
 

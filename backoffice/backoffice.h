@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -99,15 +100,17 @@ class BackOffice {
   long consulta_doc(const std::string& cupom, const std::string& serie);
   // Inserts the coupon as a document of the company and user, both whole numbers as typed;
   // dcf_cancelado is "S" for a cancelled coupon (IndCanc "S") and the column's default
-  // otherwise. Stored when it returns.
-  void insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
+  // otherwise. Stored when it returns; returns the rows the server added, which a trigger or
+  // rule of the back office may make 0.
+  long insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
   // The coupon documents with this number and series that are not cancelled: their count and
   // the key of the first.
   OpenCoupons consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
   // The number of items stored under the coupon key `chave` with this item number.
   long consulta_cp_pro(const std::string& chave, const std::string& num_item);
-  // Inserts the item under the coupon key `chave`. Stored when it returns.
-  void insere_item(const std::string& chave, const ItemCupom& item);
+  // Inserts the item under the coupon key `chave`. Stored when it returns; returns the rows the
+  // server added, as insere_cupom_doc.
+  long insere_item(const std::string& chave, const ItemCupom& item);
 
   // A batch's look-ups in one round trip, the answers in the keys' order. Numbers are checked
   // and bound as the operations above bind them.
@@ -156,10 +159,18 @@ class BackOffice {
   // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
   // had anything to store was stored: it can go before that one's answer is in, and is refused
   // with it.
-  void send_insert(PreparedInsert insert, bool after_the_one_before = false);
+  // Returns the number the insert goes by in inserts_stored_on_their_way().
+  std::uint64_t send_insert(PreparedInsert insert, bool after_the_one_before = false);
   long insert_answer();
   // Reads and drops the answers not yet read; a refused send is no failure.
   void drop_answers();
+  // After an interruption: reads the answers not yet read, within the wait that the
+  // interruption left, and gives the numbers of the inserts among them that were stored; one
+  // whose answer did not come is not known to be. Throws nothing.
+  std::set<std::uint64_t> inserts_stored_on_their_way() noexcept;
+  // Whether the tables have triggers or rules on insert (kInsertsRewritten), which may keep or
+  // change rows otherwise than they are inserted: what a dry run cannot foresee.
+  bool inserts_rewritten();
   // Whether the item number column is compared as a number, so that item numbers of equal value
   // (as canonical texts) are one. Asks the catalog once a session.
   bool items_compared_as_numbers();

@@ -170,6 +170,21 @@ std::string look_up_text(const ColumnTypes& t) {
 
 namespace {
 
+// `insert` (after the WITH queries `ctes` it reads, each followed by ", ") as a statement that
+// fails, storing nothing, unless the rows the server added (`stored`, each `returning`) meet
+// `expected`: the run's counts and later decisions come from what the tables gained, so a
+// trigger or rule of the back office that drops or changes a row refuses the batch, which the
+// one-statement run then does row by row.
+std::string counted(const std::string& ctes, const std::string& insert,
+                    const std::string& returning, const std::string& expected) {
+  return "WITH " + ctes + "stored AS (" + insert + " RETURNING " + returning + ") SELECT 1 / (" +
+         expected + ")::pg_catalog.int4 FROM stored";
+}
+
+std::string parameter(std::size_t number) { return "$" + std::to_string(number); }
+
+// After the columns' arrays: how many coupons the insert stores, and how many of them open (as
+// the look-ups find them: dcf_cancelado null), or -1 where that is not foreseen.
 std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
   std::string names;
   std::string values;
@@ -180,8 +195,13 @@ std::string insert_coupons_text(const ColumnTypes& t, std::size_t columns) {
     values += (i > 0 ? ", v." : "v.") + name;
     arguments.push_back(compared(t, name));
   }
-  return "INSERT INTO sys_cupom_doc (" + names + ") SELECT " + values + " FROM " +
-         typed_arrays(arguments) + " ORDER BY v.ord";
+  return counted("",
+                 "INSERT INTO sys_cupom_doc (" + names + ") SELECT " + values + " FROM " +
+                     typed_arrays(arguments) + " ORDER BY v.ord",
+                 "dcf_cancelado",
+                 "count(*) = " + parameter(columns + 1) + " AND (" + parameter(columns + 2) +
+                     " < 0 OR count(*) FILTER (WHERE stored.dcf_cancelado IS NULL) = " +
+                     parameter(columns + 2) + ")");
 }
 
 // The item inserts' columns, as named in the insert and as values of `row`, and the arrays they
@@ -222,21 +242,24 @@ std::string item_guard(const std::string& row, const std::string& key) {
 // the first two arrays, so that the items' arrays are read once, as a join's outer side, not
 // kept as a table of their own. Before PostgreSQL 12 a WITH query is always computed once; from
 // 12 on, only when it says so.
+// After the arrays: how many items it stores.
 std::string insert_items_text(const ColumnTypes& t, int server_version) {
   const ItemInsertParts parts = item_insert_parts(t, "r", "chave", true);
   const std::string once = server_version >= 120000 ? "MATERIALIZED " : "";
-  return "WITH n AS " + once + "(SELECT g.ord, o.chave FROM " +
-         typed_arrays(
-             {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}, 1,
-             "g") +
-         " CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" + as_compared(t, "pcf_numero") +
-         " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
-         "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o) "
-         "INSERT INTO sys_cupom_pro (" +
-         parts.names + ") SELECT " + parts.values +
-         " FROM (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM " +
-         typed_arrays(parts.arguments, 3) + " LEFT JOIN n ON n.ord = v.coupon) AS r" +
-         item_guard("r", "chave");
+  const std::string keys =
+      "n AS " + once + "(SELECT g.ord, o.chave FROM " +
+      typed_arrays(
+          {compared(t, "dcf_numero_cupom", "numero"), compared(t, "dcf_serie_ecf", "serie")}, 1,
+          "g") +
+      " CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)" + as_compared(t, "pcf_numero") +
+      " AS chave FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = g.numero "
+      "AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL HAVING count(*) = 1) AS o), ";
+  const std::string insert = "INSERT INTO sys_cupom_pro (" + parts.names + ") SELECT " +
+                             parts.values +
+                             " FROM (SELECT v.*, coalesce(v.given, n.chave) AS chave FROM " +
+                             typed_arrays(parts.arguments, 3) +
+                             " LEFT JOIN n ON n.ord = v.coupon) AS r" + item_guard("r", "chave");
+  return counted(keys, insert, "1", "count(*) = " + parameter(parts.arguments.size() + 3));
 }
 
 // As insert_items_text for items that all come with their coupon's key, which is all it reads
@@ -246,8 +269,10 @@ std::string insert_keyed_items_text(const ColumnTypes& t) {
   std::vector<Typed> arguments{compared(t, "dcf_numero_cupom", "numero"),
                                compared(t, "dcf_serie_ecf", "serie")};
   arguments.insert(arguments.end(), parts.arguments.begin(), parts.arguments.end());
-  return "INSERT INTO sys_cupom_pro (" + parts.names + ") SELECT " + parts.values + " FROM " +
-         typed_arrays(arguments) + item_guard("v", "given");
+  return counted("",
+                 "INSERT INTO sys_cupom_pro (" + parts.names + ") SELECT " + parts.values +
+                     " FROM " + typed_arrays(arguments) + item_guard("v", "given"),
+                 "1", "count(*) = " + parameter(arguments.size() + 1));
 }
 
 // One number comes back. Every value is turned into text, which no plan can leave out: a
@@ -306,14 +331,14 @@ BatchStatements::BatchStatements(const ColumnTypes& types, int server_version,
                                  bool keys_exactly_compared)
     : look_up_("q_look_up", look_up_text(types), 5),
       insert_coupons_("q_insert_coupons", insert_coupons_text(types, std::size(kCupomDoc) - 1),
-                      std::size(kCupomDoc) - 1),
+                      std::size(kCupomDoc) + 1),
       insert_cancelled_coupons_("q_insert_cancelled_coupons",
                                 insert_coupons_text(types, std::size(kCupomDoc)),
-                                std::size(kCupomDoc)),
+                                std::size(kCupomDoc) + 2),
       insert_items_("q_insert_items", insert_items_text(types, server_version),
-                    kItemColumns.size() + 4),
+                    kItemColumns.size() + 5),
       insert_keyed_items_("q_insert_keyed_items", insert_keyed_items_text(types),
-                          kItemColumns.size() + 3),
+                          kItemColumns.size() + 4),
       check_coupons_("q_check_coupons", check_coupons_text(types, std::size(kCupomDoc) - 1),
                      std::size(kCupomDoc) - 1),
       check_cancelled_coupons_("q_check_cancelled_coupons",

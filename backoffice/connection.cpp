@@ -98,6 +98,7 @@ Connection::Connection(const std::string& server, const std::string& address,
     : conn_(start_connect(server, address, settings, password)),
       answer_timeout_(settings.answer_timeout),
       cancel_wait_(settings.answer_timeout),
+      statement_bound_(settings.statement_timeout.count() > 0),
       interrupt_(settings.interrupt),
       while_waiting_(settings.while_waiting.call) {}
 
@@ -331,6 +332,9 @@ std::vector<Result> Connection::receive_all() {
       throw;
     }
   }
+  // After an interruption, what was sent behind a statement that failed may still be carried
+  // out: the session stays, for the caller to read what it did.
+  if (failure && cancelled_until_ && !pending_.empty()) throw Interrupted{};
   // The settings stand once the calls' transaction committed; undone with it, they go again with
   // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
@@ -435,6 +439,8 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
         Waited::kReady) {
       return;
     }
+    // Given up on: what is under way must not be carried out once the session is gone.
+    if (PQstatus(conn_.get()) == CONNECTION_OK) cancel_statement();
     end_interrupted();
   }
   // The TCP connect is bounded by the system alone.
@@ -445,7 +451,10 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
     case Waited::kTimedOut:
       time_out(stage);
     case Waited::kInterrupted:
-      if (stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) {
+      // Statements on their way while more is sent may be carried out all the same: the send
+      // goes on, as a wait for an answer does.
+      if ((stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) ||
+          (stage == Stage::kSend && !pending_.empty())) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
         // says whether it was, lest the caller hear of nothing done where rows are stored.
         cancel_statement();
@@ -553,7 +562,11 @@ Result Connection::settle(Stage stage, Result result) {
   }
   if (result) {
     if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {
-      throw StatementRefused(primary, sqlstate_of(result.get()));
+      const std::string_view sqlstate = sqlstate_of(result.get());
+      // Cancelled, and not by us: an interruption's cancel ended above.
+      if (sqlstate == kQueryCanceled && statement_bound_)
+        throw StatementTimedOut(primary, sqlstate);
+      throw StatementRefused(primary, sqlstate);
     }
   }
   const std::string own = result ? PQresultErrorMessage(result.get()) : libpq_text;

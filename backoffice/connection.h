@@ -18,7 +18,10 @@
 // statement and reads on, no longer watching the interruption, for at most one answer time-out:
 // a statement carried out all the same (a batch committed before the cancel reached it) returns
 // its results as usual, the descriptor still readable for the caller to see; on any failure, or
-// no answer in that time, the session is closed and Interrupted thrown.
+// no answer in that time, the session is closed and Interrupted thrown, except that a failure
+// with sends still to be received keeps the session (and the wait's bound) for the caller to
+// read what those did: they may be carried out all the same. One while sending with sends on
+// their way cancels too and sends on. A wait that runs out cancels what is under way first.
 #pragma once
 
 #include <array>
@@ -153,6 +156,9 @@ class Connection {
   bool statements_follow_settings_ = false;
   std::optional<std::chrono::milliseconds> answer_timeout_;  // none once set up
   std::chrono::milliseconds cancel_wait_;
+  // Whether the session has a statement_timeout, so that a statement the server cancelled
+  // without our asking met it.
+  bool statement_bound_;
   int interrupt_;  // -1: none
   std::function<void()> while_waiting_;
   // Set by an interruption while awaiting an answer, once the cancel went: until then the

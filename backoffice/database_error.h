@@ -6,6 +6,7 @@
 //   StatementRefused  the server refused a statement or a value of it, or our own check refused
 //                     a value before sending it, with the SQLSTATE the server gives such a value.
 //                     The session goes on.
+//   StatementTimedOut a StatementRefused: the server's statement_timeout ended the statement.
 //   LinkLost          the link broke, the server closed it, an answer did not come in time, or
 //                     a round trip of several statements was cut short: the session is closed,
 //                     and the next operation opens another.
@@ -42,6 +43,16 @@ class StatementRefused : public DatabaseError {
   // Held in place, so that copying the exception cannot throw.
   std::array<char, 6> sqlstate_{};
 };
+
+// The server gave up on a statement at the session's statement_timeout: the statement had no
+// effect, and a smaller one may get through.
+class StatementTimedOut : public StatementRefused {
+ public:
+  using StatementRefused::StatementRefused;
+};
+
+// The SQLSTATE of a statement the server cancelled, at its statement_timeout or by request.
+inline constexpr std::string_view kQueryCanceled = "57014";
 
 class LinkLost : public DatabaseError {
  public:

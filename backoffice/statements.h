@@ -180,6 +180,18 @@ inline constexpr Statement kWholeNumberColumns{
     {},
     Sending::kUnprepared};
 
+// Whether either table has an enabled trigger of its own or a rule on INSERT, which may drop or
+// change the rows an insert gives it: one row, "t" or "f".
+inline constexpr Statement kInsertsRewritten{
+    "q_inserts_rewritten",
+    "SELECT EXISTS (SELECT FROM pg_trigger AS t WHERE t.tgrelid IN "
+    "(to_regclass('sys_cupom_doc'), to_regclass('sys_cupom_pro')) AND NOT t.tgisinternal "
+    "AND t.tgenabled <> 'D' AND t.tgtype & 4 <> 0) OR EXISTS (SELECT FROM pg_rewrite AS r "
+    "WHERE r.ev_class IN (to_regclass('sys_cupom_doc'), to_regclass('sys_cupom_pro')) "
+    "AND r.ev_type = '3')",
+    {},
+    Sending::kUnprepared};
+
 // Sent once a session is logged in: the server's bound on each statement and its own watch over
 // the link (see LinkWatch), as far as the server's version knows the settings.
 inline constexpr Parameter kSessionSettingValues[] = {

@@ -27,7 +27,8 @@ nlohmann::ordered_json figures(const RunCounts& c) {
       {"coupons",
        {{"read", c.coupons_read()},
         {"stored", c.coupons_stored},
-        {"inserted", c.coupons_inserted}}},
+        {"inserted", c.coupons_inserted},
+        {"dropped", c.coupons_dropped}}},
       {"items",
        {{"read", c.items_read()},
         {"stored", c.items_stored},
@@ -37,7 +38,8 @@ nlohmann::ordered_json figures(const RunCounts& c) {
           {"item_cancelled", c.items_cancelled},
           {"coupon_cancelled", c.items_coupon_cancelled},
           {"coupon_not_stored", c.items_coupon_not_stored},
-          {"coupon_stored_twice", c.items_coupon_stored_twice}}}}},
+          {"coupon_stored_twice", c.items_coupon_stored_twice},
+          {"dropped", c.items_dropped}}}}},
   };
 }
 
@@ -80,7 +82,18 @@ std::string summary_text(const RunCounts& c, std::chrono::duration<double> elaps
       c.foreseen_exactly ? ""
                          : "Some keys would be stored in another form than they are looked up "
                            "in: the real run's figures may differ.\n");
-  return text;
+  std::string summary = text;
+  if (c.coupons_dropped > 0 || c.items_dropped > 0) {
+    summary += "Dropped by the back office (its trigger or rule kept no row): " +
+               std::to_string(c.coupons_dropped) + " coupons, " + std::to_string(c.items_dropped) +
+               " items\n";
+  }
+  if (c.inserts_rewritten) {
+    summary +=
+        "The tables have triggers or rules on insert, which a dry run cannot foresee: the real "
+        "run's figures may differ.\n";
+  }
+  return summary;
 }
 
 std::string report_text(const RunRecord& r) {
@@ -104,7 +117,10 @@ std::string report_text(const RunRecord& r) {
       {"lines_per_second", per_second(r.counts.lines, r.elapsed)},
   };
   report.update(figures(r.counts));
-  if (r.dry_run) report["foreseen_exactly"] = r.counts.foreseen_exactly;
+  if (r.dry_run) {
+    report["foreseen_exactly"] = r.counts.foreseen_exactly && !r.counts.inserts_rewritten;
+    report["inserts_rewritten"] = r.counts.inserts_rewritten;
+  }
   return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool imagemagick fonts-dejavu-core  # the window under a virtual screen
   procps iproute2 util-linux nftables     # nftables: a link that drops every packet, in a test
+  libglib2.0-bin                          # gio: launches the desktop entry as a desktop does
 )
 
 missing=()

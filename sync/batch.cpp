@@ -118,6 +118,26 @@ void for_each_inserted(const Batch& batch, const BatchFound& found,
   }
 }
 
+std::pair<Batch, Batch> split(const Batch& batch, std::size_t records) {
+  std::pair<Batch, Batch> parts;
+  Batch* part = &parts.first;
+  for (const Batch::Line& line : batch.lines) {
+    if (line.kind == Batch::Kind::kOther) {
+      part->lines.push_back(line);
+      continue;
+    }
+    if (part->records() == records) part = &parts.second;
+    if (line.kind == Batch::Kind::kCoupon) {
+      part->lines.push_back({line.kind, static_cast<std::uint32_t>(part->coupons.size())});
+      part->coupons.push_back(batch.coupons[line.record]);
+    } else {
+      part->lines.push_back({line.kind, static_cast<std::uint32_t>(part->items.size())});
+      part->items.push_back(batch.items[line.record]);
+    }
+  }
+  return parts;
+}
+
 void Batch::add(std::string_view line) {
   const std::string_view tipo = tipo_registro(line);
   if (tipo == "E14") {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backoffice/backoffice.h"
@@ -78,6 +79,10 @@ class BatchReader {
   std::size_t items_ = 0;
   std::exception_ptr failure_;
 };
+
+// The batch as two: its first `records` records with the other lines up to the next record, and
+// the rest. The first part's records keep their places, so that UnaskedItems hold for it too.
+std::pair<Batch, Batch> split(const Batch& batch, std::size_t records);
 
 // Hands `handle` the lines of `reader` a batch at a time, as BatchReader reads them. When
 // reading fails, the lines read before are handed on first.

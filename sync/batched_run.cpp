@@ -1,6 +1,7 @@
 #include "sync/batched_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
 #include "sync/batch.h"
+#include "sync/halved_run.h"
 #include "sync/inserted_before.h"
 #include "sync/one_at_a_time.h"
 
@@ -27,18 +29,29 @@ std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
 }
 
-// Whether `step` got past the back office: false when it refused it, which the batch's records
-// done one statement at a time then show; a lost link still ends the run.
-template <typename Step>
-bool accepted(Step step) {
+// What became of a step that goes to the back office: a refused one is done again one statement
+// at a time, which shows where and why; one the server's statement_timeout ended, in halves. A
+// lost link still ends the run.
+enum class Step { kDone, kRefused, kTimedOut };
+
+template <typename Run>
+Step attempt(Run run) {
   try {
-    step();
-    return true;
+    run();
+    return Step::kDone;
   } catch (const LinkLost&) {
     throw;
+  } catch (const StatementTimedOut&) {
+    return Step::kTimedOut;
   } catch (const DatabaseError&) {
-    return false;
+    return Step::kRefused;
   }
+}
+
+// Whether `run` got past the back office.
+template <typename Run>
+bool accepted(Run run) {
+  return attempt(run) == Step::kDone;
 }
 
 // Where a batch's look-ups stand.
@@ -46,7 +59,8 @@ enum class LookUp {
   kUnsent,
   kSent,      // on their way
   kNone,      // the batch has no record to look up
-  kRefused,   // a key was refused before anything was sent
+  kRefused,   // a key was refused before anything was sent, or the look-up by the server
+  kTimedOut,  // the server's statement_timeout ended it
   kAnswered,  // their answer is in, read before an insert sent behind them
 };
 
@@ -64,6 +78,7 @@ struct Planned {
   Ahead entry;
   BatchFound found;
   BatchPlan plan;
+  bool timed_out = false;  // its look-ups met the server's statement_timeout
 };
 
 // What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
@@ -194,8 +209,17 @@ class BatchesAhead {
   void receive_sent() {
     for (Ahead& entry : ahead_) {
       if (entry.look_up != LookUp::kSent) continue;
-      const bool answered = accepted([&] { entry.answer = banco_.look_up_answer(); });
-      entry.look_up = answered ? LookUp::kAnswered : LookUp::kRefused;
+      switch (attempt([&] { entry.answer = banco_.look_up_answer(); })) {
+        case Step::kDone:
+          entry.look_up = LookUp::kAnswered;
+          break;
+        case Step::kRefused:
+          entry.look_up = LookUp::kRefused;
+          break;
+        case Step::kTimedOut:
+          entry.look_up = LookUp::kTimedOut;
+          break;
+      }
     }
   }
 
@@ -257,11 +281,13 @@ bool correctable_insert(BackOffice& banco, const BatchPlan& plan) {
 void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
   planned.plan.exact = false;
   const Ahead& entry = planned.entry;
-  if (entry.look_up == LookUp::kRefused) return;
-  const bool answered = accepted([&] {
+  planned.timed_out = entry.look_up == LookUp::kTimedOut;
+  if (entry.look_up == LookUp::kRefused || planned.timed_out) return;
+  const Step answered = attempt([&] {
     if (entry.look_up == LookUp::kSent) planned.found = banco.look_up_answer();
   });
-  if (!answered) return;
+  planned.timed_out = answered == Step::kTimedOut;
+  if (answered != Step::kDone) return;
   if (entry.look_up == LookUp::kAnswered) planned.found = entry.answer;
   ahead.correct(entry, planned.found);
   planned.plan = replay(entry.batch, planned.found);
@@ -327,19 +353,27 @@ std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
   return insert;
 }
 
-// Whether `insert` went on its way, taken from there; false when a value was refused before
-// sending (none built). See BackOffice::send_insert for `after_the_one_before`.
-bool send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert,
-                 bool after_the_one_before = false) {
-  if (!insert) return false;
+// An insert on its way, by the number the back office gave it.
+struct OnItsWay {
+  std::uint64_t number = 0;
+  bool sent() const { return number != 0; }
+};
+
+// `insert` on its way, taken from there; not sent when a value was refused before sending
+// (none built). See BackOffice::send_insert for `after_the_one_before`.
+OnItsWay send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert,
+                     bool after_the_one_before = false) {
+  OnItsWay sent;
+  if (!insert) return sent;
   BackOffice::PreparedInsert sending = std::move(*insert);
   insert.reset();
-  return accepted([&] { banco.send_insert(std::move(sending), after_the_one_before); });
+  accepted([&] { sent.number = banco.send_insert(std::move(sending), after_the_one_before); });
+  return sent;
 }
 
-// Whether the oldest insert on its way was stored; false when the back office refused it.
-bool stored(BackOffice& banco) {
-  return accepted([&] { banco.insert_answer(); });
+// What became of the oldest insert on its way.
+Step stored(BackOffice& banco) {
+  return attempt([&] { banco.insert_answer(); });
 }
 
 std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
@@ -354,9 +388,9 @@ std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
 // refused log or an interruption ends the run there: its batches when its answer, behind those
 // of the look-ups sent before it, says it was stored; else none. Read once.
 std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead& ahead,
-                                                const std::deque<Planned>& next, bool& sent) {
-  if (!sent) return {};
-  sent = false;
+                                                const std::deque<Planned>& next, OnItsWay& sent) {
+  if (!sent.sent()) return {};
+  sent = {};
   try {
     ahead.drop_sent();
     banco.insert_answer();
@@ -366,6 +400,134 @@ std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead&
     return {};  // cancelled
   }
   return shown_of(next);
+}
+
+// The line pass between two inserts: the batches ahead and their look-ups, the batches of the
+// next insert and of the one after it, planned and perhaps sent while the answer of the one
+// before is awaited.
+struct Pipeline {
+  Pipeline(BackOffice& banco, BatchReader& reader)
+      : ahead(banco, reader),
+        depth(batches_ahead(reader.size())),
+        // At most half the batches ahead join one insert, so that the others are there to be
+        // planned while its answer is awaited.
+        most(std::max<std::size_t>(1, depth / 2)) {}
+
+  BatchesAhead ahead;
+  const std::size_t depth;
+  const std::size_t most;
+  std::deque<Planned> group;  // the batches of the next insert
+  bool prepared = false;      // planned and built while the insert before it was awaited
+  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared and not sent
+  OnItsWay group_sent;       // their insert on its way, its answer not yet read
+  std::deque<Planned> next;  // the batches of the insert after it, once planned
+  OnItsWay next_sent;        // and sent, to be stored only if the group's was
+};
+
+// An interruption while inserts are on their way, which the server may still carry out: their
+// answers, awaited as long as the interruption lets them be, say which were stored, and those
+// batches are told as stored ones are.
+void tell_stored_on_their_way(LinePass& pass, BackOffice& banco, const Pipeline& p) {
+  const std::set<std::uint64_t> stored = banco.inserts_stored_on_their_way();
+  std::vector<LinePass::Stored> told;
+  for (const auto& [insert, batches] :
+       {std::pair{p.group_sent, &p.group}, std::pair{p.next_sent, &p.next}}) {
+    if (!insert.sent() || !stored.contains(insert.number)) continue;
+    for (const LinePass::Stored& shown : shown_of(*batches)) told.push_back(shown);
+  }
+  if (!told.empty()) pass.show_stored(told);
+}
+
+// Sends the group's insert, unless it went before, and what keeps the server busy while its
+// answer is on its way and its lines are shown: look-ups on their way before a correctable
+// insert are answered as though they came after it; so are the batches after it that join its
+// insert, and those of the insert after it, planned, built and sent meanwhile. Any other insert
+// has the next batch's look-ups go behind it, so that they find what it stored. Returns what
+// became of the group's insert.
+Step send_and_store(LinePass& pass, Pipeline& p) {
+  BackOffice& banco = pass.banco();
+  const bool correctable = correctable_insert(banco, p.group.front().plan);
+  if (!p.prepared) {
+    p.ahead.inserted(p.group.front());
+    if (correctable && p.most > 1) {
+      // The answers on their way tell which of the batches ahead may join.
+      p.ahead.receive_sent();
+      gather(banco, p.ahead, p.group, p.most);
+    }
+    p.built = build_insert(pass, p.group);
+  }
+  if (!p.group_sent.sent()) p.group_sent = send_insert(banco, p.built);
+  if (!p.group_sent.sent()) return Step::kRefused;
+  if (correctable) {
+    p.ahead.receive_sent();
+  } else {
+    p.ahead.drop_sent();
+  }
+  // Enough look-ups that those the next insert's batches leave keep the server busy while the
+  // answer is on its way; sent before they are planned, so that they are answered as though
+  // they came after that insert too.
+  p.ahead.send(correctable ? p.depth + p.most : 1);
+  if (correctable) p.next = prepare_next(banco, p.ahead, p.most);
+  if (!p.next.empty()) {
+    p.built = build_insert(pass, p.next);
+    p.next_sent = send_insert(banco, p.built, true);
+  }
+  const Step step = stored(banco);
+  p.group_sent = {};
+  return step;
+}
+
+// The group's lines, its insert stored; the next insert's batches become the group.
+void show_and_go_on(LinePass& pass, Pipeline& p) {
+  pass.show_stored(shown_of(p.group),
+                   [&] { return stored_on_its_way(pass.banco(), p.ahead, p.next, p.next_sent); });
+  if (p.next.empty()) return;
+  p.group = std::move(p.next);
+  p.next.clear();
+  p.prepared = true;
+  p.group_sent = std::exchange(p.next_sent, {});
+}
+
+// The group refused, or not to be decided exactly: done again one statement at a time, which
+// shows where and why, or in halves where the server's statement_timeout ended it. The look-ups
+// sent ahead would not see the rows it stores, and the next insert's plans count on the rows of
+// this one (its insert, if sent, was refused with it): they are sent again.
+void redo(LinePass& pass, Pipeline& p, bool timed_out) {
+  p.next_sent = {};
+  for (auto planned = p.next.rbegin(); planned != p.next.rend(); ++planned) {
+    p.ahead.put_back(std::move(planned->entry));
+  }
+  p.next.clear();
+  pass.banco().drop_answers();
+  p.ahead.forget_sent();
+  timed_out = timed_out || std::any_of(p.group.begin(), p.group.end(),
+                                       [](const Planned& planned) { return planned.timed_out; });
+  for (const Planned& planned : p.group) {
+    if (timed_out) {
+      run_halved(pass, planned.entry.batch);
+    } else {
+      run_one_at_a_time(pass, planned.entry.batch);
+    }
+  }
+  p.ahead.send(1);
+}
+
+// The next insert of the line pass, from planning its batches to showing their lines.
+void insert_next(LinePass& pass, Pipeline& p) {
+  if (!p.prepared) {
+    p.group.clear();
+    plan(pass.banco(), p.ahead, p.group.emplace_back(p.ahead.take()));
+  }
+  const BatchPlan& first = p.group.front().plan;
+  Step step = first.exact ? Step::kDone : Step::kRefused;
+  if (step == Step::kDone && inserts(first)) {
+    step = send_and_store(pass, p);
+  } else if (step == Step::kDone) {
+    p.ahead.send(p.depth);
+  }
+  p.prepared = false;
+  if (step == Step::kDone) return show_and_go_on(pass, p);
+  redo(pass, p, step == Step::kTimedOut);
 }
 
 }  // namespace
@@ -387,93 +549,23 @@ std::optional<BackOffice::FirstLookUp> BatchedRun::first_look_up() const {
 
 void BatchedRun::run(LinePass& pass) {
   BackOffice& banco = pass.banco();
-  const std::size_t size = batches_.size();
-  BatchesAhead ahead(banco, batches_);
-  if (first_) ahead.put_first(std::move(*first_), banco.first_look_up_sent());
+  Pipeline p(banco, batches_);
+  if (first_) p.ahead.put_first(std::move(*first_), banco.first_look_up_sent());
   first_.reset();
-  const std::size_t depth = batches_ahead(size);
-  // At most half the batches ahead join one insert, so that the others are there to be planned
-  // while its answer is awaited.
-  const std::size_t most = std::max<std::size_t>(1, depth / 2);
-  std::deque<Planned> group;  // the batches of the next insert
-  bool prepared = false;      // planned and built while the insert before it was awaited
-  bool sent = false;          // and sent then, to be stored only if that one was
-  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared and not sent
-  ahead.send(1);
+  p.ahead.send(1);
   // Where every insert's look-ups can be corrected, the batches ahead need not wait for the
   // first one.
-  if (!ahead.empty() && banco.items_compared_as_numbers() &&
+  if (!p.ahead.empty() && banco.items_compared_as_numbers() &&
       banco.coupon_keys_compared_as_texts()) {
-    ahead.send(depth + most);
+    p.ahead.send(p.depth + p.most);
   }
-  while (prepared || !ahead.empty()) {
-    if (!prepared) {
-      group.clear();
-      plan(banco, ahead, group.emplace_back(ahead.take()));
+  while (p.prepared || !p.ahead.empty()) {
+    try {
+      insert_next(pass, p);
+    } catch (const Interrupted&) {
+      tell_stored_on_their_way(pass, banco, p);
+      throw;
     }
-    const Planned& first = group.front();
-    std::deque<Planned> next;
-    bool next_sent = false;
-    bool whole = first.plan.exact;
-    if (whole && inserts(first.plan)) {
-      // Look-ups on their way before a correctable insert are answered as though they came
-      // after it; so are the batches after it that join its insert, and those of the insert
-      // after it, planned, built and sent while its answer is on its way. Any other insert has
-      // the next batch's look-ups go behind it, so that they find what it stored. Either way
-      // the server has work while the insert's answer is on its way and its lines are shown.
-      const bool correctable = correctable_insert(banco, first.plan);
-      if (!prepared) {
-        ahead.inserted(first);
-        if (correctable && most > 1) {
-          // The answers on their way tell which of the batches ahead may join.
-          ahead.receive_sent();
-          gather(banco, ahead, group, most);
-        }
-        built = build_insert(pass, group);
-      }
-      if (!sent) whole = send_insert(banco, built);
-      if (whole) {
-        if (correctable) {
-          ahead.receive_sent();
-        } else {
-          ahead.drop_sent();
-        }
-        // Enough look-ups that those the next insert's batches leave keep the server busy
-        // while the answer is on its way; sent before they are planned, so that they are
-        // answered as though they came after that insert too.
-        ahead.send(correctable ? depth + most : 1);
-        if (correctable) next = prepare_next(banco, ahead, most);
-        if (!next.empty()) {
-          built = build_insert(pass, next);
-          next_sent = send_insert(banco, built, true);
-        }
-        whole = stored(banco);
-      }
-    } else if (whole) {
-      ahead.send(depth);
-    }
-    prepared = false;
-    sent = false;
-    if (whole) {
-      pass.show_stored(shown_of(group),
-                       [&] { return stored_on_its_way(banco, ahead, next, next_sent); });
-      if (!next.empty()) {
-        group = std::move(next);
-        prepared = true;
-        sent = next_sent;
-      }
-      continue;
-    }
-    // Refused, or not to be decided exactly: one statement at a time shows where and why. The
-    // look-ups sent ahead would not see the rows it stores, and the next insert's plans count
-    // on the rows of this one (its insert, if sent, was refused with it): they are sent again.
-    for (auto planned = next.rbegin(); planned != next.rend(); ++planned) {
-      ahead.put_back(std::move(planned->entry));
-    }
-    banco.drop_answers();
-    ahead.forget_sent();
-    for (const Planned& planned : group) run_one_at_a_time(pass, planned.entry.batch);
-    ahead.send(1);
   }
   batches_.rethrow_failure();
 }

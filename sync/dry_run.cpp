@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "backoffice/database_error.h"
 #include "sync/batch.h"
 #include "sync/foresight.h"
 #include "sync/inserted_before.h"
@@ -11,13 +12,30 @@
 namespace tarvelo {
 namespace {
 
+void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before);
+
+// As the real run does a batch whose statement met the server's statement_timeout: in halves,
+// down to one record, whose time-out ends the run.
+void dry_halves(LinePass& pass, const Batch& batch, InsertedBefore& before) {
+  const auto [first, second] = split(batch, batch.records() / 2);
+  dry_batch(pass, first, before);
+  dry_batch(pass, second, before);
+}
+
 void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before) {
   BackOffice& banco = pass.banco();
-  const Foreseen foreseen = foresee(banco, batch, before);
+  Foreseen foreseen;
+  std::optional<Refusal> refusal;
+  try {
+    foreseen = foresee(banco, batch, before);
+    refusal = first_refused(banco, batch, foreseen.decisions, pass.empresa(), pass.usuario());
+  } catch (const StatementTimedOut&) {
+    if (batch.records() <= 1) throw;
+    return dry_halves(pass, batch, before);
+  }
   if (!foreseen.exact && pass.counts() != nullptr) pass.counts()->foreseen_exactly = false;
   const std::span<const Decision> decisions(foreseen.decisions);
-  if (const std::optional<Refusal> refusal =
-          first_refused(banco, batch, decisions, pass.empresa(), pass.usuario())) {
+  if (refusal) {
     pass.show(batch, decisions, refusal->record);
     pass.log(batch, record_line(batch, refusal->record));
     std::rethrow_exception(refusal->failure);
@@ -35,8 +53,14 @@ void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before) {
 
 void run_dry(LinePass& pass, LineReader& reader, std::size_t size) {
   InsertedBefore before;
-  for_each_batch(reader, size,
-                 [&pass, &before](const Batch& batch) { dry_batch(pass, batch, before); });
+  bool asked = false;
+  for_each_batch(reader, size, [&](const Batch& batch) {
+    if (!asked && batch.records() > 0 && pass.counts() != nullptr) {
+      asked = true;
+      pass.counts()->inserts_rewritten = pass.banco().inserts_rewritten();
+    }
+    dry_batch(pass, batch, before);
+  });
 }
 
 }  // namespace tarvelo

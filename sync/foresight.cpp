@@ -20,34 +20,12 @@ bool value_refused(Call call, std::exception_ptr& failure) {
   }
 }
 
-// The lines of `batch` before its record number `records`. Its items keep their places, so that
-// UnaskedItems hold for it too.
-Batch first_records(const Batch& batch, std::size_t records) {
-  Batch part;
-  for (const Batch::Line& line : batch.lines) {
-    if (line.kind == Batch::Kind::kOther) {
-      part.lines.push_back(line);
-      continue;
-    }
-    if (part.records() == records) break;
-    part.lines.push_back({line.kind, static_cast<std::uint32_t>(line.kind == Batch::Kind::kCoupon
-                                                                    ? part.coupons.size()
-                                                                    : part.items.size())});
-    if (line.kind == Batch::Kind::kCoupon) {
-      part.coupons.push_back(batch.coupons[line.record]);
-    } else {
-      part.items.push_back(batch.items[line.record]);
-    }
-  }
-  return part;
-}
-
 // The look-ups of the batch's first `records` records, or nothing when the back office refuses a
 // value of them (the failure goes to `failure`).
 std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::size_t records,
                                   const UnaskedItems& unasked, std::exception_ptr& failure) {
   std::optional<Batch> prefix;  // a copy only when it is shorter
-  if (records < batch.records()) prefix = first_records(batch, records);
+  if (records < batch.records()) prefix = split(batch, records).first;
   const Batch& part = prefix ? *prefix : batch;
   if (part.records() == 0) return BatchFound{};
   BatchFound found;
@@ -127,7 +105,7 @@ Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& be
       }
     }
     std::optional<Batch> prefix;  // a copy only when it is shorter
-    if (looked_up.records < batch.records()) prefix = first_records(batch, looked_up.records);
+    if (looked_up.records < batch.records()) prefix = split(batch, looked_up.records).first;
     const Batch& part = prefix ? *prefix : batch;
     bool grouped = true;
     BatchPlan plan =

@@ -11,9 +11,9 @@ namespace {
 void coupon_record(LinePass& pass, const Cupom& cupom) {
   pass.log(cupom);
   BackOffice& banco = pass.banco();
-  const Decision decision = coupon_decision(banco.consulta_doc(cupom.cupom, cupom.serie));
+  Decision decision = coupon_decision(banco.consulta_doc(cupom.cupom, cupom.serie));
   if (decision == Decision::kCouponInserted) {
-    banco.insere_cupom_doc(cupom, pass.empresa(), pass.usuario());
+    decision = as_stored(decision, banco.insere_cupom_doc(cupom, pass.empresa(), pass.usuario()));
   }
   pass.count(decision);
 }
@@ -26,8 +26,10 @@ void item_record(LinePass& pass, const ItemCupom& item) {
           item, doc.rows, [&] { return banco.consulta_doc(item.coo_doc, item.serie); })) {
     return pass.count(*left_out);
   }
-  const Decision decision = item_decision(banco.consulta_cp_pro(doc.dcf_numero, item.num_item));
-  if (decision == Decision::kItemInserted) banco.insere_item(doc.dcf_numero, item);
+  Decision decision = item_decision(banco.consulta_cp_pro(doc.dcf_numero, item.num_item));
+  if (decision == Decision::kItemInserted) {
+    decision = as_stored(decision, banco.insere_item(doc.dcf_numero, item));
+  }
   pass.count(decision);
 }
 

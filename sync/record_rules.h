@@ -19,6 +19,9 @@ enum class Decision {
   kItemCouponCancelled,    // its coupon is stored, only cancelled
   kItemCouponNotStored,    // no row and no earlier record has its coupon
   kItemCouponStoredTwice,  // more than one open coupon of its number and series
+  // The back office took the insert and kept no row: a trigger or rule of its own dropped it.
+  kCouponDropped,
+  kItemDropped,
 };
 
 // A coupon is inserted unless a row of its number and series, cancelled or not, is there:
@@ -47,6 +50,14 @@ std::optional<Decision> item_left_out(const ItemCupom& item, long open_rows, All
 // already: `item_rows` counts them, stored and inserted by the run.
 inline Decision item_decision(long item_rows) {
   return item_rows > 0 ? Decision::kItemStored : Decision::kItemInserted;
+}
+
+// What an insert decided by the rules above came to, from the rows the server says it added.
+inline Decision as_stored(Decision decision, long rows_added) {
+  if (rows_added > 0) return decision;
+  if (decision == Decision::kCouponInserted) return Decision::kCouponDropped;
+  if (decision == Decision::kItemInserted) return Decision::kItemDropped;
+  return decision;
 }
 
 }  // namespace tarvelo

@@ -28,6 +28,12 @@ void RunCounts::add(Decision decision) {
     case Decision::kItemCouponStoredTwice:
       ++items_coupon_stored_twice;
       return;
+    case Decision::kCouponDropped:
+      ++coupons_dropped;
+      return;
+    case Decision::kItemDropped:
+      ++items_dropped;
+      return;
   }
 }
 

@@ -87,8 +87,13 @@ TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
   stored_coupon.serie = "A";
   ItemCupom has_it = stored_coupon;
   has_it.num_item = "01";
-  const std::vector<const ItemCupom*> items = {&new_coupon, &stored_coupon, &has_it};
+  const std::vector<const ItemCupom*> items = {&new_coupon, &stored_coupon};
 
+  // An item its coupon holds already refuses the whole batch: what the run told as inserted
+  // would not be what the tables gained.
+  const std::vector<const ItemCupom*> with_it = {&new_coupon, &stored_coupon, &has_it};
+  EXPECT_THROW(backoffice.insert_batch(coupons, "1", "1", with_it), StatementRefused);
+  EXPECT_EQ(count("sys_cupom_doc"), "4");
   EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 2);
   const std::vector<Row> expected_coupons = {
       {"30", std::nullopt}, {"31", "S"}, {"32", std::nullopt}};

@@ -11,7 +11,7 @@
 
 #include "tests/backoffice/fake_server.h"
 #include "tests/backoffice/helpers.h"
-#include "tests/backoffice/table_lock.h"
+#include "tests/support/table_lock.h"
 
 namespace tarvelo::testing {
 namespace {

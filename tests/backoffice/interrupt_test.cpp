@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,8 +21,8 @@
 
 #include "backoffice/interrupted.h"
 #include "tests/backoffice/helpers.h"
-#include "tests/backoffice/table_lock.h"
 #include "tests/support/loopback.h"
+#include "tests/support/table_lock.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -210,9 +211,40 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
       EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), c.coupons_stored) << c.name;
     }
     if (relay) {
-      EXPECT_EQ(relay->refused(), 1) << c.name;
+      // One cancel at the interruption; a wait that runs out asks once more, for whatever runs
+      // by then, before it gives up on the session.
+      EXPECT_EQ(relay->refused(), c.cancel == Cancel::kUnanswered ? 2 : 1) << c.name;
     }
   }
+}
+
+// Interrupted while a look-up waits for a lock, with an insert sent behind it: the cancel ends
+// the look-up, but the insert behind it may still be carried out, so the session stays until
+// its answer says whether it was.
+TEST(InterruptedStatement, AnInsertSentBehindACancelledLookUpIsAnswered) {
+  TestDatabase db;
+  Pipe interrupt;
+  ConnectionSettings settings = db.settings();
+  settings.interrupt = interrupt.read_end();
+  settings.answer_timeout = milliseconds(10000);
+  BackOffice backoffice(settings);
+  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  const Cupom cupom = make_cupom("123");
+  const std::vector<const Cupom*> coupons = {&cupom};
+  const std::vector<CouponKey> keys = {{"500", "A"}};
+  // The look-up reads the items' table; the coupon's insert does not.
+  TableLock lock(db, "sys_cupom_pro", "ACCESS EXCLUSIVE");
+  backoffice.send_look_up(keys, {});
+  const std::uint64_t insert =
+      backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}));
+  std::thread interrupter([&] {
+    if (comes_true([&] { return a_session_waits_for_a_lock(db); })) interrupt.ring();
+  });
+  EXPECT_THROW(backoffice.look_up_answer(), Interrupted);
+  interrupter.join();
+  lock.release();
+  EXPECT_EQ(backoffice.inserts_stored_on_their_way(), std::set<std::uint64_t>{insert});
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }
 
 }  // namespace

@@ -98,10 +98,10 @@ TEST(Plans, BatchLookUpsAreIndexScansOnBothSchemas) {
         {batch.look_up(), "'{123,0124,77}', '{ECF3,ECF0,ECF1}', '{1,2,1}', '{1,2,3}', '{2,1,3}'"},
         {batch.insert_items(false),
          "'{123}', '{ECF3}', '{NULL,4711}', '{1,NULL}', '{4,1}', '{7,7}', "
-         "'{1,1}', '{1,1}', '{T,T}'"},
+         "'{1,1}', '{1,1}', '{T,T}', 2"},
         {batch.insert_items(true),
          "'{}', '{}', '{4712,4711}', '{4,1}', '{7,7}', "
-         "'{1,1}', '{1,1}', '{T,T}'"},
+         "'{1,1}', '{1,1}', '{T,T}', 2"},
     };
     for (const std::string mode : {"force_custom_plan", "force_generic_plan"}) {
       for (const auto& c : cases) {

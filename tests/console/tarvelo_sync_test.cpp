@@ -178,8 +178,32 @@ TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
       << real.err;
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
   foreseen.erase("foreseen_exactly");
+  foreseen.erase("inserts_rewritten");
   foreseen["dry_run"] = false;
   EXPECT_EQ(report(), foreseen);
+
+  // The back office's own trigger on insert, which a dry run cannot foresee: it says so, and the
+  // real run tells what the tables kept.
+  db.exec(
+      "CREATE FUNCTION no_222() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF "
+      "NEW.pcf_cod_produto = 222 THEN RETURN NULL; END IF; RETURN NEW; END$$; "
+      "CREATE TRIGGER no_222 BEFORE INSERT ON sys_cupom_pro FOR EACH ROW EXECUTE FUNCTION no_222();"
+      "DELETE FROM sys_cupom_pro");
+  const Outcome unforeseen = run({"-e", "5", "--dry-run", "--report", "r.json", "MFD.txt"});
+  EXPECT_NE(unforeseen.err.find("The tables have triggers or rules on insert, which a dry run "
+                                "cannot foresee"),
+            std::string::npos)
+      << unforeseen.err;
+  EXPECT_EQ(report()["foreseen_exactly"], false);
+  EXPECT_EQ(report()["inserts_rewritten"], true);
+  const Outcome triggered = run({"-e", "5", "--report", "r.json", "MFD.txt"});
+  EXPECT_NE(triggered.err.find("Dropped by the back office (its trigger or rule kept no row): 0 "
+                               "coupons, 1 items\n"),
+            std::string::npos)
+      << triggered.err;
+  EXPECT_EQ(report()["items"]["inserted"], 1);
+  EXPECT_EQ(report()["items"]["left_out"]["dropped"], 1);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "1");
 
   dir.write("bad.txt", crlf({coupon("000102"), coupon("000103", "20241345")}));
   const Outcome bad = run({"-e", "5", "--report", "r.json", "bad.txt"});

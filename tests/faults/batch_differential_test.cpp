@@ -37,9 +37,16 @@ struct Shown {
 };
 
 std::vector<std::int64_t> decisions_of(const RunCounts& c) {
-  return {c.coupons_stored,          c.coupons_inserted,         c.items_stored,
-          c.items_inserted,          c.items_cancelled,          c.items_coupon_cancelled,
-          c.items_coupon_not_stored, c.items_coupon_stored_twice};
+  return {c.coupons_stored,
+          c.coupons_inserted,
+          c.items_stored,
+          c.items_inserted,
+          c.items_cancelled,
+          c.items_coupon_cancelled,
+          c.items_coupon_not_stored,
+          c.items_coupon_stored_twice,
+          c.coupons_dropped,
+          c.items_dropped};
 }
 
 SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch, Shown* shown,
@@ -256,6 +263,52 @@ TEST(BatchDifferentialGroup, AnItemRefusedBeforeSendingEndsWhereTheOneStatementR
   const std::string bytes =
       items_of_two_coupons([](ItemFields& item) { item.quantidade = "00A1000"; });
   expect_as_one_statement_run(bytes, SyncOutcome::kFailed, {3, 4});
+}
+
+// The back office's own triggers, which drop or change some of the rows a run inserts: every
+// batch size tells and decides from what the tables gained, as the one-statement run does, and
+// the coupons and items it tells as inserted are those the tables hold.
+TEST(BatchDifferentialTriggers, CountsAndDecisionsComeFromWhatTheTablesGained) {
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* body;  // of a BEFORE INSERT row trigger
+  };
+  const Case cases[] = {
+      {"items dropped", "sys_cupom_pro",
+       "IF NEW.pcf_item % 7 = 3 THEN RETURN NULL; END IF; RETURN NEW;"},
+      {"coupons dropped", "sys_cupom_doc",
+       "IF NEW.dcf_numero_cupom % 11 = 4 THEN RETURN NULL; END IF; RETURN NEW;"},
+      {"coupons stored cancelled", "sys_cupom_doc",
+       "IF NEW.dcf_numero_cupom % 5 = 0 THEN NEW.dcf_cancelado := 'S'; END IF; RETURN NEW;"},
+  };
+  const std::string bytes = scrambled(31, 1200);
+  for (const Case& c : cases) {
+    const auto prepared = [&c](TestDatabase& db) {
+      db.exec(std::string("CREATE FUNCTION back_office_rule() RETURNS trigger LANGUAGE plpgsql "
+                          "AS $$BEGIN ") +
+              c.body + " END$$; CREATE TRIGGER back_office_rule BEFORE INSERT ON " + c.table +
+              " FOR EACH ROW EXECUTE FUNCTION back_office_rule()");
+    };
+    Shown reference;
+    for (const std::int64_t batch : {1, 7, 500}) {
+      TestDatabase db;
+      prepared(db);
+      BackOffice banco(db.settings());
+      banco.conecta(db.server().host, db.server().password);
+      Shown shown;
+      run(banco, bytes, batch, &shown);
+      if (batch == 1) reference = shown;
+      expect_shown_alike(shown, reference, batch);
+      // decisions_of: coupons and items inserted, then dropped
+      EXPECT_EQ(shown.count_text, db.query("SELECT count(*) FROM sys_cupom_doc")[0][0].value())
+          << c.name << ", batch " << batch;
+      EXPECT_EQ(std::to_string(shown.decisions[3]),
+                db.query("SELECT count(*) FROM sys_cupom_pro")[0][0].value())
+          << c.name << ", batch " << batch;
+      EXPECT_GT(shown.decisions[8] + shown.decisions[9] + shown.decisions[5], 0) << c.name;
+    }
+  }
 }
 
 struct Cut {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/table_lock.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -412,6 +414,73 @@ TEST(ConsoleFault, InterruptedBySignal) {
   }
 }
 
+// What a console run told it inserted, from its summary.
+struct Told {
+  std::int64_t lines = -1, coupons = -1, items = -1;
+};
+
+Told told_in(const std::string& err) {
+  const auto after = [&err](const std::string& label, const std::string& then) -> std::int64_t {
+    const std::size_t at = err.find(label);
+    if (at == std::string::npos) return -1;
+    const std::size_t figure = err.find(then, at);
+    return figure == std::string::npos ? -1 : std::stoll(err.substr(figure + then.size()));
+  };
+  return {after("Lines read: ", "Lines read: "), after("Coupons read: ", "inserted "),
+          after("Items read: ", "inserted ")};
+}
+
+// A signal while the run waits for a look-up that goes before an insert already on its way:
+// the server may still carry that insert out after the cancel, so the run waits for its answer
+// and tells what it stored. The look-up is held by a lock of the items' table, taken while the
+// run goes on and given back soon after the signal; rounds until the look-up is what waits.
+TEST(ConsoleFault, InterruptedWhileALookUpWaitsTellsWhatTheInsertBehindItStored) {
+  const std::string bytes = generated_mfd(27, 12000);
+  int rounds_with_a_look_up_waiting = 0;
+  for (int round = 0; round < 6 && rounds_with_a_look_up_waiting < 3; ++round) {
+    TestDatabase db;
+    const ConsoleFolder folder(db.name(), db.server().port, 200);
+    std::ofstream(folder.input(), std::ios::binary) << bytes;
+    const pid_t child = folder.start(db.server().password);
+    std::optional<TableLock> lock;
+    std::int64_t lock_at = 200 + 400 * round;
+    bool signalled = false;
+    const ConsoleRun run = folder.finish(child, [&](const std::string& out) {
+      if (signalled || count_lines_of(out) < lock_at) return;
+      if (!lock) lock.emplace(db, "sys_cupom_pro", "ACCESS EXCLUSIVE");
+      const std::vector<std::string> waiting = statements_waiting_for_a_lock(db);
+      if (waiting.empty()) return;
+      if (!waiting.front().starts_with("WITH k AS")) {  // not the look-up: another time
+        lock.reset();
+        lock_at = count_lines_of(out) + 400;
+        return;
+      }
+      signalled = ::kill(child, SIGTERM) == 0;
+      lock->release_after(0.5);
+    });
+    lock.reset();
+    if (!signalled) continue;
+    // What the server does after the run has gone is done once its session has ended too.
+    for (int wait = 0; wait < 1000 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                "datname = current_database() AND pid <> "
+                                                "pg_backend_pid()") != "0";
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ++rounds_with_a_look_up_waiting;
+    EXPECT_EQ(run.status, 143) << round << ": " << run.err;
+    const Told told = told_in(run.err);
+    EXPECT_EQ(told.coupons, std::stoll(db.scalar("SELECT count(*) FROM sys_cupom_doc")))
+        << round << ": " << run.err;
+    EXPECT_EQ(told.items, std::stoll(db.scalar("SELECT count(*) FROM sys_cupom_pro")))
+        << round << ": " << run.err;
+    EXPECT_TRUE(run.err.starts_with("Interrupted by SIGTERM after line " +
+                                    std::to_string(told.lines) + "\n"))
+        << round << ": " << run.err;
+  }
+  EXPECT_GT(rounds_with_a_look_up_waiting, 0);
+}
+
 // Interrupted while an insert waits for a locked table: the statement is cancelled before the
 // program leaves it, so the server does not carry it out once the lock is gone.
 TEST(ConsoleFault, InterruptedWhileAStatementWaitsLeavesNothingBehind) {
@@ -419,11 +488,12 @@ TEST(ConsoleFault, InterruptedWhileAStatementWaitsLeavesNothingBehind) {
   const ConsoleFolder folder(db.name(), db.server().port);
   std::ofstream(folder.input(), std::ios::binary) << generated_mfd(23, 200);
   {
-    const TableLocker locker(db, 3);
+    TableLock lock(db);
+    lock.release_after(3);
     const pid_t child = folder.start(db.server().password);
     bool sent = false;
     const ConsoleRun run = folder.finish(child, [&](const std::string&) {
-      if (!sent && a_statement_waits_for_a_lock(db)) sent = ::kill(child, SIGINT) == 0;
+      if (!sent && a_session_waits_for_a_lock(db)) sent = ::kill(child, SIGINT) == 0;
     });
     ASSERT_TRUE(sent);
     EXPECT_EQ(run.status, 130) << run.err;

@@ -77,28 +77,4 @@ bool failing_record_stored(const TestDatabase& db, const std::vector<std::string
   return db.scalar(sql) != "0";
 }
 
-TableLocker::TableLocker(const TestDatabase& db, double seconds)
-    : thread_([&db, seconds] {
-        db.exec("BEGIN; LOCK TABLE sys_cupom_doc IN SHARE MODE; SELECT pg_sleep(" +
-                std::to_string(seconds) + "); COMMIT");
-      }) {
-  for (int tries = 0; tries < 500; ++tries) {
-    // Copies of one template share the table's oid: the database tells them apart.
-    if (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                  "WHERE d.datname = current_database() AND l.mode = 'ShareLock' AND "
-                  "l.granted AND l.relation = 'sys_cupom_doc'::regclass") == "1") {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  thread_.join();
-  throw std::runtime_error("the table was never locked");
-}
-
-bool a_statement_waits_for_a_lock(const TestDatabase& db) {
-  return db.scalar(
-             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-             "AND wait_event_type = 'Lock'") != "0";
-}
-
 }  // namespace tarvelo::testing

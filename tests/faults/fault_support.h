@@ -1,12 +1,11 @@
 // What only the fault tests share: the search for a leaked password, the cut of a file, what a
-// failing run's end looks like, and a table held locked by another session.
+// failing run's end looks like.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_server.h"
@@ -40,22 +39,5 @@ std::string last_product_code(const std::vector<std::string>& log);
 // Whether the record of the run's last log line, whose statement failed, is stored all the
 // same: its insert was committed and only the answer was lost.
 bool failing_record_stored(const TestDatabase& db, const std::vector<std::string>& log);
-
-// Another session that holds sys_cupom_doc in share mode (inserts wait, look-ups go on) for
-// about as long as it says, from construction, which returns once the lock is granted; joined
-// on destruction.
-class TableLocker {
- public:
-  TableLocker(const TestDatabase& db, double seconds);
-  ~TableLocker() { thread_.join(); }
-  TableLocker(const TableLocker&) = delete;
-  TableLocker& operator=(const TableLocker&) = delete;
-
- private:
-  std::thread thread_;
-};
-
-// Whether a statement of a session other than the test's own waits for a lock in db.
-bool a_statement_waits_for_a_lock(const TestDatabase& db);
 
 }  // namespace tarvelo::testing

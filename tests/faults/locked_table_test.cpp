@@ -1,6 +1,7 @@
 // A table that another session keeps locked for longer than any answer time-out: the run waits
 // it out and stores everything once; with a statement time-out asked for, the server ends the
-// waiting statement, which leaves nothing behind, and a later run brings in the rest once.
+// waiting statements, of the batch and of its halves down to one record, which leaves nothing
+// behind, and a later run brings in the rest once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/table_lock.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -21,12 +23,14 @@ struct LockedRun {
   RecordingHost host;
 };
 
-LockedRun run_against_lock(const TestDatabase& db, BackOffice& banco, const std::string& bytes) {
+LockedRun run_against_lock(const TestDatabase& db, BackOffice& banco, const std::string& bytes,
+                           double seconds = 1.5) {
   TempDir folder;
   SyncRequest request{.empresa = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   LockedRun run{SyncOutcome::kFailed, {}};
-  const TableLocker locker(db, 1.5);
+  TableLock lock(db);
+  lock.release_after(seconds);
   run.outcome = sincroniza(run.host, banco, request);
   return run;
 }
@@ -54,7 +58,8 @@ TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
   BackOffice banco(settings);
   ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
 
-  LockedRun run = run_against_lock(db, banco, bytes);
+  // Long enough for every half down to one record to meet the bound.
+  LockedRun run = run_against_lock(db, banco, bytes, 4);
   EXPECT_EQ(run.outcome, SyncOutcome::kFailed);
   EXPECT_EQ(run.host.informations,
             std::vector<std::string>{"canceling statement due to statement timeout"});

@@ -1,7 +1,8 @@
-#include "tests/backoffice/table_lock.h"
+#include "tests/support/table_lock.h"
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +20,7 @@ void run(pg_conn* conn, const char* sql) {
 
 void TableLock::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-TableLock::TableLock(const TestDatabase& db) {
+TableLock::TableLock(const TestDatabase& db, const std::string& table, const std::string& mode) {
   const std::string port = std::to_string(db.server().port);
   const char* keys[] = {"host", "port", "user", "password", "dbname", nullptr};
   const char* values[] = {db.server().host.c_str(),     port.c_str(),      "postgres",
@@ -29,11 +30,12 @@ TableLock::TableLock(const TestDatabase& db) {
     throw std::runtime_error("lock session: " + std::string(PQerrorMessage(conn_.get())));
   }
   run(conn_.get(), "BEGIN");
-  run(conn_.get(), "LOCK TABLE sys_cupom_doc IN SHARE MODE");
+  run(conn_.get(), ("LOCK TABLE " + table + " IN " + mode + " MODE").c_str());
   held_ = true;
 }
 
 TableLock::~TableLock() {
+  if (releasing_.joinable()) releasing_.join();
   try {
     release();
   } catch (const std::exception&) {
@@ -45,6 +47,22 @@ void TableLock::release() {
   if (!held_) return;
   held_ = false;
   run(conn_.get(), "COMMIT");
+}
+
+void TableLock::release_after(double seconds) {
+  releasing_ = std::thread([this, seconds] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    release();
+  });
+}
+
+std::vector<std::string> statements_waiting_for_a_lock(const TestDatabase& db) {
+  std::vector<std::string> statements;
+  for (const Row& row : db.query("SELECT query FROM pg_stat_activity WHERE datname = "
+                                 "current_database() AND wait_event_type = 'Lock'")) {
+    statements.push_back(row[0].value_or(""));
+  }
+  return statements;
 }
 
 bool a_session_waits_for_a_lock(const TestDatabase& db) {
