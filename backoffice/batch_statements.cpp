@@ -307,10 +307,16 @@ std::string check_items_text(const ColumnTypes& t) {
 }  // namespace
 
 ColumnTypes schema_look_up_types() {
-  const ColumnType integer{"pg_catalog.int4", "integer"};
+  ColumnType integer;
+  integer.compared = "pg_catalog.int4";
+  integer.stored = "integer";
+  ColumnType serie;
+  serie.compared = serie.length_coercion = "pg_catalog.\"varchar\"";
+  serie.stored = "character varying(20)";
+  serie.modifier = 24;
+  serie.length_arguments = 3;
   return {{"dcf_numero_cupom", integer},
-          {"dcf_serie_ecf",
-           {"pg_catalog.\"varchar\"", "character varying(20)", 24, "pg_catalog.\"varchar\"", 3}},
+          {"dcf_serie_ecf", serie},
           {"pcf_numero", integer},
           {"pcf_item", integer}};
 }

@@ -96,7 +96,7 @@ fi
 # --- The project.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DTARVELO_LIBPQ_ROOT="$libpq" -DTARVELO_OPENSSL_ROOT="$openssl" \
-  -DBUILD_TESTING="$with_tests" ${gtest:+-DGTest_ROOT="$gtest"} >/dev/null
+  -DBUILD_TESTING="$with_tests" ${gtest:+-DGTest_ROOT="$gtest"} -DTARVELO_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # --- The portable folder and its zip.

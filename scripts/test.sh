@@ -18,7 +18,7 @@ suite() {
   shift 3
   echo "== tests in $dir/ (sanitizers: $sanitize)" >&2
   # The benchmarks, which no test runs, are built by the first suite only.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" -DTARVELO_WERROR=ON \
     -DTARVELO_BENCH="$([ "$sanitize" = ON ] && echo OFF || echo ON)" \
     ${flags:+-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags"} >/dev/null
   cmake --build "$dir"

@@ -213,7 +213,10 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     if (relay) {
       // One cancel at the interruption; a wait that runs out asks once more, for whatever runs
       // by then, before it gives up on the session.
-      EXPECT_EQ(relay->refused(), c.cancel == Cancel::kUnanswered ? 2 : 1) << c.name;
+      const int cancels = c.cancel == Cancel::kUnanswered ? 2 : 1;
+      // The relay counts a cancel once it has closed its connection, which ends the wait for it.
+      comes_true([&] { return relay->refused() >= cancels; });
+      EXPECT_EQ(relay->refused(), cancels) << c.name;
     }
   }
 }
