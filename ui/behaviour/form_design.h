@@ -128,8 +128,9 @@ std::vector<Control> focus_order();
 int scaled(int length, int measured_text_height);
 Rect scaled(const Rect& place, int measured_text_height);
 
-// The window centred on the desktop (the rectangle spanning all screens), halvings truncated,
-// and moved right or down onto the desktop where it would start left of or above it.
+// A window centred on an area (for Form1 the desktop, the rectangle spanning all screens; for
+// the plain message a monitor's work area), halvings truncated, and moved right or down onto the
+// area where it would start left of or above it.
 Point centred_position(const Rect& desktop, const Size& window);
 
 // A label's font: percent of its normal width, and its size.
