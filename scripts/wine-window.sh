@@ -2,9 +2,9 @@
 # The Windows window program under wine on a virtual X screen, driven by key presses like an
 # operator through a real run against a private PostgreSQL of its own: connect (Enter on the
 # focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
-# closing information box, "conectar postgres" again and its message; then the rows are checked. A second run over the same file is asked
-# to close by Alt+F4 while it goes on: the window stays until the run has shown its closing box,
-# and the program ends once that is closed. Then the program again, connecting to a server that
+# closing information box, "conectar postgres" again and its message; then the rows are checked.
+# A second run over the same file is asked to close by Alt+F4 while it goes on: the window stays
+# until the run has shown its closing box, and the program ends once that is closed. Then the program again, connecting to a server that
 # takes the connection and never answers: while it waits the window repaints what is typed, a
 # close waits for the connect's end, and the answer time-out ends in the error box. Before the
 # program, the tests of the window and of its own controls (form_window_test.exe: the labels
