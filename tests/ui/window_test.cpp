@@ -239,7 +239,8 @@ void WindowTest::controls_at_their_design_places() {
 
 void WindowTest::boxes_drawn_whole_beside_the_labels_data() {
   QTest::addColumn<QString>("name");
-  // edt_usuario and edt_empresa start a pixel above the bottom of the 12 pt label over each.
+  // In the design, edt_usuario and edt_empresa start a pixel above the bottom of the 12 pt label
+  // over each.
   for (const char* name : {"edt_ip", "edt_senha", "edt_usuario", "edt_empresa"}) {
     QTest::newRow(name) << name;
   }

@@ -167,7 +167,7 @@ class FormWindowTest : public ::testing::Test {
 
 // A label is painted by the window itself, beneath its controls, as the form of the design paints
 // it: the top line of each box's frame shows whole, also where a 12 pt label above reaches into
-// it (edt_usuario, edt_empresa); before, the label's own window covered it.
+// it (edt_usuario, edt_empresa), where a label of a window of its own would cover it.
 TEST_F(FormWindowTest, TheBoxesFramesShowWholeOverTheLabels) {
   show(Settings{});
   const COLORREF background = GetSysColor(COLOR_BTNFACE);
@@ -243,7 +243,7 @@ TEST_F(FormWindowTest, TheBusyCursorShowsFromTheClickUntilTheAnswer) {
 }
 
 // The plain message is centred on the work area of the monitor nearest the window, wherever the
-// window stands and however many dialogs came before it; wine centred only the first.
+// window stands and however many dialogs came before it: wine itself places only the first.
 TEST_F(FormWindowTest, ThePlainMessageIsCentredOnTheWorkArea) {
   win32::TForm1& form = show(Settings{});
   std::vector<std::string> seen;
