@@ -57,7 +57,7 @@ goto :eof
 rem Deletes the runs' files of folder %1 with extension %2 last written more than 30 days ago;
 rem where there is no forfiles (wine), all but the newest 30 by their names, one a night.
 :keep_30_days
-forfiles /p %1 /m ????????-??????.%2 /d -30 /c "cmd /c del @path" > nul 2>&1
+forfiles /p "%CD%\%1" /m ????????-??????.%2 /d -30 /c "cmd /c del @path" > nul 2>&1
 if not errorlevel 9009 goto :eof
 for /f "skip=30 delims=" %%f in ('dir /b /o-n "%1\????????-??????.%2" 2^>nul') do del "%1\%%f"
 goto :eof
