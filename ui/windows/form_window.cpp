@@ -259,16 +259,17 @@ void TForm1::paint() {
   // The background is the class brush's, which WM_ERASEBKGND has laid.
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = nullptr;
   for (const Label& label : labels_) {
     RECT overlap{};
     if (!IntersectRect(&overlap, &label.place, &painting.rcPaint)) continue;
-    SelectObject(dc, label.font);
+    const HGDIOBJ before = SelectObject(dc, label.font);
+    if (old == nullptr) old = before;
     RECT place = label.place;
     DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &place,
               DT_SINGLELINE | DT_NOPREFIX);
   }
-  SelectObject(dc, old);
+  if (old != nullptr) SelectObject(dc, old);
   EndPaint(window_, &painting);
 }
 
