@@ -1,6 +1,6 @@
-// The design of the window Form1, stated once for both views (Qt's TForm1 and Win32's, both named TForm1):
-// its caption, client area and fonts, every control's place, text and font, the focus order,
-// the dialogs' captions, and the rules that turn design values into a window on a screen
+// The design of the window Form1, stated once for both views (Qt's TForm1 and Win32's, both named
+// TForm1): its caption, client area and fonts, every control's place, text and font, the focus
+// order, the dialogs' captions, and the rules that turn design values into a window on a screen
 // (scaling to the measured font, centring, narrowing a label, the application title). Plain
 // ints and UTF-8 texts; each view turns them into its own widgets.
 #pragma once
