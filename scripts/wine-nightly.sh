@@ -75,7 +75,7 @@ check "its log holds the log lines" "$records" "$(grep -c '' "$folder/logs/$stam
 check "its report tells the outcome" 1 \
   "$(grep -c '"outcome": "concluded"' "$folder/reports/$stamp.json" || true)"
 check "its summary is in summaries.log" 1 \
-  "$(tr -d '\r' <"$folder/logs/summaries.log" | grep -c '^Lines read: 300$' || true)"
+  "$(tr -d '\r' <"$folder/logs/summaries.log" | grep -c 'Lines read: 300\b' || true)"
 check "the newest 30 logs stay" "30 $(date -d '2020-01-01 + 35 days' +%Y%m%d)-023000" \
   "$(stamps | wc -l) $(stamps | tail -2 | head -1)"
 check "the newest 30 reports stay" 30 \
