@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks what the system and the file's Properties read in the head of both Windows programs of
 # the portable folder: the oldest system their PE header names (6.0, Vista), and their
-# resources: the icon MAINICON, a manifest (asInvoker; every Windows from Vista to 11; the window
-# also the common controls 6 and its DPI awareness) and a version (the project's, with the
-# product's and the file's names). Fails naming whatever is missing or wrong.
+# resources: the icon MAINICON (16, 32, 48 and 256 pixels, 32 bits), a manifest (asInvoker;
+# every Windows from Vista to 11; the window also the common controls 6 and its DPI awareness)
+# and a version (the project's, with the product's and the file's names). Then the folder's
+# other files as Notepad and cmd read them: LEIA-ME.txt in UTF-8 with its byte-order mark,
+# noturno.cmd in ASCII without one, both with CR LF line ends, and nothing else beside the
+# programs and TarveloMFD.ini. Fails naming whatever is missing or wrong.
 #   scripts/check-windows-resources.sh [BUILD]   BUILD (the Windows build folder) defaults to
 #                                                build-windows; its TarveloMFD/ is checked
 set -euo pipefail
@@ -41,6 +44,13 @@ for program in TarveloMFD tarvelo-sync; do
   [ -n "$resources" ] || fail "$program.exe" "no resources"
 
   has $program '"MAINICON" 14 /* RT_GROUP_ICON */' "no icon MAINICON"
+  # The icon's images as its group lists them, "width height colours pad" in octal (a side of 256
+  # as 0), planes, bits: each size Windows picks among, in 32 bits.
+  sizes=$(grep -oE '"(\\[0-7]{3}){4}", 1, 32,' <<<"$resources" |
+    while IFS='\' read -r _ width _; do echo $((8#$width == 0 ? 256 : 8#$width)); done |
+    sort -n | paste -sd ' ')
+  [ "$sizes" = "16 32 48 256" ] ||
+    fail "$program.exe" "its icon's 32-bit images are of ${sizes:-no} pixels, not 16 32 48 256"
   has $program '1 24 /* RT_MANIFEST */' "no manifest"
   has $program 'requestedExecutionLevel level=""asInvoker""' "the manifest asks for no asInvoker"
   for os in e2011457-1546-43c5-a5fe-008deee3d3f0:Vista 35138b9a-5d96-4fbd-8e2d-a2440225f93a:7 \
@@ -65,9 +75,34 @@ for program in TarveloMFD tarvelo-sync; do
   grep -qE 'VALUE "FileDescription", "[^"]+"' <<<"$resources" || fail "$program.exe" "no description"
 done
 
+folder=$build/TarveloMFD
+files=$(cd "$folder" 2>/dev/null && ls -A | sort | paste -sd ' ')
+[ "$files" = "LEIA-ME.txt TarveloMFD.exe TarveloMFD.ini noturno.cmd tarvelo-sync.exe" ] ||
+  fail "$folder" "holds '$files'"
+# text FILE MARK: CR LF ends every line, the last one too, and the file begins with UTF-8's mark
+# (MARK 1) and is UTF-8, or begins without it (MARK 0) and is ASCII.
+text() {
+  local file=$folder/$1 mark
+  [ -f "$file" ] || { fail "$1" "missing from $folder"; return; }
+  [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] && mark=1 || mark=0
+  [ "$mark" = "$2" ] || fail "$1" "its byte-order mark is $([ "$mark" = 1 ] || echo "not ")there"
+  [ "$(tr -d '\r' <"$file" | wc -l)" = "$(grep -c $'\r$' "$file")" ] ||
+    fail "$1" "some lines do not end in CR LF"
+  [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
+    fail "$1" "its last line has no CR LF"
+  if [ "$2" = 1 ]; then
+    iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 || fail "$1" "is not UTF-8"
+  else
+    ! LC_ALL=C grep -q $'[\x80-\xff]' "$file" || fail "$1" "is not ASCII"
+  fi
+}
+text LEIA-ME.txt 1
+text noturno.cmd 0
+
 if [ "$failures" -gt 0 ]; then
   echo "check-windows-resources: $failures failures in $build/TarveloMFD" >&2
   exit 1
 fi
 echo "check-windows-resources: both programs of $build/TarveloMFD carry their icon, manifest" \
-  "and version $version, and name Windows 6.0 as their oldest" >&2
+  "and version $version, and name Windows 6.0 as their oldest; LEIA-ME.txt and noturno.cmd" \
+  "read as Notepad and cmd read them" >&2

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build's tests under wine: builds with scripts/build-windows.sh --tests, then runs
 # the core's test programs against a private PostgreSQL (scripts/with-private-pg.sh), each as a
-# Windows program talking to that Linux server over TCP, and tarvelo-sync.exe against the Linux
-# tarvelo-sync on one file (scripts/wine-console.sh), after a look at the programs' resources and
-# PE header (scripts/check-windows-resources.sh). Two more private servers have TLS on, one of
-# them for TLS only: the TLS tests' own, which a test under wine cannot start. The wine prefix is
-# a temporary folder of its own, removed at the end with its wineserver. Further arguments go to
-# ctest.
+# Windows program talking to that Linux server over TCP, tarvelo-sync.exe against the Linux
+# tarvelo-sync on one file (scripts/wine-console.sh) and the portable folder's nightly run
+# (scripts/wine-nightly.sh), after a look at the programs' resources and PE header and at the
+# folder's texts (scripts/check-windows-resources.sh). Two more private servers have TLS on, one
+# of them for TLS only: the TLS tests' own, which a test under wine cannot start. The wine prefix
+# is a temporary folder of its own, removed at the end with its wineserver. Further arguments go
+# to ctest.
 # TARVELO_BUILD and TARVELO_WINDOWS_BUILD name other build folders than build and build-windows.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -55,6 +56,7 @@ echo "== Windows tests under wine ($windows/)" >&2
 bash scripts/with-private-pg.sh bash -c "set -euo pipefail; $(declare -f tls_servers)"'
   tls_servers
   ctest --test-dir "$TARVELO_WINDOWS_BUILD" --output-on-failure -j "$0" "${@:1}"
-  bash scripts/wine-console.sh' "$jobs" "$@"
+  bash scripts/wine-console.sh
+  bash scripts/wine-nightly.sh' "$jobs" "$@"
 echo "== the Windows window under wine through a run ($windows/screenshot-wine-*.png)" >&2
 bash scripts/wine-window.sh "$windows"

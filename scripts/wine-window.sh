@@ -2,17 +2,19 @@
 # The Windows window program under wine on a virtual X screen, driven by key presses like an
 # operator through a real run against a private PostgreSQL of its own: connect (Enter on the
 # focused "conectar postgres"), the plain message, the company code, "Sincronizar" (Space), the
-# closing information box; then the rows are checked. A second run over the same file is asked
-# to close by Alt+F4 while it goes on: the window stays until the run has shown its closing box,
-# and the program ends once that is closed. Then the program again, connecting to a server that
+# closing information box, "conectar postgres" again and its message; then the rows are checked.
+# A second run over the same file is asked to close by Alt+F4 while it goes on: the window stays
+# until the run has shown its closing box, and the program ends once that is closed. Then the program again, connecting to a server that
 # takes the connection and never answers: while it waits the window repaints what is typed, a
 # close waits for the connect's end, and the answer time-out ends in the error box. Before the
-# program, the tests of the window's own controls (log_list_test.exe, when the build has its
-# tests) run on the same screen.
+# program, the tests of the window and of its own controls (form_window_test.exe: the labels
+# beneath the boxes, the busy cursor, where the plain message stands; log_list_test.exe: the
+# memo), when the build has its tests, run on the same screen.
 # Screenshots:
 #   BUILD/screenshot-wine-window.png      the window as it starts
 #   BUILD/screenshot-wine-dialog.png      the plain message after "conectar postgres"
 #   BUILD/screenshot-wine-run.png         the information box at the end of the run
+#   BUILD/screenshot-wine-dialog-again.png  the plain message of a second connect
 #   BUILD/screenshot-wine-connecting.png  a server box typed into while the window connects
 #   BUILD/screenshot-wine-silent.png      the error box that ends that connect
 #   scripts/wine-window.sh [BUILD]    BUILD (the Windows build folder) defaults to build-windows
@@ -68,11 +70,12 @@ export DISPLAY=":$(head -1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
-if [ -f "$build/bin/log_list_test.exe" ]; then
-  wine "$build/bin/log_list_test.exe" >"$work/log_list_test.log" 2>&1 ||
-    { cat "$work/log_list_test.log" >&2; fail "the memo's tests failed"; }
-  echo "wine-window: $(grep -F '[  PASSED  ]' "$work/log_list_test.log" | tr -d '\r')"
-fi
+for test in form_window_test log_list_test; do
+  [ -f "$build/bin/$test.exe" ] || continue
+  wine "$build/bin/$test.exe" >"$work/$test.log" 2>&1 ||
+    { cat "$work/$test.log" >&2; fail "$test.exe failed"; }
+  echo "wine-window: $test.exe $(grep -F '[  PASSED  ]' "$work/$test.log" | tr -d '\r')"
+done
 (cd "$work/app" && exec wine TarveloMFD.exe) >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
@@ -107,6 +110,13 @@ xdotool key --clearmodifiers shift+Tab shift+Tab space
 shot run
 xdotool key --clearmodifiers Return
 sleep 1
+# From "Sincronizar" back three times to "conectar postgres": a second plain message, which
+# stands where the first did.
+xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab Return
+[ -n "$(wait_for Tarvelomfd)" ] || fail "no message after connecting again"
+shot dialog-again
+xdotool key --clearmodifiers Return
+sleep 1
 
 stored=$(sql "SELECT count(*) FROM sys_cupom_doc")
 items=$(sql "SELECT count(*) FROM sys_cupom_pro")
@@ -118,7 +128,8 @@ items=$(sql "SELECT count(*) FROM sys_cupom_pro")
 # window takes the key from its queue while the run goes on.
 sql "TRUNCATE sys_cupom_pro, sys_cupom_doc" >/dev/null
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers space
+# From "conectar postgres" three Tabs reach "Sincronizar".
+xdotool key --clearmodifiers Tab Tab Tab space
 sleep 0.3
 xdotool key --clearmodifiers alt+F4
 [ -n "$(wait_for Vek-Moru 120)" ] || fail "the run asked to close did not end with its box"
@@ -164,4 +175,5 @@ xdotool key --clearmodifiers Return
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "the program did not end after the connect it waited for"
 echo "wine-window: $stored coupons and $items items stored; the window answered while it" \
-  "connected to a silent server; $build/screenshot-wine-{window,dialog,run,connecting,silent}.png"
+  "connected to a silent server;" \
+  "$build/screenshot-wine-{window,dialog,run,dialog-again,connecting,silent}.png"

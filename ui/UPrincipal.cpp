@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -197,6 +198,9 @@ void TForm1::add_label(const design::Control& control) {
   label->setObjectName(text_of(control.name));
   label->setTextFormat(Qt::PlainText);
   label->setFocusPolicy(Qt::NoFocus);
+  // Beneath every other control, as the form of the design paints its labels on itself: a box
+  // that a label's lower edge reaches shows its frame whole.
+  label->lower();
   if (control.font != design::kWindowFont) label->setFont(design_font(font_family_, control.font));
   // A label takes its design position and sizes itself to its text.
   const QRect geometry = scaled(qt_rect(control.place), text_height_);
@@ -242,6 +246,16 @@ void TForm1::enable_buttons(bool connect, bool run) {
     // Back to Button3 unless the operator moved the focus on meanwhile.
     if (QApplication::focusWidget() == focus_moved_to_) Button3->setFocus();
     focus_moved_to_ = nullptr;
+  }
+}
+
+// Over every window of the program, as the database components of the platform the window was
+// made for show it while a statement runs; the behaviour ends it before any dialog.
+void TForm1::show_busy(bool busy) {
+  if (busy) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QGuiApplication::restoreOverrideCursor();
   }
 }
 

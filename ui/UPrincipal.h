@@ -47,6 +47,7 @@ class TForm1 : public QWidget, public FormView {
   void show_progress(std::int64_t maximum, std::int64_t position) override;
   void set_count_text(const std::string& text) override;
   void enable_buttons(bool connect, bool run) override;
+  void show_busy(bool busy) override;
   void show_message(const std::string& text) override;
   void show_information(const std::string& text) override;
   void show_error(const std::string& text) override;

@@ -19,7 +19,8 @@ class Dialogs {
   virtual void error(const QString& text) = 0;
 };
 
-// The dialogs as message boxes owned by the active window, texts shown as plain text.
+// The dialogs as message boxes owned by the active window, texts shown as plain text; the plain
+// message centred on the work area of that window's screen.
 class MessageBoxDialogs : public Dialogs {
  public:
   explicit MessageBoxDialogs(QString title) : title_(std::move(title)) {}

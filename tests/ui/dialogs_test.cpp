@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <string>
 
 #include "app/settings_file.h"
 #include "tests/ui/window_fixture.h"
@@ -59,6 +62,7 @@ class DialogsTest : public QObject {
   void connect_and_company_missing();
   void refused_password();
   void settings_warnings_as_the_window_opens();
+  void plain_message_centred_on_the_screen();
 
  private:
   Application& app_;
@@ -136,6 +140,33 @@ void DialogsTest::settings_warnings_as_the_window_opens() {
                                .arg(text)
                                .arg(int(QMessageBox::NoIcon))
                                .arg(int(Qt::ApplicationModal))});
+}
+
+// Wherever the window stands, the plain message is centred on the work area of its screen, not
+// over the window; the boxes' halvings may each lose a pixel.
+void DialogsTest::plain_message_centred_on_the_screen() {
+  WindowFixture window(app_.dialogs());
+  TForm1& form = window.form();
+  const QRect screen = form.screen()->availableGeometry();
+  BoxCloser closer([&] {
+    const QRect box = QApplication::activeModalWidget()->frameGeometry();
+    const QPoint off = box.center() - screen.center();
+    return QString("centred %1").arg(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1);
+  });
+  const QPoint places[] = {screen.topLeft(), screen.topLeft() + QPoint(300, 200),
+                           screen.bottomRight() - QPoint(200, 100)};
+  QStringList expected;
+  for (const QPoint& place : places) {
+    form.move(place);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.show_message("em " + std::to_string(place.x()) + "," + std::to_string(place.y()));
+    expected << QString("ui_dialogs_test | em %1,%2 | icon %3 | OK | centred 1")
+                    .arg(place.x())
+                    .arg(place.y())
+                    .arg(int(QMessageBox::NoIcon));
+  }
+  QCOMPARE(closer.seen, expected);
 }
 
 }  // namespace tarvelo::testing

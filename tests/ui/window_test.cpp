@@ -1,5 +1,7 @@
 // The main window driven through its controls, with dialogs that record what they show.
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,6 +71,14 @@ QString log_of_item(const std::string& line) {
   return QString::fromStdString(texto_log(decodifica_item(line)));
 }
 
+// What the pointer shows over the program's windows: the busy cursor, the usual one of each
+// widget, or another one put over them all.
+QString cursor_shown() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  if (cursor == nullptr) return "usual";
+  return cursor->shape() == Qt::WaitCursor ? "busy" : "another one";
+}
+
 // Fails in its event handler with whatever `fail` throws.
 class FailingObject : public QObject {
  public:
@@ -96,6 +106,8 @@ class WindowTest : public QObject {
   void starts_not_connected();
   void controls_at_their_design_places_data();
   void controls_at_their_design_places();
+  void boxes_drawn_whole_beside_the_labels_data();
+  void boxes_drawn_whole_beside_the_labels();
   void focus_order_data();
   void focus_order();
   void connect_shows_message_then_enables_run();
@@ -223,6 +235,32 @@ void WindowTest::controls_at_their_design_places() {
       QVERIFY(!button->autoDefault());
     }
   }
+}
+
+void WindowTest::boxes_drawn_whole_beside_the_labels_data() {
+  QTest::addColumn<QString>("name");
+  // In the design, edt_usuario and edt_empresa start a pixel above the bottom of the 12 pt label
+  // over each.
+  for (const char* name : {"edt_ip", "edt_senha", "edt_usuario", "edt_empresa"}) {
+    QTest::newRow(name) << name;
+  }
+}
+
+// A label is drawn beneath every other control, as the form of the design paints it on itself:
+// the top line of each box's frame shows whole, whatever label reaches into it.
+void WindowTest::boxes_drawn_whole_beside_the_labels() {
+  QFETCH(QString, name);
+  RecordingDialogs dialogs;
+  WindowFixture window(dialogs);
+  const QImage shown = window.form().grab().toImage();
+  const QRect box = window.find<QLineEdit>(name.toLatin1().constData())->geometry();
+  const QColor background = window.form().palette().color(QPalette::Window);
+  // Along the frame's top line, short of its rounded corners.
+  int covered = 0;
+  for (int x = box.left() + 2; x <= box.right() - 2; ++x) {
+    covered += QColor(shown.pixel(x, box.top())) == background;
+  }
+  QCOMPARE(covered, 0);
 }
 
 void WindowTest::focus_order_data() {
@@ -378,12 +416,14 @@ void WindowTest::close_during_run_waits_for_its_end() {
 
   TForm1& form = window.form();
   bool close_asked = false;
+  QString cursor_after_close;
   QStringList while_open;
   dialogs.while_open = [&](const ShownDialog& dialog) {
-    while_open << QString("%1 asked %2 visible %3")
+    while_open << QString("%1 asked %2 visible %3 cursor %4")
                       .arg(dialog.text)
                       .arg(close_asked)
-                      .arg(form.isVisible());
+                      .arg(form.isVisible())
+                      .arg(cursor_shown());
   };
   dialogs.shown.clear();
   // Armed as the button goes down, delivered by the run's first round of pending messages.
@@ -392,11 +432,15 @@ void WindowTest::close_during_run_waits_for_its_end() {
     QTimer::singleShot(0, &form, [&] {
       close_asked = true;
       form.close();
+      cursor_after_close = cursor_shown();
     });
   });
   QTest::mouseClick(run, Qt::LeftButton);
 
-  QCOMPARE(while_open, QStringList{"Sincronização concluída ! asked 1 visible 1"});
+  // The run goes on after the close request with the busy cursor, its box with the usual one.
+  QCOMPARE(cursor_after_close, QString("busy"));
+  QCOMPARE(while_open, QStringList{"Sincronização concluída ! asked 1 visible 1 cursor usual"});
+  QCOMPARE(cursor_shown(), QString("usual"));
   QCOMPARE(window.find<QProgressBar>("barra")->value(), 31);
   QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("1"));
   QTRY_VERIFY(!form.isVisible());
@@ -493,8 +537,9 @@ void WindowTest::run_waits_for_another_run_and_stays_responsive() {
 }
 
 // A server that takes the connection and never answers: the window goes on taking its events
-// until the answer time-out, a second click starts no second connect, a close waits for the
-// connect's end, and the time-out is told in the error box.
+// until the answer time-out, with the busy cursor, a second click starts no second connect, a
+// close waits for the connect's end, and the time-out is told in the error box, over which the
+// cursor is the usual one again, as after.
 void WindowTest::connect_to_a_silent_server_stays_responsive() {
   SilentListener silent;
   RecordingDialogs dialogs;
@@ -512,13 +557,18 @@ void WindowTest::connect_to_a_silent_server_stays_responsive() {
 
   int ticks = 0;
   bool visible_after_close = false;
+  QStringList cursors;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (dialogs.shown.empty()) cursors << "waiting: " + cursor_shown();
     if (++ticks != 3) return;
     QTest::mouseClick(connect, Qt::LeftButton);
     form.close();
     visible_after_close = form.isVisible();
   });
+  dialogs.while_open = [&](const ShownDialog& dialog) {
+    cursors << dialog.kind + ": " + cursor_shown();
+  };
   timer.start(10);
   QTest::mouseClick(connect, Qt::LeftButton);
   timer.stop();
@@ -527,6 +577,9 @@ void WindowTest::connect_to_a_silent_server_stays_responsive() {
   QVERIFY(visible_after_close);
   QCOMPARE(described(dialogs.shown),
            QStringList{"error: Socket error on read. WSAGetLastError return 10060($274C)"});
+  cursors.removeDuplicates();
+  QCOMPARE(cursors, (QStringList{"waiting: busy", "error: usual"}));
+  QCOMPARE(cursor_shown(), QString("usual"));
   QCOMPARE(silent.accepted(), 1);
   QTRY_VERIFY(!form.isVisible());
 }

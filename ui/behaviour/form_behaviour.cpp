@@ -68,6 +68,11 @@ void FormBehaviour::Button1Click() {
   if (connecting_ || running_) return;
   {
     const Raised connecting(connecting_);
+    struct EndBusy {
+      FormBehaviour* form;
+      ~EndBusy() { form->show_busy(false); }
+    } end_busy_on_return{this};
+    show_busy(true);
     last_processed_.reset();
     connect();
   }
@@ -82,6 +87,7 @@ void FormBehaviour::connect() {
     show_failure(failure);
     return;
   }
+  show_busy(false);
   view_.show_message(POSTGRES.connected() ? "conectado com sucesso" : "Erro na conexao");
   view_.enable_buttons(true, true);
 }
@@ -90,6 +96,7 @@ void FormBehaviour::Button3Click() {
   if (connecting_ || running_) return;
   running_ = true;
   view_.enable_buttons(false, false);
+  show_busy(true);
   last_shown_ = clock_();
   last_processed_.reset();
   struct EndRun {
@@ -117,6 +124,7 @@ void FormBehaviour::run() {
 void FormBehaviour::end_run() {
   running_ = false;
   show_pending();
+  show_busy(false);
   view_.enable_buttons(true, true);
   close_if_requested();
 }
@@ -134,9 +142,18 @@ bool FormBehaviour::close_requested() {
   return false;
 }
 
+// The view hears only of changes. Every dialog ends it: the operator has the dialog to answer,
+// and what an action does after its first dialog is done at once.
+void FormBehaviour::show_busy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  view_.show_busy(busy);
+}
+
 // Shown here rather than thrown on: neither window's event dispatch is built for exceptions.
 void FormBehaviour::show_failure(const std::exception& failure) {
   show_pending();
+  show_busy(false);
   view_.show_error(error_box_text(failure));
 }
 
@@ -186,11 +203,13 @@ void FormBehaviour::set_count_text(const std::string& text) {
 
 void FormBehaviour::show_information(const std::string& text) {
   show_pending();
+  show_busy(false);
   view_.show_information(text);
 }
 
 void FormBehaviour::show_message(const std::string& text) {
   show_pending();
+  show_busy(false);
   view_.show_message(text);
 }
 

@@ -1,7 +1,8 @@
 // What the window Form1 does, apart from the widgets it does it with: the connect action, the run
-// action, the buttons' states, the guard against nested runs and connects, closing during a run
-// or a connect, the dialogs in their order, the hand-over of a run's log lines and progress to
-// the widgets, and the rounds of pending messages while a run or a connect goes on.
+// action, the buttons' states, the busy cursor, the guard against nested runs and connects,
+// closing during a run or a connect, the dialogs in their order, the hand-over of a run's log
+// lines and progress to the widgets, and the rounds of pending messages while a run or a connect
+// goes on.
 // Both windows (Qt's, Win32's) hold one and forward their events to it; it reaches their widgets
 // only through FormView. It owns the back-office connection POSTGRES for the window's life.
 #pragma once
@@ -48,6 +49,8 @@ class FormBehaviour : private SyncHost {
   // server is awaited the window takes its messages, as during a run.
   void Button1Click();
   // Button3Click, the run action: sincroniza to its end, both buttons disabled meanwhile.
+  // Both actions show the busy cursor from the click until their answer: their first dialog, or
+  // their end when they show none.
   void Button3Click();
   // The operator asks to close the window: true when it may close now; during a run or a
   // connect false, and the window is closed through FormView::close_window() once it has ended.
@@ -70,6 +73,7 @@ class FormBehaviour : private SyncHost {
 
   void connect();
   void run();
+  void show_busy(bool busy);
   void end_run();
   void close_if_requested();
   void show_progress();
@@ -89,6 +93,7 @@ class FormBehaviour : private SyncHost {
   std::optional<std::chrono::steady_clock::time_point> last_processed_;
   bool connecting_ = false;
   bool running_ = false;
+  bool busy_ = false;
   bool close_requested_ = false;
 };
 

@@ -1,6 +1,6 @@
-// The design of the window Form1, stated once for both views (Qt's TForm1 and Win32's, both named TForm1):
-// its caption, client area and fonts, every control's place, text and font, the focus order,
-// the dialogs' captions, and the rules that turn design values into a window on a screen
+// The design of the window Form1, stated once for both views (Qt's TForm1 and Win32's, both named
+// TForm1): its caption, client area and fonts, every control's place, text and font, the focus
+// order, the dialogs' captions, and the rules that turn design values into a window on a screen
 // (scaling to the measured font, centring, narrowing a label, the application title). Plain
 // ints and UTF-8 texts; each view turns them into its own widgets.
 #pragma once
@@ -128,8 +128,9 @@ std::vector<Control> focus_order();
 int scaled(int length, int measured_text_height);
 Rect scaled(const Rect& place, int measured_text_height);
 
-// The window centred on the desktop (the rectangle spanning all screens), halvings truncated,
-// and moved right or down onto the desktop where it would start left of or above it.
+// A window centred on an area (for Form1 the desktop, the rectangle spanning all screens; for
+// the plain message a monitor's work area), halvings truncated, and moved right or down onto the
+// area where it would start left of or above it.
 Point centred_position(const Rect& desktop, const Size& window);
 
 // A label's font: percent of its normal width, and its size.

@@ -1,7 +1,7 @@
 // What the window's behaviour (FormBehaviour) needs of the widgets that show it: the texts typed
-// into the boxes, the memo, the bar, the count label, the two buttons, the three modal dialogs
-// and a round of pending messages. Each window (Qt's, Win32's) implements it with its own
-// controls and decides nothing here; tests record the calls. Texts are UTF-8.
+// into the boxes, the memo, the bar, the count label, the two buttons, the mouse pointer, the
+// three modal dialogs and a round of pending messages. Each window (Qt's, Win32's) implements it
+// with its own controls and decides nothing here; tests record the calls. Texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,9 @@ class FormView {
   virtual void set_count_text(const std::string& text) = 0;
   // Button1 ("conectar postgres") and Button3 ("Sincronizar").
   virtual void enable_buttons(bool connect, bool run) = 0;
+  // The mouse pointer over the window: the system's busy cursor (true), or the one each control
+  // shows of itself (false), at once where the pointer stands. Must not throw.
+  virtual void show_busy(bool busy) = 0;
 
   // The modal dialogs; each returns when the operator has closed it.
   // The plain message: caption the application title, no icon, one button "OK".

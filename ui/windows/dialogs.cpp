@@ -19,6 +19,28 @@ TaskDialogIndirectFunction task_dialog() {
       reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
 }
 
+// Centres the task dialog on the work area of the monitor nearest its owner, where Windows
+// places every one; wine places only a program's first one so, and each later one at the top
+// left of its owner, where its template puts it.
+HRESULT CALLBACK centre_when_created(HWND dialog, UINT notification, WPARAM, LPARAM,
+                                     LONG_PTR owner) {
+  if (notification != TDN_CREATED) return S_OK;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  const HWND nearest_to = owner != 0 ? reinterpret_cast<HWND>(owner) : dialog;
+  RECT box{};
+  if (!GetMonitorInfoW(MonitorFromWindow(nearest_to, MONITOR_DEFAULTTONEAREST), &monitor) ||
+      !GetWindowRect(dialog, &box)) {
+    return S_OK;
+  }
+  const RECT& work = monitor.rcWork;
+  const design::Point at = design::centred_position(
+      {work.left, work.top, work.right - work.left, work.bottom - work.top},
+      {box.right - box.left, box.bottom - box.top});
+  SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return S_OK;
+}
+
 }  // namespace
 
 std::wstring application_title(const std::wstring& executable_file_name) {
@@ -36,6 +58,8 @@ void Dialogs::message(HWND owner, const std::wstring& text) const {
     config.pszWindowTitle = title_.c_str();
     config.pszContent = text.c_str();
     config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pfCallback = centre_when_created;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(owner);
     if (SUCCEEDED(show(&config, nullptr, nullptr, nullptr))) return;
   }
   MessageBoxW(owner, text.c_str(), title_.c_str(), MB_OK);

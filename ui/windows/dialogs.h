@@ -17,7 +17,8 @@ class Dialogs {
   explicit Dialogs(std::wstring title) : title_(std::move(title)) {}
 
   // The plain message: caption the application title, no icon, one button "OK"; a task dialog
-  // centred on the monitor of `owner` where the system offers one, else a message box.
+  // centred on the work area of the monitor nearest `owner` where the system offers one, else a
+  // message box, which the system centres.
   void message(HWND owner, const std::wstring& text) const;
   // The information box: caption "Vek-Moru", the information icon, OK; owned by the active window.
   void information(const std::wstring& text) const;

@@ -151,18 +151,18 @@ void TForm1::create_controls() {
   for (const design::Control& control : design::kControls) {
     if (control.focus == 0) add_control(control);
   }
-  Memo1 = child(design::kMemo1);
-  Button1 = child(design::kButton1);
-  edt_ip = child(design::kEdtIp);
-  edt_senha = child(design::kEdtSenha);
-  Button3 = child(design::kButton3);
-  edt_usuario = child(design::kEdtUsuario);
-  edt_empresa = child(design::kEdtEmpresa);
-  LCupons = child(design::kLCupons);
-  barra = child(design::kBarra);
+  Memo1 = control(design::kMemo1);
+  Button1 = control(design::kButton1);
+  edt_ip = control(design::kEdtIp);
+  edt_senha = control(design::kEdtSenha);
+  Button3 = control(design::kButton3);
+  edt_usuario = control(design::kEdtUsuario);
+  edt_empresa = control(design::kEdtEmpresa);
+  barra = control(design::kBarra);
 }
 
-HWND TForm1::child(const design::Control& control) const {
+HWND TForm1::control(const design::Control& control) const {
+  if (control.kind == design::Kind::label) return nullptr;
   return GetDlgItem(window_, control_id(control));
 }
 
@@ -215,9 +215,13 @@ HWND TForm1::create(const wchar_t* kind, const design::Control& control, const s
 
 // A label takes its design position and sizes itself to its text.
 void TForm1::add_label(const design::Control& control, const std::wstring& text, HFONT font) {
-  HWND label = create(L"STATIC", control, text, kChild | SS_LEFT | SS_NOPREFIX, 0,
-                      narrowed(control.font, font, text, scaled(control.place.width)));
+  const design::Rect place = design::scaled(control.place, text_height_);
+  Label label{text,
+              narrowed(control.font, font, text, place.width),
+              {place.left, place.top, place.left, place.top}};
   size_to_text(label);
+  if (control.name == design::kLCupons.name) count_label_ = labels_.size();
+  labels_.push_back(std::move(label));
 }
 
 // The design's label widths are those of Tahoma; where the system's Tahoma (or the font that
@@ -240,11 +244,33 @@ HFONT TForm1::narrowed(const design::Font& design_shape, HFONT font, const std::
   return label_fonts_.back().get();
 }
 
-void TForm1::size_to_text(HWND label) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
-  const std::wstring text = window_text(label);
-  const SIZE size = measure(font, &text);
-  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+void TForm1::size_to_text(Label& label) {
+  const SIZE size = measure(label.font, &label.text);
+  label.place.right = label.place.left + size.cx;
+  label.place.bottom = label.place.top + size.cy;
+}
+
+// The device context of WM_PAINT leaves out the controls (WS_CLIPCHILDREN): a label that reaches
+// into a box is covered by it, and the box's frame shows whole.
+void TForm1::paint() {
+  PAINTSTRUCT painting{};
+  const HDC dc = BeginPaint(window_, &painting);
+  if (dc == nullptr) return;
+  // The background is the class brush's, which WM_ERASEBKGND has laid.
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  HGDIOBJ old = nullptr;
+  for (const Label& label : labels_) {
+    RECT overlap{};
+    if (!IntersectRect(&overlap, &label.place, &painting.rcPaint)) continue;
+    const HGDIOBJ before = SelectObject(dc, label.font);
+    if (old == nullptr) old = before;
+    RECT place = label.place;
+    DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &place,
+              DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (old != nullptr) SelectObject(dc, old);
+  EndPaint(window_, &painting);
 }
 
 int TForm1::run(int show) {
@@ -312,6 +338,17 @@ LRESULT TForm1::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_PAINT:
+      paint();
+      return 0;
+    case WM_SETCURSOR:
+      // The client areas of the window and of every control in it: a control asks its parent
+      // first.
+      if (busy_ && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
     case WM_DRAWITEM:
       if (wparam == static_cast<WPARAM>(control_id(design::kMemo1)) && log_) {
         log_->draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
@@ -373,8 +410,11 @@ void TForm1::show_bar() {
 }
 
 void TForm1::set_count_text(const std::string& text) {
-  SetWindowTextW(LCupons, widen(text).c_str());
+  Label& LCupons = labels_[count_label_];
+  InvalidateRect(window_, &LCupons.place, TRUE);
+  LCupons.text = widen(text);
   size_to_text(LCupons);
+  InvalidateRect(window_, &LCupons.place, TRUE);
 }
 
 void TForm1::enable_buttons(bool connect, bool run) {
@@ -387,6 +427,19 @@ void TForm1::enable_buttons(bool connect, bool run) {
     const HWND focus = GetFocus();
     if (focus == nullptr || focus == window_ || focus == Button3) SetFocus(Button3);
   }
+}
+
+void TForm1::show_busy(bool busy) {
+  busy_ = busy;
+  // The pointer changes where it stands now, not only once it moves: the window or control
+  // under it is asked for its cursor as a move would ask it.
+  POINT at{};
+  if (window_ == nullptr || !GetCursorPos(&at)) return;
+  const HWND under = WindowFromPoint(at);
+  if (under == nullptr || (under != window_ && !IsChild(window_, under))) return;
+  const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+               MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
 void TForm1::show_message(const std::string& text) { dialogs_.message(window_, widen(text)); }

@@ -1,7 +1,9 @@
 // The program's one window, Form1, on the Win32 API and the common controls: the server and
 // password boxes, the company and user codes, the connect and run buttons, and the log memo,
 // progress bar and count label a run reports to, laid out at their design places in Tahoma 8.
-// What it does with them is FormBehaviour's, which it holds for its whole life.
+// Its labels are no windows: it paints them itself, beneath its controls, as the form of the
+// design paints them on itself. What it does with them is FormBehaviour's, which it holds for
+// its whole life.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +45,8 @@ class TForm1 : public BaseWindow<TForm1>, public FormView {
   // Shows the window as the program was started (`show`, as WinMain gets it), then runs the
   // message loop until the window is closed; returns the loop's exit code.
   int run(int show);
+  // The window of a control of the design; nullptr for a label, which is no window.
+  HWND control(const design::Control& control) const;
 
   std::string server_text() override;
   std::string password_text() override;
@@ -53,6 +57,7 @@ class TForm1 : public BaseWindow<TForm1>, public FormView {
   void show_progress(std::int64_t maximum, std::int64_t position) override;
   void set_count_text(const std::string& text) override;
   void enable_buttons(bool connect, bool run) override;
+  void show_busy(bool busy) override;
   void show_message(const std::string& text) override;
   void show_information(const std::string& text) override;
   void show_error(const std::string& text) override;
@@ -63,6 +68,13 @@ class TForm1 : public BaseWindow<TForm1>, public FormView {
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
+  // A label as the window paints it: its text in its font, the size of the text.
+  struct Label {
+    std::wstring text;
+    HFONT font;
+    RECT place;
+  };
+
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   // Creates every control of the design; those the window reads or writes are kept below.
   void create_controls();
@@ -70,8 +82,9 @@ class TForm1 : public BaseWindow<TForm1>, public FormView {
   HWND create(const wchar_t* kind, const design::Control& control, const std::wstring& text,
               DWORD style, DWORD extended_style, HFONT font);
   void add_label(const design::Control& control, const std::wstring& text, HFONT font);
-  HWND child(const design::Control& control) const;
-  void size_to_text(HWND label);
+  static void size_to_text(Label& label);
+  // The labels within the part of the window that is to be painted.
+  void paint();
   // The label font of `text` in `font` (of the design font `shape`), narrowed to `width`.
   HFONT narrowed(const design::Font& shape, HFONT font, const std::wstring& text, int width);
   // The design font, made once.
@@ -91,8 +104,12 @@ class TForm1 : public BaseWindow<TForm1>, public FormView {
   std::optional<LogList> log_;
   int text_height_ = design::kDesignTextHeight;
   HWND Memo1 = nullptr, Button1 = nullptr, edt_ip = nullptr, edt_senha = nullptr;
-  HWND Button3 = nullptr, edt_usuario = nullptr, edt_empresa = nullptr, LCupons = nullptr;
+  HWND Button3 = nullptr, edt_usuario = nullptr, edt_empresa = nullptr;
   HWND barra = nullptr;
+  // Top to bottom; LCupons is labels_[count_label_].
+  std::vector<Label> labels_;
+  std::size_t count_label_ = 0;
+  bool busy_ = false;
   // The control that had the focus when the window last lost its activation.
   HWND focus_ = nullptr;
   // Button3 had the focus when a run disabled it; it gets it back when the run ends.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +175,82 @@ TEST(ConnectWait, ClicksInsideItStartNothingAndACloseWaitsForItsEnd) {
                    "error: Socket error on read. WSAGetLastError return 10060($274C)", "close"}));
   EXPECT_EQ(silent.accepted(), 1);
   EXPECT_TRUE(form.close_requested());
+}
+
+// The busy cursor shows from the click until the action's answer, its first dialog, also after
+// clicks inside the action that start nothing; over every dialog and after the action it is the
+// usual one.
+TEST_F(FormBehaviourTest, TheBusyCursorShowsFromTheClickUntilTheAnswer) {
+  SilentListener silent;
+  const auto connect_to_silent_server = [&] {
+    FormSettings settings;
+    settings.settings.connection.port = silent.port();
+    settings.settings.connection.answer_timeout = milliseconds(300);
+    view.server = "127.0.0.1";
+    form = std::make_unique<FormBehaviour>(view, settings);
+    form->controls_created();
+  };
+  const struct {
+    std::string name;
+    std::function<void()> prepare;
+    bool run;  // the click: Button3 (true) or Button1
+    std::string first_dialog;
+    bool takes_messages;  // before its answer
+  } cases[] = {
+      {"a connect", [] {}, false, kConnected, false},
+      {"a run", [&] { ready_to_run(); }, true, kConcluded, true},
+      {"a run without a company",
+       [&] {
+         ready_to_run();
+         view.empresa = "";
+       },
+       true, "information: Empresa deve ser definida !", false},
+      {"a run without its file",
+       [&] {
+         ready_to_run();
+         std::filesystem::remove(dir.path() / "MFD.txt");
+       },
+       true, "error: Cannot open file", false},
+      // Last: the form connects to that server from now on.
+      {"a connect to a silent server", connect_to_silent_server, false,
+       "error: Socket error on read. WSAGetLastError return 10060($274C)", true},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    view.calls.clear();
+    int busy_rounds = 0, dialogs = 0;
+    std::vector<std::string> wrong;
+    view.while_processing = [&] {
+      if (dialogs > 0) return;
+      busy_rounds += view.busy;
+      if (!view.busy) wrong.push_back("a round before the answer without it");
+      form->Button1Click();
+      form->Button3Click();
+      if (!view.busy) wrong.push_back("a click inside the action ended it");
+    };
+    view.while_dialog = [&] {
+      ++dialogs;
+      if (view.busy) wrong.push_back("over dialog " + view.calls.back());
+    };
+    if (c.run) {
+      form->Button3Click();
+    } else {
+      form->Button1Click();
+    }
+    view.while_processing = nullptr;
+    view.while_dialog = nullptr;
+    if (view.busy) wrong.push_back("after the action");
+    EXPECT_EQ(wrong, std::vector<std::string>{}) << c.name;
+    const auto first = std::find_if(view.calls.begin(), view.calls.end(), [](const auto& call) {
+      return call.starts_with("message") || call.starts_with("information") ||
+             call.starts_with("error");
+    });
+    ASSERT_NE(first, view.calls.end()) << c.name;
+    EXPECT_TRUE(first->starts_with(c.first_dialog)) << c.name << ": " << *first;
+    if (c.takes_messages) {
+      EXPECT_GT(busy_rounds, 0) << c.name;
+    }
+  }
 }
 
 TEST_F(FormBehaviourTest, ClicksInsideTheConnectMessageStartNothing) {

@@ -1,6 +1,7 @@
 // A view for the window's behaviour that writes down what reaches its widgets and dialogs, one
-// line each ("buttons 1 0", "log A|B", "message: text"), and runs hooks inside its dialogs and
-// rounds of pending messages, where an operator's clicks would be handled.
+// line each ("buttons 1 0", "log A|B", "message: text"), keeps whether the busy cursor shows, and
+// runs hooks inside its dialogs and rounds of pending messages, where an operator's clicks would
+// be handled.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ class RecordingView : public FormView {
   std::string server, password, empresa, usuario;
   std::vector<std::string> calls;
   std::int64_t bar_maximum = -1, bar_position = -1;
+  bool busy = false;
   std::function<void()> while_processing;
   std::function<void()> while_dialog;
 
@@ -39,6 +41,7 @@ class RecordingView : public FormView {
   void enable_buttons(bool connect, bool run) override {
     calls.push_back("buttons " + std::to_string(connect) + " " + std::to_string(run));
   }
+  void show_busy(bool shown) override { busy = shown; }
 
   void show_message(const std::string& text) override { dialog("message: " + text); }
   void show_information(const std::string& text) override { dialog("information: " + text); }
