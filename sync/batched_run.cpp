@@ -134,7 +134,7 @@ class BatchesAhead {
         [&stored](const CouponFound& coupon, const Cupom& cupom) {
           auto& [rows, open_rows] = stored.coupons[coupon.compared];
           ++rows;
-          if (cupom.IndCanc != "S") ++open_rows;
+          if (!is_cancelled(cupom)) ++open_rows;
         },
         [&stored, by_key](const CouponFound& coupon, const ItemCupom& item) {
           stored.items.emplace(coupon_of(coupon, by_key), number_key(item.num_item));
