@@ -217,19 +217,19 @@ class BackOffice::Impl {
     std::size_t open = 0;
     for (std::size_t i = 0; i < coupons.size(); ++i) {
       ++rows;
-      if (coupons[i]->IndCanc != "S") ++open;
-      const bool cancelado = one_run || coupons[i]->IndCanc == "S";
+      if (!is_cancelled(*coupons[i])) ++open;
+      const bool cancelado = one_run || is_cancelled(*coupons[i]);
       const auto row = coupon_texts(*coupons[i], empresa, usuario);
       const std::size_t width = cancelado ? row.size() : row.size() - 1;
       columns.resize(width);
       for (std::size_t c = 0; c + 1 < row.size(); ++c) columns[c].add(bound(kCupomDoc[c], row[c]));
-      if (coupons[i]->IndCanc == "S") {
+      if (is_cancelled(*coupons[i])) {
         columns.back().add(bound(kCupomDoc[row.size() - 1], row.back()));
       } else if (one_run) {
         columns.back().add_null();
       }
       const bool next_alike =
-          i + 1 < coupons.size() && (one_run || (coupons[i + 1]->IndCanc == "S") == cancelado);
+          i + 1 < coupons.size() && (one_run || is_cancelled(*coupons[i + 1]) == cancelado);
       if (!next_alike) {
         runs.values.push_back(take_all(columns));
         runs.cancelled.push_back(cancelado);
@@ -478,7 +478,7 @@ long BackOffice::consulta_doc(const std::string& cupom, const std::string& serie
 long BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
                                   const std::string& usuario) {
   auto values = coupon_texts(cupom, empresa, usuario);
-  const Statement& statement = cupom.IndCanc == "S" ? kInsereCupomDocCancelado : kInsereCupomDoc;
+  const Statement& statement = is_cancelled(cupom) ? kInsereCupomDocCancelado : kInsereCupomDoc;
   return impl_->run(statement, std::span(values).first(statement.parameters.size())).affected();
 }
 

@@ -68,7 +68,7 @@ File read_file(const std::string& path, const std::string& empresa, const std::s
       file.records.push_back({true,
                               cupom.cupom,
                               cupom.serie,
-                              cupom.IndCanc == "S",
+                              is_cancelled(cupom),
                               {},
                               {values.begin(), values.end()}});
     } else if (tipo == "E15") {

@@ -19,6 +19,10 @@ struct Cupom {
   bool operator==(const Cupom&) const = default;
 };
 
+// Whether a coupon is cancelled: its insert names dcf_cancelado "S". Every other coupon is stored
+// open, the column left to its default.
+inline bool is_cancelled(const Cupom& cupom) { return cupom.IndCanc == "S"; }
+
 // One item of a coupon, from a line of record type "E15".
 struct ItemCupom {
   std::string serie;

@@ -56,7 +56,7 @@ class Replay {
       return Decision::kCouponStored;
     }
     ++inserted;
-    if (cupom.IndCanc != "S") opened_[found.same_as].push_back(plan_.coupons.size());
+    if (!is_cancelled(cupom)) opened_[found.same_as].push_back(plan_.coupons.size());
     plan_.coupons.push_back(&cupom);
     if (!found.keeps_form) plan_.exact = false;
     return Decision::kCouponInserted;

@@ -12,6 +12,7 @@
 
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
+#include "sync/attempt.h"
 #include "sync/batch.h"
 #include "sync/halved_run.h"
 #include "sync/inserted_before.h"
@@ -27,31 +28,6 @@ constexpr std::size_t kRecordsAhead = 32768;
 
 std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
-}
-
-// What became of a step that goes to the back office: a refused one is done again one statement
-// at a time, which shows where and why; one the server's statement_timeout ended, in halves. A
-// lost link still ends the run.
-enum class Step { kDone, kRefused, kTimedOut };
-
-template <typename Run>
-Step attempt(Run run) {
-  try {
-    run();
-    return Step::kDone;
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const StatementTimedOut&) {
-    return Step::kTimedOut;
-  } catch (const DatabaseError&) {
-    return Step::kRefused;
-  }
-}
-
-// Whether `run` got past the back office.
-template <typename Run>
-bool accepted(Run run) {
-  return attempt(run) == Step::kDone;
 }
 
 // Where a batch's look-ups stand.
@@ -134,7 +110,7 @@ class BatchesAhead {
         [&stored](const CouponFound& coupon, const Cupom& cupom) {
           auto& [rows, open_rows] = stored.coupons[coupon.compared];
           ++rows;
-          if (cupom.IndCanc != "S") ++open_rows;
+          if (!is_cancelled(cupom)) ++open_rows;
         },
         [&stored, by_key](const CouponFound& coupon, const ItemCupom& item) {
           stored.items.emplace(coupon_of(coupon, by_key), number_key(item.num_item));

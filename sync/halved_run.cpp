@@ -2,34 +2,30 @@
 
 #include <vector>
 
-#include "backoffice/database_error.h"
+#include "sync/attempt.h"
 #include "sync/one_at_a_time.h"
 
 namespace tarvelo {
 namespace {
 
-// What became of a batch tried whole.
-enum class Tried { kStored, kTimedOut, kRefused };
-
-Tried try_whole(LinePass& pass, const Batch& batch) {
+// The batch looked up, replayed and inserted as one, its lines shown once it was stored;
+// Step::kRefused also when it cannot be decided exactly.
+Step try_whole(LinePass& pass, const Batch& batch) {
   BackOffice& banco = pass.banco();
-  try {
-    const BatchFound found = banco.look_up_batch(coupon_keys(batch), item_keys(batch));
-    const BatchPlan plan = replay(batch, found);
-    if (!plan.exact) return Tried::kRefused;
-    if (!plan.coupons.empty() || !plan.items.empty()) {
+  BatchFound found;
+  BatchPlan plan;
+  const Step step = attempt([&] {
+    found = banco.look_up_batch(coupon_keys(batch), item_keys(batch));
+    plan = replay(batch, found);
+    if (plan.exact && (!plan.coupons.empty() || !plan.items.empty())) {
       banco.insert_batch(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
     }
-    const LinePass::Stored stored{batch, plan.decisions};
-    pass.show_stored(std::span(&stored, 1));
-    return Tried::kStored;
-  } catch (const LinkLost&) {
-    throw;
-  } catch (const StatementTimedOut&) {
-    return Tried::kTimedOut;
-  } catch (const DatabaseError&) {
-    return Tried::kRefused;
-  }
+  });
+  if (step != Step::kDone) return step;
+  if (!plan.exact) return Step::kRefused;
+  const LinePass::Stored stored{batch, plan.decisions};
+  pass.show_stored(std::span(&stored, 1));
+  return Step::kDone;
 }
 
 }  // namespace
@@ -39,12 +35,12 @@ void run_halved(LinePass& pass, const Batch& batch) {
   const auto [first, second] = split(batch, batch.records() / 2);
   for (const Batch* half : {&first, &second}) {
     switch (try_whole(pass, *half)) {
-      case Tried::kStored:
+      case Step::kDone:
         break;
-      case Tried::kTimedOut:
+      case Step::kTimedOut:
         run_halved(pass, *half);
         break;
-      case Tried::kRefused:
+      case Step::kRefused:
         run_one_at_a_time(pass, *half);
         break;
     }

@@ -89,7 +89,7 @@ void InsertedBefore::add(const Batch& batch, const BatchFound& found,
       [this](const CouponFound& coupon, const Cupom& cupom) {
         Coupons& inserted = coupons_[coupon.compared];
         ++inserted.rows;
-        if (cupom.IndCanc != "S") ++inserted.open_rows;
+        if (!is_cancelled(cupom)) ++inserted.open_rows;
       },
       [this](const CouponFound& coupon, const ItemCupom& item) {
         // Under the tables' one open coupon, or else under the first one inserted before.

@@ -62,7 +62,7 @@ void write_coupon(CsvTable& table, long line, const Cupom& cupom, const std::str
                   const std::string& usuario) {
   const auto texts = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
   // The columns past the open coupon's insert are named only when it is cancelled.
-  const bool cancelled = cupom.IndCanc == "S";
+  const bool cancelled = is_cancelled(cupom);
   table.value(std::to_string(line));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i < kCupomDocOpen.size() || cancelled) {

@@ -21,6 +21,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/scenarios.h"
 #include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
@@ -92,8 +93,8 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
       break;
     case Expect::kGrows:
       EXPECT_EQ(outcome, SyncOutcome::kConcluded);
-      EXPECT_TRUE(rows_within(rows_of_clean_run(bytes), rows));
-      EXPECT_TRUE(rows_within(rows, rows_of_clean_run(bytes + bad.appended())));
+      EXPECT_EQ(rows_not_in(rows_of_clean_run(bytes), rows), StoredRows{});
+      EXPECT_EQ(rows_not_in(rows, rows_of_clean_run(bytes + bad.appended())), StoredRows{});
       break;
   }
   EXPECT_FALSE(shows_secret(host.everything_shown()));

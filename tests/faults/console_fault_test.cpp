@@ -22,11 +22,11 @@
 #include "backoffice/backoffice.h"
 #include "tests/faults/bad_files.h"
 #include "tests/faults/fault_support.h"
-#include "tests/faults/tcp_relay.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/stored_rows.h"
 #include "tests/support/table_lock.h"
+#include "tests/support/tcp_relay.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -408,7 +408,7 @@ TEST(ConsoleFault, InterruptedBySignal) {
     EXPECT_GE(after, 300) << name;
     EXPECT_LT(after, 6000) << name;
     EXPECT_EQ(doubled_rows(db), 0) << name;
-    EXPECT_TRUE(rows_within(stored_rows(db), clean)) << name;
+    EXPECT_EQ(rows_not_in(stored_rows(db), clean), StoredRows{}) << name;
     EXPECT_EQ(folder.run(db.server().password).status, 0) << name;
     EXPECT_EQ(stored_rows(db), clean) << name;
   }

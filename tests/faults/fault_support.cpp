@@ -38,29 +38,9 @@ std::string every_file_in(const std::filesystem::path& folder) {
   return text;
 }
 
-std::string first_lines(std::string_view bytes, std::int64_t n) {
-  std::size_t end = 0;
-  for (std::int64_t line = 0; line < n && end < bytes.size(); ++line) {
-    const std::size_t lf = bytes.find('\n', end);
-    end = lf == std::string_view::npos ? bytes.size() : lf + 1;
-  }
-  return std::string(bytes.substr(0, end));
-}
-
 bool ends_as_a_lost_server(const std::string& message) {
   return message.rfind("Socket error on ", 0) == 0 ||
          message == "the database system is shutting down";
-}
-
-std::string last_product_code(const std::vector<std::string>& log) {
-  constexpr std::string_view kLabel = " cod_produto: ";
-  for (auto line = log.rbegin(); line != log.rend(); ++line) {
-    const std::size_t at = line->find(kLabel);
-    if (at == std::string::npos) continue;
-    const std::size_t begin = at + kLabel.size();
-    return line->substr(begin, line->find(" quantidade: ", begin) - begin);
-  }
-  return {};
 }
 
 bool failing_record_stored(const TestDatabase& db, const std::vector<std::string>& log) {

@@ -24,17 +24,10 @@ bool shows_secret(std::string_view text);
 // The files of a folder and below, with their bytes, for the leak search.
 std::string every_file_in(const std::filesystem::path& folder);
 
-// The first n lines of bytes, each with its LF (all of it when it has fewer lines).
-std::string first_lines(std::string_view bytes, std::int64_t n);
-
 // Whether a failure message is one of a server lost during a run: the link broke in a
 // statement, or it broke between two and the next statement's log-in found no server or one
 // going down.
 bool ends_as_a_lost_server(const std::string& message);
-
-// The product code of the last item line in a run's log ("" when there was none), as
-// the closing "cod. produto: " message must show it.
-std::string last_product_code(const std::vector<std::string>& log);
 
 // Whether the record of the run's last log line, whose statement failed, is stored all the
 // same: its insert was committed and only the answer was lost.

@@ -12,6 +12,7 @@
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/scenarios.h"
 #include "tests/support/stored_rows.h"
 #include "tests/support/table_lock.h"
 

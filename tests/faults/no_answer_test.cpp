@@ -10,11 +10,12 @@
 #include "backoffice/database_error.h"
 #include "sync/sincroniza.h"
 #include "tests/faults/fault_support.h"
-#include "tests/faults/tcp_relay.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/scenarios.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/tcp_relay.h"
 
 namespace tarvelo::testing {
 namespace {

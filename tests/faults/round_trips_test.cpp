@@ -11,10 +11,10 @@
 
 #include "backoffice/backoffice.h"
 #include "sync/sincroniza.h"
-#include "tests/faults/tcp_relay.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/other_schema.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/test_server.h"
 
 namespace tarvelo::testing {

@@ -1,6 +1,7 @@
 #include "tests/support/stored_rows.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ StoredRows stored_rows(const TestDatabase& db) {
       "SELECT d.dcf_numero_cupom, d.dcf_serie_ecf, p.pcf_item, p.pcf_cod_produto, "
       "p.pcf_quantidade, p.pcf_tpreco_venda, p.pcf_codaliq "
       "FROM sys_cupom_pro p JOIN sys_cupom_doc d ON d.dcf_numero = p.pcf_numero");
-  // sorted here, as texts, so that rows_within can walk them
+  // sorted here, as texts, so that rows_not_in can walk them
   std::sort(rows.coupons.begin(), rows.coupons.end());
   std::sort(rows.items.begin(), rows.items.end());
   return rows;
@@ -54,11 +55,13 @@ std::int64_t doubled_rows(const TestDatabase& db) {
                 "GROUP BY pcf_numero, pcf_item HAVING count(*) > 1) i)"));
 }
 
-bool rows_within(const StoredRows& part, const StoredRows& whole) {
-  return std::includes(whole.coupons.begin(), whole.coupons.end(), part.coupons.begin(),
-                       part.coupons.end()) &&
-         std::includes(whole.items.begin(), whole.items.end(), part.items.begin(),
-                       part.items.end());
+StoredRows rows_not_in(const StoredRows& part, const StoredRows& whole) {
+  StoredRows missing;
+  std::set_difference(part.coupons.begin(), part.coupons.end(), whole.coupons.begin(),
+                      whole.coupons.end(), std::back_inserter(missing.coupons));
+  std::set_difference(part.items.begin(), part.items.end(), whole.items.begin(), whole.items.end(),
+                      std::back_inserter(missing.items));
+  return missing;
 }
 
 }  // namespace tarvelo::testing

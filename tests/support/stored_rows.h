@@ -26,7 +26,8 @@ void PrintTo(const StoredRows& rows, std::ostream* out);
 // Rows whose coupon (number, series) or item (coupon key, item number) is held more than once.
 std::int64_t doubled_rows(const TestDatabase& db);
 
-// Whether every row of part is among those of whole (as multisets).
-bool rows_within(const StoredRows& part, const StoredRows& whole);
+// The rows of part that whole lacks (as multisets): none when whole holds all of part, which
+// EXPECT_EQ(rows_not_in(part, whole), StoredRows{}) says, showing those missing when not.
+StoredRows rows_not_in(const StoredRows& part, const StoredRows& whole);
 
 }  // namespace tarvelo::testing

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "mfd/decoder.h"
-#include "tests/faults/tcp_relay.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/mfd_lines.h"

@@ -16,7 +16,7 @@
 
 #include "mfd/decoder.h"
 #include "sync/settings.h"
-#include "tests/faults/tcp_relay.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/test_server.h"
 #include "tests/ui/behaviour/recording_view.h"

@@ -16,10 +16,10 @@
 #include "backoffice/statements.h"
 #include "mfd/decoder.h"
 #include "sync/sincroniza.h"
-#include "tests/faults/fault_support.h"
-#include "tests/faults/scenarios.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/scenarios.h"
+#include "tests/support/shown_run.h"
 #include "tests/support/stored_rows.h"
 
 namespace tarvelo::testing {
@@ -117,40 +117,11 @@ bool fails(Refused refused) {
   return refused != Refused::kNothing && refused != Refused::kOrphanItemNumbers;
 }
 
-// What a run showed and counted.
-struct Shown {
-  SyncOutcome outcome;
-  RunCounts counts;
-  std::vector<std::string> log;
-  std::vector<std::int64_t> positions;
-  std::vector<std::string> informations;
-  std::vector<std::string> messages;
-  std::string count_text;
-};
-
 Shown run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, bool dry_run,
           const std::function<void()>& after_line = {}) {
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
-  TempDir folder;
-  Shown done;
-  RecordingHost host;
-  host.on_pending = [&](std::int64_t lines) {
-    done.positions.push_back(lines);
-    if (after_line) after_line();
-  };
-  const SyncRequest request{.empresa = "1",
-                            .usuario = "3",
-                            .input_file = folder.write("MFD.txt", bytes),
-                            .batch = batch,
-                            .dry_run = dry_run,
-                            .counts = &done.counts};
-  done.outcome = sincroniza(host, banco, request);
-  done.log = host.log;
-  done.informations = host.informations;
-  done.messages = host.messages;
-  done.count_text = host.count_text;
-  return done;
+  return run_file(db, bytes, {.batch = batch, .dry_run = dry_run, .after_line = [&](std::int64_t) {
+                                if (after_line) after_line();
+                              }});
 }
 
 std::int64_t rows_of(const TestDatabase& db, const std::string& table) {
@@ -280,7 +251,7 @@ TEST_P(DryRunTest, WritesNothingAndShowsWhatTheRealRunThenDoes) {
             dry.counts.coupons_inserted);
   EXPECT_EQ(static_cast<std::int64_t>(after.items.size() - before.items.size()),
             dry.counts.items_inserted);
-  EXPECT_TRUE(rows_within(before, after));
+  EXPECT_EQ(rows_not_in(before, after), StoredRows{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, DryRunTest,

@@ -9,9 +9,9 @@
 
 #include "backoffice/interrupted.h"
 #include "sync/sincroniza.h"
-#include "tests/faults/fault_support.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/test_server.h"
@@ -27,5 +28,12 @@ std::string with_refused_date(std::string bytes, std::int64_t after);
 // differ from the file's only in form.
 void prepare(const TestDatabase& db, bool other_schema, const std::string& bytes,
              std::int64_t earlier_lines);
+
+// The first n lines of bytes, each with its LF (all of it when it has fewer lines).
+std::string first_lines(std::string_view bytes, std::int64_t n);
+
+// The product code of the last item line in a run's log ("" when there was none), as
+// the closing "cod. produto: " message must show it.
+std::string last_product_code(const std::vector<std::string>& log);
 
 }  // namespace tarvelo::testing

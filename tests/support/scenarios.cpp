@@ -1,11 +1,10 @@
-#include "tests/faults/scenarios.h"
+#include "tests/support/scenarios.h"
 
 #include <map>
 #include <random>
 #include <vector>
 
 #include "sync/sincroniza.h"
-#include "tests/faults/fault_support.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/other_schema.h"
 #include "tests/support/recording_host.h"
@@ -117,6 +116,26 @@ void prepare(const TestDatabase& db, bool other_schema, const std::string& bytes
   db.exec(
       "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
       "SELECT g, 1, 'ZQ09101010001122' FROM generate_series(1, 600, 5) g");
+}
+
+std::string first_lines(std::string_view bytes, std::int64_t n) {
+  std::size_t end = 0;
+  for (std::int64_t line = 0; line < n && end < bytes.size(); ++line) {
+    const std::size_t lf = bytes.find('\n', end);
+    end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  return std::string(bytes.substr(0, end));
+}
+
+std::string last_product_code(const std::vector<std::string>& log) {
+  constexpr std::string_view kLabel = " cod_produto: ";
+  for (auto line = log.rbegin(); line != log.rend(); ++line) {
+    const std::size_t at = line->find(kLabel);
+    if (at == std::string::npos) continue;
+    const std::size_t begin = at + kLabel.size();
+    return line->substr(begin, line->find(" quantidade: ", begin) - begin);
+  }
+  return {};
 }
 
 }  // namespace tarvelo::testing

@@ -14,61 +14,19 @@
 
 #include "sync/run_counts.h"
 #include "sync/sincroniza.h"
-#include "tests/faults/fault_support.h"
-#include "tests/faults/scenarios.h"
-#include "tests/faults/tcp_relay.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/other_schema.h"
-#include "tests/support/recording_host.h"
+#include "tests/support/scenarios.h"
+#include "tests/support/shown_run.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/tcp_relay.h"
 
 namespace tarvelo::testing {
 namespace {
 
-// What a run showed, in the order it showed it.
-struct Shown {
-  std::vector<std::string> log;
-  std::vector<std::int64_t> positions;
-  std::vector<std::string> informations;
-  std::vector<std::string> messages;
-  std::string count_text;
-  SyncOutcome outcome;
-  std::vector<std::int64_t> decisions;  // how many records came to each decision
-};
-
-std::vector<std::int64_t> decisions_of(const RunCounts& c) {
-  return {c.coupons_stored,
-          c.coupons_inserted,
-          c.items_stored,
-          c.items_inserted,
-          c.items_cancelled,
-          c.items_coupon_cancelled,
-          c.items_coupon_not_stored,
-          c.items_coupon_stored_twice,
-          c.coupons_dropped,
-          c.items_dropped};
-}
-
-SyncOutcome run(BackOffice& banco, const std::string& bytes, std::int64_t batch, Shown* shown,
-                const std::function<void(std::int64_t)>& after_line = {}) {
-  TempDir folder;
-  SyncRequest request{.empresa = "1", .usuario = "3"};
-  request.input_file = folder.write("MFD.txt", bytes);
-  request.batch = batch;
-  RunCounts counts;
-  request.counts = &counts;
-  RecordingHost host;
-  std::vector<std::int64_t> positions;
-  host.on_pending = [&](std::int64_t lines) {
-    positions.push_back(lines);
-    if (after_line) after_line(lines);
-  };
-  const SyncOutcome outcome = sincroniza(host, banco, request);
-  if (shown != nullptr) {
-    *shown = {host.log,        positions, host.informations,   host.messages,
-              host.count_text, outcome,   decisions_of(counts)};
-  }
-  return outcome;
+Shown run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
+          const std::function<void(std::int64_t)>& after_line = {}) {
+  return run_file(banco, bytes, {.batch = batch, .after_line = after_line});
 }
 
 // What a batched run showed and decided is what the one-statement run did.
@@ -78,7 +36,7 @@ void expect_shown_alike(const Shown& shown, const Shown& reference, std::int64_t
   EXPECT_EQ(shown.informations, reference.informations) << "batch " << batch;
   EXPECT_EQ(shown.messages, reference.messages) << "batch " << batch;
   EXPECT_EQ(shown.count_text, reference.count_text) << "batch " << batch;
-  EXPECT_EQ(shown.decisions, reference.decisions) << "batch " << batch;
+  EXPECT_EQ(shown.counts, reference.counts) << "batch " << batch;
   EXPECT_EQ(shown.outcome, reference.outcome) << "batch " << batch;
 }
 
@@ -113,8 +71,7 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
   prepare(reference_db, scenario.other_schema, bytes, earlier);
   BackOffice reference_banco(reference_db.settings());
   reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  Shown reference;
-  run(reference_banco, bytes, 1, &reference);
+  const Shown reference = run(reference_banco, bytes, 1);
   ASSERT_EQ(reference.outcome,
             scenario.refused_value ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
 
@@ -123,8 +80,7 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
     prepare(db, scenario.other_schema, bytes, earlier);
     BackOffice banco(db.settings());
     banco.conecta(db.server().host, db.server().password);
-    Shown shown;
-    run(banco, bytes, batch, &shown);
+    const Shown shown = run(banco, bytes, batch);
     EXPECT_EQ(shown.log.size(), reference.log.size()) << "batch " << batch;
     expect_shown_alike(shown, reference, batch);
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
@@ -157,16 +113,15 @@ void expect_as_one_statement_run(const std::string& bytes, SyncOutcome outcome,
   if (prepared) prepared(reference_db);
   BackOffice reference_banco(reference_db.settings());
   reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  Shown reference;
-  ASSERT_EQ(run(reference_banco, bytes, 1, &reference), outcome);
+  const Shown reference = run(reference_banco, bytes, 1);
+  ASSERT_EQ(reference.outcome, outcome);
   if (shown_by_it != nullptr) *shown_by_it = reference;
   for (const std::int64_t batch : batches) {
     TestDatabase db;
     if (prepared) prepared(db);
     BackOffice banco(db.settings());
     banco.conecta(db.server().host, db.server().password);
-    Shown shown;
-    run(banco, bytes, batch, &shown);
+    const Shown shown = run(banco, bytes, batch);
     expect_shown_alike(shown, reference, batch);
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
   }
@@ -296,17 +251,17 @@ TEST(BatchDifferentialTriggers, CountsAndDecisionsComeFromWhatTheTablesGained) {
       prepared(db);
       BackOffice banco(db.settings());
       banco.conecta(db.server().host, db.server().password);
-      Shown shown;
-      run(banco, bytes, batch, &shown);
+      const Shown shown = run(banco, bytes, batch);
       if (batch == 1) reference = shown;
       expect_shown_alike(shown, reference, batch);
-      // decisions_of: coupons and items inserted, then dropped
       EXPECT_EQ(shown.count_text, db.query("SELECT count(*) FROM sys_cupom_doc")[0][0].value())
           << c.name << ", batch " << batch;
-      EXPECT_EQ(std::to_string(shown.decisions[3]),
+      EXPECT_EQ(std::to_string(shown.counts.items_inserted),
                 db.query("SELECT count(*) FROM sys_cupom_pro")[0][0].value())
           << c.name << ", batch " << batch;
-      EXPECT_GT(shown.decisions[8] + shown.decisions[9] + shown.decisions[5], 0) << c.name;
+      const RunCounts& counts = shown.counts;
+      EXPECT_GT(counts.coupons_dropped + counts.items_dropped + counts.items_coupon_cancelled, 0)
+          << c.name;
     }
   }
 }
@@ -331,7 +286,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   TestDatabase reference_db;
   BackOffice reference_banco(reference_db.settings());
   reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  ASSERT_EQ(run(reference_banco, bytes, 1, nullptr), SyncOutcome::kConcluded);
+  ASSERT_EQ(run(reference_banco, bytes, 1).outcome, SyncOutcome::kConcluded);
 
   TestDatabase db;
   LinkProxy proxy(db.server().port);
@@ -339,8 +294,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   settings.port = proxy.port();
   BackOffice banco(settings);
   ASSERT_TRUE(banco.conecta("127.0.0.1", db.server().password));
-  Shown shown;
-  run(banco, bytes, kCutBatch, &shown, [&](std::int64_t lines) {
+  const Shown shown = run(banco, bytes, kCutBatch, [&](std::int64_t lines) {
     if (lines == 10) proxy.cut_at(cut.statement, cut.where);
   });
   EXPECT_TRUE(proxy.cut_done());
@@ -355,7 +309,7 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
             std::vector<std::string>{"cod. produto: " + last_product_code(shown.log)});
   EXPECT_FALSE(banco.connected());
 
-  EXPECT_EQ(run(banco, bytes, kCutBatch, nullptr), SyncOutcome::kConcluded);
+  EXPECT_EQ(run(banco, bytes, kCutBatch).outcome, SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), stored_rows(reference_db));
 }

@@ -9,10 +9,10 @@
 
 #include "sync/run_counts.h"
 #include "sync/sincroniza.h"
-#include "tests/faults/fault_support.h"
 #include "tests/support/mfd_lines.h"
-#include "tests/support/recording_host.h"
+#include "tests/support/shown_run.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/test_server.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -41,31 +41,13 @@ std::string coupons_and_items() {
   return bytes;
 }
 
-struct Ran {
-  SyncOutcome outcome;
-  RunCounts counts;
-  std::vector<std::string> log;
-  std::vector<std::string> informations;
-};
-
-Ran run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, bool dry_run,
-        std::chrono::milliseconds bound) {
+Shown run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, bool dry_run,
+          std::chrono::milliseconds bound) {
   ConnectionSettings settings = db.settings();
   settings.statement_timeout = bound;
   BackOffice banco(settings);
   banco.conecta(db.server().host, db.server().password);
-  TempDir folder;
-  Ran ran;
-  const SyncRequest request{.empresa = "1",
-                            .input_file = folder.write("MFD.txt", bytes),
-                            .batch = batch,
-                            .dry_run = dry_run,
-                            .counts = &ran.counts};
-  RecordingHost host;
-  ran.outcome = sincroniza(host, banco, request);
-  ran.log = host.log;
-  ran.informations = host.informations;
-  return ran;
+  return run_file(banco, bytes, {.batch = batch, .dry_run = dry_run});
 }
 
 // The transactions that stored the coupons: rows stored together share their xmin.
@@ -77,19 +59,19 @@ TEST(StatementBound, ABatchThatMeetsItIsDoneInHalvesByTheRealAndTheDryRun) {
   const std::string bytes = coupons_and_items();
   TestDatabase reference_db;
   slow_by_the_row(reference_db);
-  const Ran reference = run(reference_db, bytes, 1, false, std::chrono::milliseconds(0));
+  const Shown reference = run(reference_db, bytes, 1, false, std::chrono::milliseconds(0));
   ASSERT_EQ(reference.outcome, SyncOutcome::kConcluded);
 
   TestDatabase db;
   slow_by_the_row(db);
   const auto bound = std::chrono::milliseconds(80);
-  const Ran foreseen = run(db, bytes, kBatch, true, bound);
+  const Shown foreseen = run(db, bytes, kBatch, true, bound);
   EXPECT_EQ(foreseen.outcome, SyncOutcome::kConcluded);
   EXPECT_EQ(foreseen.counts.coupons_inserted, kCoupons);
   EXPECT_TRUE(foreseen.counts.foreseen_exactly);
   EXPECT_EQ(foreseen.log, reference.log);
 
-  const Ran real = run(db, bytes, kBatch, false, bound);
+  const Shown real = run(db, bytes, kBatch, false, bound);
   EXPECT_EQ(real.outcome, SyncOutcome::kConcluded);
   EXPECT_EQ(real.informations, reference.informations);
   EXPECT_EQ(real.log, reference.log);

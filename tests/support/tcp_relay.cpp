@@ -1,4 +1,4 @@
-#include "tests/faults/tcp_relay.h"
+#include "tests/support/tcp_relay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
