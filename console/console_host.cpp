@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "backoffice/interrupted.h"
+#include "console/terminal_text.h"
 
 namespace tarvelo {
 namespace {
@@ -66,7 +67,7 @@ void ConsoleHost::show_waiting(const std::optional<DatabasePlace>& other_run) {
 void ConsoleHost::report(const std::string& text) {
   streams_.out.flush();  // where both streams reach one file, the log comes first
   bar_.settle();
-  streams_.err << text << '\n' << std::flush;
+  streams_.err << (streams_.err_is_terminal ? terminal_text(text) : text) << '\n' << std::flush;
 }
 
 }  // namespace tarvelo

@@ -47,8 +47,8 @@ class ConsoleHost : public SyncHost {
   void process_pending_messages() override;
   void show_waiting(const std::optional<DatabasePlace>& other_run) override;
 
-  // Writes a line to standard error, after the log lines written so far and below the bar.
-  // Never throws.
+  // Writes a line to standard error, after the log lines written so far and below the bar; to a
+  // terminal with its control bytes escaped (console/terminal_text.h). Never throws.
   void report(const std::string& text);
   // The lines the run has handled, as its progress says.
   std::int64_t lines_done() const { return lines_done_; }

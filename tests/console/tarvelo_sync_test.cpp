@@ -1,8 +1,10 @@
 // Runs the real tarvelo-sync, copied into a folder of its own with its TarveloMFD.ini and
 // MFD.txt, against a test database.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -75,6 +77,50 @@ void restore_null_device() {
   ::unlink("/dev/null");
   if (::mknod("/dev/null", S_IFCHR | 0666, ::makedev(1, 3)) == 0) ::chmod("/dev/null", 0666);
 }
+
+// A pseudo-terminal for a run's standard error, and what the run wrote to it.
+class Terminal {
+ public:
+  Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    name_ = ::ptsname(master_);
+    // Ours stays open, so that the terminal does not hang up when the run closes its own.
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) throw std::runtime_error("cannot open " + name_);
+  }
+  ~Terminal() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // What reached the terminal so far: everything before a mark written after it.
+  std::string shown() {
+    const std::string mark = "\nend of what was shown\n";
+    if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return {};
+    std::string text;
+    char buffer[4096];
+    // The terminal writes a line feed as CR LF.
+    while (text.find("end of what was shown\r\n") == std::string::npos) {
+      pollfd entry{master_, POLLIN, 0};
+      if (::poll(&entry, 1, 10000) <= 0) break;
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text.substr(0, text.rfind("\r\nend of what was shown"));
+  }
+
+ private:
+  int master_;
+  int slave_ = -1;
+  std::string name_;
+};
 
 class TarveloSyncTest : public ::testing::Test {
  protected:
@@ -408,6 +454,36 @@ TEST_F(TarveloSyncTest, APipeWithoutReaderFailsTheRunWithItsSummaryAndReport) {
   EXPECT_EQ(report.value("outcome", ""), "failed") << err;
   EXPECT_EQ(report.value("exit_status", 0), 1);
   EXPECT_EQ(report.value("failure", "").substr(0, failure.size()), failure);
+}
+
+// A product code's control bytes reach a terminal as \xNN on the closing "cod. produto: " line, so
+// that they cannot clear the screen or move the cursor; a file gets them as they are.
+TEST_F(TarveloSyncTest, ControlBytesOfAProductCodeReachOnlyATerminalEscaped) {
+  const std::string code =
+      "00\x1b[2J\x07"
+      "0000001";
+  const std::string escaped = "00\\x1B[2J\\x070000001";
+  dir.write("MFD.txt", crlf({coupon("000101"), item("000101", "001", code)}));
+  Terminal terminal;
+  const struct {
+    const char* name;
+    std::string err;  // where standard error goes
+    std::string line;
+  } cases[] = {
+      {"terminal", terminal.name(), "cod. produto: " + escaped + "\r\n"},
+      {"file", "err.txt", "\ncod. produto: " + code + "\n"},
+  };
+  for (const auto& c : cases) {
+    const int status = run_shell(command({"--empresa", "5"}) + " >out.txt 2>" + c.err);
+    const std::string err =
+        c.err == "err.txt" ? read_bytes(dir.path() / "err.txt") : terminal.shown();
+    EXPECT_EQ(status, 1) << c.name << "\n" << err;
+    EXPECT_NE(err.find(c.line), std::string::npos) << c.name << "\n" << err;
+    if (c.err != "err.txt") {
+      EXPECT_EQ(err.find("\x1b[2J"), std::string::npos) << c.name;
+      EXPECT_EQ(err.find('\x07'), std::string::npos) << c.name;
+    }
+  }
 }
 
 // Started with standard descriptors closed, as cron and some service managers start programs,
