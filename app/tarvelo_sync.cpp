@@ -12,6 +12,8 @@
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/console_output.h"
+#include "console/language.h"
+#include "console/texts.h"
 
 int main(int argc, char* argv[]) {
   tarvelo::give_large_blocks_back();
@@ -20,6 +22,10 @@ int main(int argc, char* argv[]) {
   const tarvelo::ConsoleOutput console_output;
   const std::filesystem::path folder = tarvelo::executable_folder(argv[0]);
   const std::vector<std::string> arguments = tarvelo::command_line(argc, argv);
-  return tarvelo::run_console(arguments, folder, folder / tarvelo::kSettingsFileName,
-                              [&folder] { return tarvelo::load_settings(folder, std::cerr); });
+  // The user's language, once: the console's own texts and the settings file's warnings.
+  const tarvelo::ConsoleTexts texts(tarvelo::system_language());
+  const auto wording = texts.language() == tarvelo::Language::kPortuguese ? tarvelo::window_text
+                                                                          : tarvelo::console_text;
+  return tarvelo::run_console(texts, arguments, folder, folder / tarvelo::kSettingsFileName,
+                              [&] { return tarvelo::load_settings(folder, std::cerr, wording); });
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The summary of a run's standard error after its first line, which must name the run's start
+// by its local date and time to the minute; empty when there is none such.
+std::string summary_of(const std::string& err, const std::string& started = "Run started ") {
+  const std::size_t at = err.find("\n" + started);
+  if (at == std::string::npos) return {};
+  const std::size_t end = err.find('\n', at + 1);
+  const std::string line = err.substr(at + 1 + started.size(), end - at - 1 - started.size());
+  if (!std::regex_match(line, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}")))
+    return {};
+  return err.substr(end + 1);
 }
 
 struct Outcome {
@@ -139,15 +152,17 @@ class TarveloSyncTest : public ::testing::Test {
   }
 
   // The command that runs the program in its folder, which is also HOME and holds the only
-  // password file, with the libpq variables of the test run removed; environment adds
-  // assignments such as PGPASSWORD=x. Its standard streams are left to the caller.
+  // password file, with the libpq variables of the test run removed and in English (LANG=C);
+  // environment adds assignments such as PGPASSWORD=x or LANG=pt_BR.UTF-8. Its standard streams
+  // are left to the caller.
   std::string command(const std::vector<std::string>& arguments,
                       const std::string& environment =
                           "PGPASSWORD=" + shell_quoted(shared_server().password)) const {
-    std::string command = "cd " + shell_quoted(dir.path().string()) +
-                          " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
-                          "-u PGPASSFILE HOME=. PGPASSFILE=.pgpass " +
-                          environment + " ./tarvelo-sync";
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) +
+        " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
+        "-u PGPASSFILE -u LC_ALL -u LC_MESSAGES HOME=. PGPASSFILE=.pgpass LANG=C " +
+        environment + " ./tarvelo-sync";
     for (const std::string& a : arguments) command += " " + shell_quoted(a);
     return command;
   }
@@ -205,10 +220,11 @@ TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
   };
   const Outcome dry = run({"-e", "5", "--dry-run", "--report", "r.json", "MFD.txt"});
   EXPECT_EQ(dry.status, 0) << dry.err;
-  EXPECT_NE(dry.err.find("Qt.Cupons Inseridos: 1\nSincronização concluída !\nDry run: nothing "
-                         "was written; the figures are those the run would give now.\n" +
-                         figures + "Time: "),
-            std::string::npos)
+  EXPECT_NE(dry.err.find("Qt.Cupons Inseridos: 1\nSincronização concluída !\n"), std::string::npos)
+      << dry.err;
+  EXPECT_TRUE(summary_of(dry.err).starts_with(
+      "Dry run: nothing was written; the figures are those the run would give now.\n" + figures +
+      "Time: "))
       << dry.err;
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
   nlohmann::json foreseen = report();
@@ -220,8 +236,9 @@ TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
 
   const Outcome real = run({"-e", "5", "--report", "r.json", "MFD.txt"});
   EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_NE(real.err.find("Sincronização concluída !\n" + figures + "Time: "), std::string::npos)
+  EXPECT_NE(real.err.find("Sincronização concluída !\nRun started "), std::string::npos)
       << real.err;
+  EXPECT_TRUE(summary_of(real.err).starts_with(figures + "Time: ")) << real.err;
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
   foreseen.erase("foreseen_exactly");
   foreseen["dry_run"] = false;
@@ -287,6 +304,73 @@ TEST_F(TarveloSyncTest, ExitStatusTellsHowTheRunEnded) {
   EXPECT_EQ(run({"--version"}).out, "tarvelo-sync " TARVELO_VERSION "\n");
   EXPECT_NE(run({"--help"}).out.find("--empresa <CODE>"), std::string::npos);
   EXPECT_EQ(db.scalar("SELECT dcf_usuario FROM sys_cupom_doc WHERE dcf_numero_cupom = 101"), "7");
+}
+
+// The console's own texts follow the locale's LC_MESSAGES (LC_ALL, LC_MESSAGES, LANG): Portuguese
+// for pt_BR, English for C; the system's texts read the same in both.
+TEST_F(TarveloSyncTest, SpeaksTheLanguageOfTheLocaleAndKeepsTheSystemsTexts) {
+  dir.write("MFD.txt", crlf({coupon("000101"), item("000101", "001", "00000000000111")}));
+  dir.write("bad.txt",
+            crlf({item("000101", "001", "00000000000333"), coupon("000102", "20241345")}));
+  const std::string pgpassword = "PGPASSWORD=" + shell_quoted(shared_server().password);
+  const std::string pt = pgpassword + " LANG=pt_BR.UTF-8", en = pgpassword + " LANG=C";
+  struct Case {
+    std::string environment;
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;  // parts of standard output and standard error, in order
+  };
+  const std::vector<Case> cases = {
+      {en,
+       {"-e", "5"},
+       {"Qt.Cupons Inseridos: 1\nSincronização concluída !\nRun started ",
+        "\nLines read: 2\nCoupons read: 1 (already stored 0, inserted 1)\n"}},
+      {pt,
+       {"-e", "5"},
+       {"Qt.Cupons Inseridos: 0\nSincronização concluída !\nExecução iniciada em ",
+        "\nLinhas lidas: 2\nCupons lidos: 1 (já gravados 1, inseridos 0)\n", "\nTempo: "}},
+      {pgpassword + " LC_ALL=pt_BR.UTF-8", {"-e", "5"}, {"\nLinhas lidas: 2\n"}},
+      {pgpassword + " LC_MESSAGES=pt_BR.UTF-8", {"-e", "5"}, {"\nLinhas lidas: 2\n"}},
+      {pgpassword + " LC_MESSAGES=C LANG=pt_BR.UTF-8", {"-e", "5"}, {"\nLines read: 2\n"}},
+      {pt,
+       {"--help"},
+       {"Uso: ./tarvelo-sync [opções] [ARQUIVO]\n", "\nOpções:\n",
+        "  -e, --empresa <CÓDIGO>   Código da empresa (obrigatório).\n"}},
+      {en, {"--help"}, {"Usage: ./tarvelo-sync [options] [FILE]\n", "\nOptions:\n"}},
+      {pt,
+       {"--senha", "x"},
+       {"tarvelo-sync: Opção desconhecida: 'senha'.\n"
+        "Use 'tarvelo-sync --help' para mais informações.\n"}},
+      {pt,
+       {"-e", "5", "--report", "MFD.txt"},
+       {"tarvelo-sync: --report \"MFD.txt\" é o arquivo de entrada\n"}},
+      {pt, {"-e", "   "}, {"Empresa deve ser definida !\nExecução iniciada em "}},
+      {pt,
+       {"-e", "5", "bad.txt"},
+       {"date/time field value out of range: \"2024-13-45\". Perhaps you need a different "
+        "\"datestyle\" setting.\ncod. produto: 00000000000333\nExecução iniciada em "}},
+      {pt,
+       {"-e", "5", "--dry-run"},
+       {"Sincronização concluída !\nExecução iniciada em ",
+        "\nSimulação: nada foi gravado; os números são os que a execução daria agora.\n"}},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.environment.substr(pgpassword.size());
+    for (const std::string& a : c.arguments) name += " [" + a + "]";
+    const Outcome o = run(c.arguments, c.environment);
+    const std::string shown = o.out + o.err;
+    std::size_t at = 0;
+    for (const std::string& part : c.shown) {
+      at = shown.find(part, at);
+      ASSERT_NE(at, std::string::npos) << name << ": " << part << "\n" << shown;
+    }
+  }
+  // The settings file's warnings as the window words them.
+  settings(db.server().password, 0644);
+  const Outcome warned = run({"-e", "5"}, pt);
+  EXPECT_TRUE(warned.err.starts_with("Aviso: o arquivo de configuração \"" +
+                                     (dir.path() / "TarveloMFD.ini").string() +
+                                     "\" pode ser acessado pelo grupo ou por outros usuários."))
+      << warned.err;
 }
 
 TEST_F(TarveloSyncTest, PasswordFromTheEnvironmentElseTheFileElsePgpass) {

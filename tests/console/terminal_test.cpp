@@ -68,7 +68,8 @@ TEST(ProgressBarByBlanks, LeavesOnlyTheLogAndTheLastFrameWithoutEscapes) {
   const std::string last_frame = "[##############################] 2/2 lines";
   for (const Case& c : cases) {
     std::ostringstream terminal;
-    ProgressBar bar(terminal, c.line);
+    const ConsoleTexts texts(Language::kEnglish);
+    ProgressBar bar(terminal, texts, c.line);
     bar.start(2);
     bar.update(1);
     bar.erase();
