@@ -143,6 +143,21 @@ struct ReadWatch {
   ReadClues clues;
 };
 
+// What the run read, once it has ended. A line pass that read the file to its end says whether
+// it read it short, and gives the report the digest and size of exactly the bytes it read; a run
+// that ended before keeps those of the file as it was at the start.
+void record_reading(RunRecord& record, const ConsoleHost& host, ReadWatch& read,
+                    const FileState& before) {
+  record.lines_counted = host.lines_counted();
+  if (!record.counts.read_to_end) return;
+  record.short_reads = short_reads(host.lines_counted().value_or(0), record.counts.lines,
+                                   read.clues, before, file_state(record.file));
+  if (read.digest) {
+    record.file_sha256 = read.sha256.hex();
+    record.file_size = read.clues.bytes();
+  }
+}
+
 int synchronise(const ConsoleArguments& args, const Settings& settings,
                 const std::filesystem::path& input_file, const ConsoleTexts& texts) {
   SignalWatch signals;
@@ -169,21 +184,11 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                       .dry_run = args.dry_run,
                       .counts = &record.counts,
                       .keep_session = false};
-  // The report's digest is of the bytes the line pass read, when it read the whole file; a run
-  // that ended before has the digest of the read above.
   ReadWatch read(!args.report.empty());
   request.bytes_read = [&read](std::string_view bytes) { read.add(bytes); };
   request.read_again = [&read] { read.start_again(); };
   record.exit_status = run(host, banco, signals, texts, settings, request, record);
-  record.lines_counted = host.lines_counted();
-  if (record.counts.read_to_end) {
-    record.short_reads = short_reads(host.lines_counted().value_or(0), record.counts.lines,
-                                     read.clues, before, file_state(record.file));
-    if (read.digest) {
-      record.file_sha256 = read.sha256.hex();
-      record.file_size = read.clues.bytes();
-    }
-  }
+  record_reading(record, host, read, before);
   record.elapsed = std::chrono::steady_clock::now() - started;
   record.ended = std::chrono::system_clock::now();
   std::string summary = summary_text(record, local_minute(record.started), texts);
