@@ -201,9 +201,10 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
   return file;
 }
 
-Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings) {
+Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings,
+                       std::string (*wording)(const SettingsWarning&)) {
   SettingsFile file = read_settings_file(folder / kSettingsFileName);
-  for (const SettingsWarning& warning : file.warnings) warnings << console_text(warning) << '\n';
+  for (const SettingsWarning& warning : file.warnings) warnings << wording(warning) << '\n';
   return std::move(file.settings);
 }
 

@@ -39,9 +39,10 @@ struct SettingsFile {
 // section line lacks its ']' gives the defaults and a warning.
 SettingsFile read_settings_file(const std::filesystem::path& path);
 
-// Reads TarveloMFD.ini of folder and writes each warning in the console's words, ended by a
-// newline, to warnings.
-Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings);
+// Reads TarveloMFD.ini of folder and writes each warning in the words of `wording` (the
+// console's English by default), ended by a newline, to warnings.
+Settings load_settings(const std::filesystem::path& folder, std::ostream& warnings,
+                       std::string (*wording)(const SettingsWarning&) = console_text);
 
 // The warnings in the window's words, one line each.
 std::vector<std::string> window_texts(const std::vector<SettingsWarning>& warnings);

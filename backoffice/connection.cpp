@@ -41,6 +41,20 @@ std::string_view sqlstate_of(const PGresult* result) {
   return sqlstate;
 }
 
+// The server's message, with its hint after it when it gave one ("out of shared memory. You
+// might need to increase max_locks_per_transaction."). The server's messages end in no full
+// stop and its hints in one, so the message gets its own before the hint; the window's boxes
+// then add none after the hint.
+std::string message_of(const PGresult* result, const char* primary) {
+  std::string message = primary;
+  const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT);
+  if (hint == nullptr || *hint == '\0') return message;
+  if (!message.empty() && std::string_view(".!?").find(message.back()) == std::string_view::npos) {
+    message += '.';
+  }
+  return message + " " + hint;
+}
+
 pg_conn* start_connect(const std::string& server, const std::string& address,
                        const ConnectionSettings& settings, const std::string& password) {
   const std::string port = std::to_string(settings.port);
@@ -563,10 +577,12 @@ Result Connection::settle(Stage stage, Result result) {
   if (result) {
     if (const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)) {
       const std::string_view sqlstate = sqlstate_of(result.get());
+      const std::string message = message_of(result.get(), primary);
       // Cancelled, and not by us: an interruption's cancel ended above.
-      if (sqlstate == kQueryCanceled && statement_bound_)
-        throw StatementTimedOut(primary, sqlstate);
-      throw StatementRefused(primary, sqlstate);
+      if (sqlstate == kQueryCanceled && statement_bound_) {
+        throw StatementTimedOut(message, sqlstate);
+      }
+      throw StatementRefused(message, sqlstate);
     }
   }
   const std::string own = result ? PQresultErrorMessage(result.get()) : libpq_text;

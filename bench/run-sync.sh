@@ -40,6 +40,10 @@
 #           company code, "Sincronizar" to its closing box); the window's run over the
 #           console's whole life. Needs wine, Xvfb, openbox, xdotool and ImageMagick's import;
 #           leaves DIR/screenshot-wine-bench.png, the window at the end of its last run
+#   console-wine  (not among the defaults) tarvelo-sync.exe of --windows-build DIR under wine,
+#           started by cmd over a file of --wine-lines lines (200000), inserting into fresh
+#           tables, its log to NUL against its log to a file (> run.log): the whole life of each,
+#           in the same rounds, taking turns at going first. Needs wine
 #   peer    (not among the defaults) the console against a DBA's hand-written load (COPY, then
 #           INSERT ... SELECT, bench/peer/load.sql through psql), on the loopback and over the link
 #           above, inserting and finding: bench/peer/part.sh says more
@@ -85,7 +89,7 @@ while [ $# -gt 0 ]; do
     --windows-build) windows_build=$(cd "$2" && pwd); shift 2 ;;
     --wine-lines) wine_lines=$2; shift 2 ;;
     --console-args) read -r -a extra_console_args <<<"$2"; shift 2 ;;
-    -h | --help) sed -n '2,54p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,58p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -107,12 +111,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-bench.XXXXXX")
 chmod 711 "$work"
 relay_pid=
 wine_pids=()
-# stop_screen: the window program, the virtual screen and the wine server of window-wine, if up.
+wine_up=
+# stop_screen: the window program, the virtual screen and the wine server of window-wine and
+# console-wine, if up.
 stop_screen() {
   local pid
   for pid in "${wine_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ ${#wine_pids[@]} -eq 0 ] || { wineserver -k 2>/dev/null || true; wait 2>/dev/null || true; }
-  wine_pids=()
+  [ ${#wine_pids[@]} -eq 0 ] && [ -z "$wine_up" ] ||
+    { wineserver -k 2>/dev/null || true; wait 2>/dev/null || true; }
+  wine_pids=() wine_up=
 }
 
 cleanup() {
@@ -704,18 +711,32 @@ part_printers() {
 
 # --- window-wine: the Windows programs under wine.
 
-# start_screen: Xvfb with openbox for the window, and a wine server that stays up between runs,
-# so that no run pays for starting it.
-start_screen() {
-  local tool
-  for tool in wine wineserver Xvfb openbox xdotool import; do
-    command -v "$tool" >/dev/null || { echo "run-sync: window-wine needs $tool" >&2; exit 1; }
+# needs PART TOOL... PROGRAM.exe...: ends the benchmark when a tool or a Windows program is missing.
+needs() {
+  local part=$1 tool
+  shift
+  for tool in "$@"; do
+    case "$tool" in
+      *.exe) [ -f "$windows_build/bin/$tool" ] || { echo "run-sync: $windows_build/bin/$tool" \
+        "is missing (scripts/build-windows.sh)" >&2; exit 1; } ;;
+      *) command -v "$tool" >/dev/null || { echo "run-sync: $part needs $tool" >&2; exit 1; } ;;
+    esac
   done
-  for tool in TarveloMFD.exe tarvelo-sync.exe; do
-    [ -f "$windows_build/bin/$tool" ] ||
-      { echo "run-sync: $windows_build/bin/$tool is missing (scripts/build-windows.sh)" >&2; exit 1; }
-  done
+}
+
+# start_wine: a wine server that stays up between runs, so that no run pays for starting it.
+start_wine() {
   export WINEPREFIX=${WINEPREFIX:-$windows_build/wineprefix} WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wine_up=1
+  # A new prefix is made here, by the first start of wine, which is not measured.
+  wineboot -i >/dev/null 2>&1
+}
+
+# start_screen: Xvfb with openbox for the window, then the wine server.
+start_screen() {
+  needs window-wine wine wineserver Xvfb openbox xdotool import TarveloMFD.exe tarvelo-sync.exe
   Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
   wine_pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -724,10 +745,7 @@ start_screen() {
   openbox >/dev/null 2>&1 &
   wine_pids+=($!)
   sleep 1
-  mkdir -p "$WINEPREFIX"
-  wineserver -p
-  # A new prefix is made here, by the first start of wine, which is not measured.
-  wineboot -i >/dev/null 2>&1
+  start_wine
 }
 
 # wine_folder SIDE FILE DB: the program's folder for SIDE (console or window), with FILE as its
@@ -753,6 +771,25 @@ wine_console() {
   end=$(now)
   tr -d '\r' <"$folder/err.log" | grep -q 'Sincronização concluída !' ||
     { echo "run-sync: the console run under wine failed:" >&2; cat "$folder/err.log" >&2; exit 1; }
+  result="$(elapsed "$start" "$end") $(($(commits "$2") - before))"
+}
+
+# wine_console_to FILE DB TARGET: tarvelo-sync.exe's whole life under wine as cmd starts it, its
+# standard output to TARGET (NUL, or a file of its folder), standard error to a file.
+wine_console_to() {
+  local folder start end before
+  folder=$(wine_folder console "$1" "$2")
+  cp "$windows_build/bin/tarvelo-sync.exe" "$folder/"
+  rm -f "$folder/run.log"
+  before=$(commits "$2")
+  start=$(now)
+  (cd "$folder" && "${client_cpu[@]}" wine cmd /c "tarvelo-sync.exe --empresa 1 > $3 2> err.log") ||
+    true
+  end=$(now)
+  tr -d '\r' <"$folder/err.log" | grep -q 'Sincronização concluída !' ||
+    { echo "run-sync: the console run under wine failed:" >&2; cat "$folder/err.log" >&2; exit 1; }
+  [ "$3" = NUL ] || [ "$(grep -c '' "$folder/$3")" = "$(grep -c '^E1[45]' "$1")" ] ||
+    { echo "run-sync: the console's log under wine is not whole" >&2; exit 1; }
   result="$(elapsed "$start" "$end") $(($(commits "$2") - before))"
 }
 
@@ -852,12 +889,38 @@ part_window_wine() {
   echo "screenshot: $windows_build/screenshot-wine-bench.png"
 }
 
+# --- console-wine: the Windows console under wine, its log to the null device against a file.
+part_console_wine() {
+  local file lines r target wine_rounds=$((rounds < 3 ? rounds : 3))
+  needs console-wine wine wineserver tarvelo-sync.exe
+  file=$(generate "$wine_lines")
+  lines=$(line_count "$file")
+  section "The Windows console under wine in cmd, its log to NUL against a file, $lines lines," \
+    "inserting (median of $wine_rounds rounds)"
+  start_wine
+  reset wfile wnul
+  for ((r = 1; r <= wine_rounds; r++)); do
+    for target in $( ((r % 2)) && echo "run.log NUL" || echo "NUL run.log"); do
+      fresh_db bench_wine
+      wine_console_to "$file" bench_wine "$target"
+      if [ "$target" = NUL ]; then wnul_ins+=("${result% *}"); else wfile_ins+=("${result% *}"); fi
+    done
+  done
+  stop_screen
+  printf '%-7s %12s %12s %s\n' run "> run.log s" "> NUL s" "ratio [range]"
+  printf '%-7s %12s %12s %s\n' insert "$(med wfile ins)" "$(med wnul ins)" \
+    "$(ratio wfile wnul ins)"
+  echo "ratio: the console's whole life with its log to NUL over that with its log to a file" \
+    "(target <= 1.2)"
+}
+
 echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --pin $pin," \
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
     decode | sync | window | memory | scale | link | dry | printers) "part_$part" ;;
     window-wine) part_window_wine ;;
+    console-wine) part_console_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac

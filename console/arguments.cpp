@@ -3,47 +3,45 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "console/password_source.h"
 
 namespace tarvelo {
 namespace {
 
-constexpr const char* kDescription =
-    "Brings the coupons (E14) and items (E15) of an MFD file that the back-office\n"
-    "tables lack into them. The log lines go to standard output; the progress, the\n"
-    "messages and the count to standard error.\n"
-    "Server, port, database and user come from TarveloMFD.ini beside the program;\n"
-    "the password from PGPASSWORD, else from that file, else from libpq's password\n"
-    "file (%s).\n"
-    "Exit status: 0 concluded, 1 failure, 2 usage error or company missing.\n";
-
 struct OptionText {
   char letter;
   const char* name;
-  const char* value;  // nullptr: a flag
-  const char* description;
+  std::optional<Text> value;  // none: a flag
+  Text description;
 };
 
 // Every option, in the order of the help text.
-constexpr std::array<OptionText, 10> kOptions{{
-    {'e', "empresa", "CODE", "Company code (required)."},
-    {'u', "usuario", "CODE", "User code; 1 when blank."},
-    {'s', "server", "HOST", "Database server (host name or address)."},
-    {'p', "port", "PORT", "Database server's port."},
-    {'b', "batch", "N", "Records looked up and inserted together; 1: one at a time."},
-    {'r', "report", "FILE", "Write what the run did to FILE as JSON."},
-    {'n', "dry-run", nullptr, "Write nothing: show what the run would do now."},
-    {'P', "protect-password", "SCOPE", kProtectPasswordHelp},
-    {'h', "help", nullptr, "Show this help and exit."},
-    {'V', "version", nullptr, "Show the version and exit."},
+const std::array<OptionText, 10> kOptions{{
+    {'e', "empresa", Text::kValueCode, Text::kOptionEmpresa},
+    {'u', "usuario", Text::kValueCode, Text::kOptionUsuario},
+    {'s', "server", Text::kValueHost, Text::kOptionServer},
+    {'p', "port", Text::kValuePort, Text::kOptionPort},
+    {'b', "batch", Text::kValueNumber, Text::kOptionBatch},
+    {'r', "report", Text::kValueFile, Text::kOptionReport},
+    {'n', "dry-run", std::nullopt, Text::kOptionDryRun},
+    {'P', "protect-password", Text::kValueScope, kProtectPasswordHelp},
+    {'h', "help", std::nullopt, Text::kOptionHelp},
+    {'V', "version", std::nullopt, Text::kOptionVersion},
 }};
-constexpr const char* kFileDescription = "The MFD file (default: MFD.txt beside the program).";
 
-std::string names(const OptionText& option) {
+std::string names(const OptionText& option, const ConsoleTexts& texts) {
   std::string text = std::string("-") + option.letter + ", --" + option.name;
-  if (option.value != nullptr) text += std::string(" <") + option.value + ">";
+  if (option.value) text += " <" + texts(*option.value) + ">";
   return text;
+}
+
+// Characters, not bytes, of UTF-8 text: the help's columns line up in any language.
+std::size_t width_of(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // Names longer than this have their descriptions on the lines below them.
@@ -51,23 +49,28 @@ constexpr std::size_t kLongestNameBeside = 24;
 
 // Laid out in two columns, the descriptions two blanks after the longest name beside them, each
 // line of a description in that column.
-std::string help_text(const std::string& program) {
+std::string help_text(const std::string& program, const ConsoleTexts& texts) {
   std::size_t width = 0;
   for (const OptionText& option : kOptions) {
-    if (names(option).size() <= kLongestNameBeside) width = std::max(width, names(option).size());
+    const std::size_t name = width_of(names(option, texts));
+    if (name <= kLongestNameBeside) width = std::max(width, name);
   }
   auto row = [width](const std::string& left, const std::string& description) {
     const std::string column(width + 4, ' ');
     std::string text = "  " + left;
-    text += left.size() > width ? "\n" + column : std::string(width + 2 - left.size(), ' ');
+    const std::size_t left_width = width_of(left);
+    text += left_width > width ? "\n" + column : std::string(width + 2 - left_width, ' ');
     for (const char c : description) text += c == '\n' ? "\n" + column : std::string(1, c);
     return text + "\n";
   };
-  std::string description = kDescription;
-  description.replace(description.find("%s"), 2, kPasswordFileName);
-  std::string text = "Usage: " + program + " [options] [FILE]\n" + description + "\nOptions:\n";
-  for (const OptionText& option : kOptions) text += row(names(option), option.description);
-  return text + "\nArguments:\n" + row("FILE", kFileDescription);
+  std::string text = texts(Text::kHelpUsage, {program}) + "\n" + texts(Text::kHelpAbout) +
+                     texts(Text::kHelpSettings) + texts(Text::kHelpPassword, {kPasswordFileName}) +
+                     texts(Text::kHelpExitStatus) + "\n" + texts(Text::kHelpOptions) + "\n";
+  for (const OptionText& option : kOptions) {
+    text += row(names(option, texts), texts(option.description));
+  }
+  return text + "\n" + texts(Text::kHelpArguments) + "\n" +
+         row(texts(Text::kValueFile), texts(Text::kArgumentFile));
 }
 
 // The options that were not understood, named without their dashes; single-dash groups
@@ -95,24 +98,24 @@ std::filesystem::path path_of(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string unknown_text(const std::vector<std::string>& unknown) {
-  if (unknown.size() == 1) return "Unknown option '" + unknown.front() + "'.";
-  std::string text = "Unknown options: ";
-  for (std::size_t i = 0; i < unknown.size(); ++i) text += (i > 0 ? ", " : "") + unknown[i];
-  return text + ".";
+std::string unknown_text(const std::vector<std::string>& unknown, const ConsoleTexts& texts) {
+  if (unknown.size() == 1) return texts(Text::kUnknownOption, {unknown.front()});
+  std::string list;
+  for (std::size_t i = 0; i < unknown.size(); ++i) list += (i > 0 ? ", " : "") + unknown[i];
+  return texts(Text::kUnknownOptions, {list});
 }
 
 // What the parser below would read otherwise: a value given to a flag ("--help=x") and a name
 // of three dashes, which is no positional argument. Empty when neither stands before "--".
-std::string misspelled(const std::vector<std::string>& arguments) {
+std::string misspelled(const std::vector<std::string>& arguments, const ConsoleTexts& texts) {
   for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
     const std::string& argument = arguments[i];
-    if (argument.starts_with("---")) return unknown_text({argument.substr(2)});
+    if (argument.starts_with("---")) return unknown_text({argument.substr(2)}, texts);
     if (!argument.starts_with("--") || argument.find('=') == std::string::npos) continue;
     const std::string name = argument.substr(2, argument.find('=') - 2);
     for (const OptionText& o : kOptions) {
-      if (o.value == nullptr && (name == o.name || name == std::string(1, o.letter))) {
-        return "Unexpected value after '--" + name + "'.";
+      if (!o.value && (name == o.name || name == std::string(1, o.letter))) {
+        return texts(Text::kUnexpectedValue, {name});
       }
     }
   }
@@ -128,7 +131,8 @@ Settings ConsoleArguments::override(Settings settings) const {
   return settings;
 }
 
-ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
+                                const ConsoleTexts& texts) {
   CLI::App app;
   app.set_help_flag();                              // ours, with the text above
   app.allow_extras();                               // reported below as unknown options
@@ -138,7 +142,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     const OptionText& o = kOptions[i];
     // "--e" too: a letter may also be written as a long name.
     const std::string spelled = std::string("-") + o.letter + ",--" + o.letter + ",--" + o.name;
-    given[i] = o.value != nullptr ? app.add_option(spelled, values[i]) : app.add_flag(spelled);
+    given[i] = o.value ? app.add_option(spelled, values[i]) : app.add_flag(spelled);
     given[i]->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
   std::vector<std::string> files;
@@ -154,23 +158,25 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   // CLI11 takes its arguments last first, without the program's name.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();
-  if (std::string wrong = misspelled(arguments); !wrong.empty()) return fail(std::move(wrong));
+  if (std::string wrong = misspelled(arguments, texts); !wrong.empty()) {
+    return fail(std::move(wrong));
+  }
   try {
     app.parse(reversed);
   } catch (const CLI::ArgumentMismatch&) {
     // Only an option at the end of the line lacks its value: any other takes the next argument.
-    return fail("Missing value after '" + arguments.back() + "'.");
+    return fail(texts(Text::kMissingValue, {arguments.back()}));
   } catch (const CLI::ParseError& error) {
     return fail(error.what());
   }
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
-    return fail(unknown_text(unknown));
+    return fail(unknown_text(unknown, texts));
   }
   const auto& [empresa, usuario, server, port, batch, report, dry_run, protect, help, version] =
       given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
-    parsed.text = help_text(program);
+    parsed.text = help_text(program, texts);
     return parsed;
   }
   if (version->count() > 0) {
@@ -179,15 +185,15 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   }
   if (protect->count() > 0) {
     if (values[7] != "user" && values[7] != "machine") {
-      return fail("--protect-password takes user or machine, not \"" + values[7] + "\"");
+      return fail(texts(Text::kInvalidProtectScope, {values[7]}));
     }
     parsed.action = ParsedArguments::Action::kProtectPassword;
     parsed.arguments.protection =
         values[7] == "machine" ? PasswordScope::kMachine : PasswordScope::kUser;
     return parsed;
   }
-  if (empresa->count() == 0) return fail("--empresa is required");
-  if (files.size() > 1) return fail("only one FILE may be given");
+  if (empresa->count() == 0) return fail(texts(Text::kEmpresaRequired));
+  if (files.size() > 1) return fail(texts(Text::kOneFileOnly));
 
   ConsoleArguments& a = parsed.arguments;
   a.empresa = values[0];
@@ -195,16 +201,16 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   if (server->count() > 0) a.server = values[2];
   if (port->count() > 0) {
     a.port = port_number(values[3]);
-    if (!a.port) return fail("invalid port \"" + values[3] + "\"");
+    if (!a.port) return fail(texts(Text::kInvalidPort, {values[3]}));
   }
   if (batch->count() > 0) {
     a.batch = batch_size(values[4]);
-    if (!a.batch) return fail("invalid batch size \"" + values[4] + "\"");
+    if (!a.batch) return fail(texts(Text::kInvalidBatch, {values[4]}));
   }
   if (!files.empty()) a.file = path_of(files.front());
   if (report->count() > 0) {
     // An empty name would otherwise be a run without a report, which the caller did not ask for.
-    if (values[5].empty()) return fail("--report needs a file name, not an empty one");
+    if (values[5].empty()) return fail(texts(Text::kReportNameEmpty));
     a.report = path_of(values[5]);
   }
   a.dry_run = dry_run->count() > 0;

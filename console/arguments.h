@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/texts.h"
 #include "sync/settings.h"
 
 namespace tarvelo {
@@ -41,7 +42,10 @@ struct ParsedArguments {
   std::string text;  // the help text, or what is wrong with the command line
 };
 
-// arguments[0] is the program's name as it was started, the rest the arguments as given.
-ParsedArguments parse_arguments(const std::vector<std::string>& arguments);
+// arguments[0] is the program's name as it was started, the rest the arguments as given. The help
+// and what is wrong are in the language of texts; CLI11's own words, for what it alone refuses,
+// are English.
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
+                                const ConsoleTexts& texts);
 
 }  // namespace tarvelo

@@ -11,10 +11,13 @@
 #include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/file_identity.h"
+#include "console/local_time.h"
 #include "console/password_source.h"
 #include "console/report_target.h"
 #include "console/run_report.h"
 #include "console/sha256.h"
+#include "console/short_read.h"
 #include "console/signal_watch.h"
 #include "console/terminal.h"
 #include "sync/error_text.h"
@@ -25,9 +28,8 @@ namespace {
 
 constexpr const char* kProgram = "tarvelo-sync";
 
-int usage_error(const std::string& text) {
-  std::cerr << kProgram << ": " << text << "\nTry '" << kProgram
-            << " --help' for more information.\n";
+int usage_error(const std::string& text, const ConsoleTexts& texts) {
+  std::cerr << kProgram << ": " << text << "\n" << texts(Text::kTryHelp, {kProgram}) << "\n";
   return kExitUsage;
 }
 
@@ -61,29 +63,30 @@ int exit_status(SyncOutcome outcome) {
   return kExitFailure;
 }
 
-std::string signal_name(int signal) {
+std::string signal_name(int signal, const ConsoleTexts& texts) {
   switch (signal) {
     case SIGINT:
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
   }
-  return "signal " + std::to_string(signal);
+  return texts(Text::kSignalNumber, {std::to_string(signal)});
 }
 
 // What was committed stays; the shell learns which signal ended the run.
-int interrupted(ConsoleHost& host, SignalWatch& signals, std::string& message) {
+int interrupted(ConsoleHost& host, SignalWatch& signals, const ConsoleTexts& texts,
+                std::string& message) {
   const int signal = signals.take();
   message =
-      "Interrupted by " + signal_name(signal) + " after line " + std::to_string(host.lines_done());
+      texts(Text::kInterrupted, {signal_name(signal, texts), std::to_string(host.lines_done())});
   host.report(message);
   return exit_status_of_signal(signal != 0 ? signal : SIGINT);
 }
 
 // The run itself, its outcome and failure going to `record`; its failures before the line pass
 // are shown here. Returns the exit status.
-int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const Settings& settings,
-        const SyncRequest& request, RunRecord& record) {
+int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const ConsoleTexts& texts,
+        const Settings& settings, const SyncRequest& request, RunRecord& record) {
   record.outcome = outcome_name(SyncOutcome::kFailed);
   try {
     // The session's settings go with the run's first statement.
@@ -98,7 +101,7 @@ int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const Settin
     return exit_status(outcome);
   } catch (const Interrupted&) {
     record.outcome = "interrupted";
-    return interrupted(host, signals, record.failure);
+    return interrupted(host, signals, texts, record.failure);
   } catch (const std::exception& error) {
     record.failure = error_box_text(error);
     host.report(record.failure);
@@ -119,15 +122,52 @@ void describe_file(RunRecord& record) {
   }
 }
 
+FileState file_state(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return {identity_of_path(file), error ? std::nullopt : std::optional<std::uintmax_t>(size)};
+}
+
+// What the line pass read of the input file: the digest of the report and the clues of a file
+// read short, from the start again where the pass starts again.
+struct ReadWatch {
+  explicit ReadWatch(bool digest) : digest(digest) {}
+
+  void add(std::string_view bytes) {
+    clues.add(bytes);
+    if (digest) sha256.add(bytes);
+  }
+  void start_again() { *this = ReadWatch(digest); }
+
+  bool digest;
+  Sha256 sha256;
+  ReadClues clues;
+};
+
+// What the run read, once it has ended. A line pass that read the file to its end says whether
+// it read it short, and gives the report the digest and size of exactly the bytes it read; a run
+// that ended before keeps those of the file as it was at the start.
+void record_reading(RunRecord& record, const ConsoleHost& host, ReadWatch& read,
+                    const FileState& before) {
+  record.lines_counted = host.lines_counted();
+  if (!record.counts.read_to_end) return;
+  record.short_reads = short_reads(host.lines_counted().value_or(0), record.counts.lines,
+                                   read.clues, before, file_state(record.file));
+  if (read.digest) {
+    record.file_sha256 = read.sha256.hex();
+    record.file_size = read.clues.bytes();
+  }
+}
+
 int synchronise(const ConsoleArguments& args, const Settings& settings,
-                const std::filesystem::path& input_file) {
+                const std::filesystem::path& input_file, const ConsoleTexts& texts) {
   SignalWatch signals;
   ConnectionSettings connection = settings.connection;
   connection.interrupt = signals.fd();
   BackOffice banco(connection);
   const ConsoleStreams streams{std::cout, std::cerr, is_terminal(kStandardError),
                                shares_terminal(kStandardOutput, kStandardError)};
-  ConsoleHost host(streams, &signals);
+  ConsoleHost host(streams, texts, &signals);
   RunRecord record{.dry_run = args.dry_run,
                    .file = input_file,
                    .server = settings.server,
@@ -135,6 +175,7 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                    .database = settings.connection.database,
                    .started = std::chrono::system_clock::now()};
   const auto started = std::chrono::steady_clock::now();
+  const FileState before = file_state(record.file);
   if (!args.report.empty()) describe_file(record);
   SyncRequest request{.empresa = args.empresa,
                       .usuario = args.usuario,
@@ -144,29 +185,19 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
                       .dry_run = args.dry_run,
                       .counts = &record.counts,
                       .keep_session = false};
-  // The report's digest is of the bytes the line pass read, when it read the whole file; a run
-  // that ended before has the digest of the read above.
-  Sha256 read_digest;
-  std::uintmax_t read_size = 0;
-  if (!args.report.empty()) {
-    request.bytes_read = [&](std::string_view bytes) {
-      read_digest.add(bytes);
-      read_size += bytes.size();
-    };
-  }
-  record.exit_status = run(host, banco, signals, settings, request, record);
-  if (!args.report.empty() && record.counts.read_to_end) {
-    record.file_sha256 = read_digest.hex();
-    record.file_size = read_size;
-  }
+  ReadWatch read(!args.report.empty());
+  request.bytes_read = [&read](std::string_view bytes) { read.add(bytes); };
+  request.read_again = [&read] { read.start_again(); };
+  record.exit_status = run(host, banco, signals, texts, settings, request, record);
+  record_reading(record, host, read, before);
   record.elapsed = std::chrono::steady_clock::now() - started;
   record.ended = std::chrono::system_clock::now();
-  std::string summary = summary_text(record.counts, record.elapsed, record.dry_run);
+  std::string summary = summary_text(record, local_minute(record.started), texts);
   summary.pop_back();  // report ends the line
   host.report(summary);
   if (args.report.empty()) return record.exit_status;
   try {
-    write_atomically(args.report, report_text(record));
+    write_atomically(args.report, report_text(record), texts);
   } catch (const std::exception& error) {
     host.report(error.what());
     return kExitFailure;
@@ -177,40 +208,41 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
 // --protect-password: the password read, protected and written into the settings file in
 // place of its own.
 int keep_protected(PasswordScope scope, const std::filesystem::path& settings_file,
-                   const ProtectPassword& protect_password) {
+                   const ProtectPassword& protect_password, const ConsoleTexts& texts) {
   std::string password;
   try {
-    password = read_password_to_protect(std::cerr);
-  } catch (const ProtectionUnavailable& unavailable) {
-    return usage_error(unavailable.what());
+    password = read_password_to_protect(std::cerr, texts(Text::kPasswordPrompt));
+  } catch (const ProtectionUnavailable&) {
+    return usage_error(texts(Text::kProtectionUnavailable), texts);
   } catch (const std::exception& error) {
     std::cerr << kProgram << ": " << error.what() << '\n';
     return kExitFailure;
   }
-  if (password.empty()) return usage_error("no password was given");
+  if (password.empty()) return usage_error(texts(Text::kNoPasswordGiven), texts);
   try {
-    write_atomically(settings_file, protect_password(password, scope), "the settings file");
+    write_atomically(settings_file, protect_password(password, scope), texts,
+                     Text::kSettingsNotWritten);
   } catch (const std::exception& error) {
     std::cerr << kProgram << ": " << error.what() << '\n';
     return kExitFailure;
   }
   const std::u8string name = settings_file.u8string();
-  std::cerr << "The password is kept in \"" << std::string(name.begin(), name.end())
-            << "\" as password_protected, for "
-            << (scope == PasswordScope::kMachine ? "every account on this computer"
-                                                 : "this account on this computer")
-            << ".\n";
+  std::cerr << texts(Text::kPasswordKept,
+                     {std::string(name.begin(), name.end()),
+                      texts(scope == PasswordScope::kMachine ? Text::kPasswordForEveryAccount
+                                                             : Text::kPasswordForThisAccount)})
+            << '\n';
   return kExitConcluded;
 }
 
 }  // namespace
 
-int run_console(const std::vector<std::string>& arguments,
+int run_console(const ConsoleTexts& texts, const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable_folder,
                 const std::filesystem::path& settings_file,
                 const std::function<Settings()>& load_settings,
                 const ProtectPassword& protect_password) {
-  const ParsedArguments parsed = parse_arguments(arguments);
+  const ParsedArguments parsed = parse_arguments(arguments, texts);
   switch (parsed.action) {
     case ParsedArguments::Action::kHelp:
       std::cout << parsed.text;
@@ -219,9 +251,9 @@ int run_console(const std::vector<std::string>& arguments,
       std::cout << kProgram << ' ' << TARVELO_VERSION << '\n';
       return kExitConcluded;
     case ParsedArguments::Action::kProtectPassword:
-      return keep_protected(parsed.arguments.protection, settings_file, protect_password);
+      return keep_protected(parsed.arguments.protection, settings_file, protect_password, texts);
     case ParsedArguments::Action::kUsageError:
-      return usage_error(parsed.text);
+      return usage_error(parsed.text, texts);
     case ParsedArguments::Action::kRun:
       break;
   }
@@ -230,12 +262,12 @@ int run_console(const std::vector<std::string>& arguments,
       args.file.empty() ? executable_folder / "MFD.txt" : args.file;
   // Refused before the run, so that a report it could not write leaves the tables untouched.
   if (!args.report.empty()) {
-    if (std::string refusal = report_refusal(args.report, input_file, settings_file);
+    if (std::string refusal = report_refusal(args.report, input_file, settings_file, texts);
         !refusal.empty()) {
-      return usage_error(refusal);
+      return usage_error(refusal, texts);
     }
   }
-  return synchronise(args, args.override(load_settings()), input_file);
+  return synchronise(args, args.override(load_settings()), input_file, texts);
 }
 
 }  // namespace tarvelo

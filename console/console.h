@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/arguments.h"
+#include "console/texts.h"
 #include "sync/settings.h"
 
 namespace tarvelo {
@@ -23,8 +24,8 @@ using ProtectPassword = std::function<std::string(const std::string& password, P
 // load_settings is called only for a run, not for --help or --version or a usage error;
 // settings_file is the file it reads, which a report never replaces, and which
 // --protect-password writes with protect_password's bytes.
-// arguments[0] is the program's name as it was started.
-int run_console(const std::vector<std::string>& arguments,
+// arguments[0] is the program's name as it was started. Its own texts are those of texts.
+int run_console(const ConsoleTexts& texts, const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable_folder,
                 const std::filesystem::path& settings_file,
                 const std::function<Settings()>& load_settings,

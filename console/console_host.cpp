@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "backoffice/interrupted.h"
+#include "console/terminal_text.h"
 
 namespace tarvelo {
 namespace {
@@ -12,8 +13,9 @@ constexpr std::chrono::milliseconds kLookAtSignalsEvery{50};
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(ConsoleStreams streams, const SignalWatch* signals)
-    : streams_(streams), bar_(streams.err), signals_(signals) {}
+ConsoleHost::ConsoleHost(ConsoleStreams streams, const ConsoleTexts& texts,
+                         const SignalWatch* signals)
+    : streams_(streams), texts_(texts), bar_(streams.err, texts), signals_(signals) {}
 
 void ConsoleHost::append_log(const std::string& line) {
   if (streams_.out_shares_terminal) bar_.erase();
@@ -26,9 +28,8 @@ void ConsoleHost::check_log() {
   const int error = errno;
   log_failure_thrown_ = true;
   streams_.out.clear();  // so that the flushes of later reports do not stumble on it
-  throw LogWriteError(
-      "Cannot write the log to standard output. " +
-      (error != 0 ? std::generic_category().message(error) : std::string("The write failed")));
+  throw LogWriteError(texts_(Text::kLogRefused, {error != 0 ? std::generic_category().message(error)
+                                                            : texts_(Text::kWriteFailed)}));
 }
 
 void ConsoleHost::process_pending_messages() {
@@ -41,6 +42,7 @@ void ConsoleHost::process_pending_messages() {
 }
 
 void ConsoleHost::set_progress_maximum(std::int64_t maximum) {
+  lines_counted_ = maximum;
   if (streams_.err_is_terminal) bar_.start(maximum);
 }
 
@@ -59,14 +61,14 @@ void ConsoleHost::set_count_text(const std::string& text) {
 
 void ConsoleHost::show_waiting(const std::optional<DatabasePlace>& other_run) {
   if (!other_run) return;
-  report("Waiting for another run on server " + other_run->server + " port " +
-         std::to_string(other_run->port) + ", database " + other_run->database + " to end");
+  report(texts_(Text::kWaiting,
+                {other_run->server, std::to_string(other_run->port), other_run->database}));
 }
 
 void ConsoleHost::report(const std::string& text) {
   streams_.out.flush();  // where both streams reach one file, the log comes first
   bar_.settle();
-  streams_.err << text << '\n' << std::flush;
+  streams_.err << (streams_.err_is_terminal ? terminal_text(text) : text) << '\n' << std::flush;
 }
 
 }  // namespace tarvelo

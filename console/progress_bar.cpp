@@ -26,21 +26,23 @@ std::string clock_text(std::int64_t seconds) {
 }  // namespace
 
 std::string progress_text(std::int64_t position, std::int64_t maximum,
-                          std::chrono::duration<double> elapsed) {
+                          std::chrono::duration<double> elapsed, const ConsoleTexts& texts) {
   const double done = maximum > 0 ? std::min(1.0, static_cast<double>(position) / maximum) : 1.0;
   const int filled = static_cast<int>(done * kBarWidth);
   const double seconds = elapsed.count();
   const double rate = seconds > 0 ? position / seconds : 0;
-  std::string left = "-:-- left";
+  std::string left = "-:--";
   if (position >= maximum) {
-    left = "0:00 left";
+    left = "0:00";
   } else if (rate > 0) {
-    left = clock_text(static_cast<std::int64_t>(std::ceil((maximum - position) / rate))) + " left";
+    left = clock_text(static_cast<std::int64_t>(std::ceil((maximum - position) / rate)));
   }
-  char figures[128];
-  std::snprintf(figures, sizeof figures, "] %lld/%lld lines  %.0f lines/s  ",
-                static_cast<long long>(position), static_cast<long long>(maximum), rate);
-  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + figures + left;
+  char per_second[32];
+  std::snprintf(per_second, sizeof per_second, "%.0f", rate);
+  const std::string bar =
+      "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "]";
+  return texts(Text::kProgressFrame,
+               {bar, std::to_string(position), std::to_string(maximum), per_second, left});
 }
 
 std::string frame_over_line(std::string frame, std::size_t width, std::size_t columns) {
@@ -94,7 +96,7 @@ void ProgressBar::clear_line() {
 
 void ProgressBar::draw() {
   const auto now = Clock::now();
-  const std::string frame = progress_text(position_, maximum_, now - started_);
+  const std::string frame = progress_text(position_, maximum_, now - started_, texts_);
   if (line_.erased_by_escape) {
     terminal_ << kEraseLine << frame << std::flush;
   } else {

@@ -10,9 +10,10 @@ namespace tarvelo {
 
 std::string report_refusal(const std::filesystem::path& report,
                            const std::filesystem::path& input_file,
-                           const std::filesystem::path& settings_file) {
+                           const std::filesystem::path& settings_file, const ConsoleTexts& texts) {
   namespace fs = std::filesystem;
-  const std::string name = "--report \"" + report.string() + "\"";
+  const std::string name = report.string();
+  const auto refusal = [&](Text why) { return texts(why, {name}); };
   std::error_code error;
   // The name itself, not what a link leads to: a rename replaces the link.
   const fs::file_status status = status_of_name(report, error);
@@ -22,37 +23,37 @@ std::string report_refusal(const std::filesystem::path& report,
     case fs::file_type::regular:
       break;
     case fs::file_type::symlink:
-      return name + " is a symbolic link";
+      return refusal(Text::kReportIsLink);
     case fs::file_type::directory:
-      return name + " is a folder";
+      return refusal(Text::kReportIsFolder);
     case fs::file_type::character:
     case fs::file_type::block:
-      return name + " is a device";
+      return refusal(Text::kReportIsDevice);
     case fs::file_type::fifo:
-      return name + " is a FIFO";
+      return refusal(Text::kReportIsFifo);
     case fs::file_type::none:
-      return name + " cannot be looked at (" + error.message() + ")";
+      return texts(Text::kReportCannotBeLookedAt, {name, error.message()});
     default:
-      return name + " is not a regular file";
+      return refusal(Text::kReportNotRegular);
   }
   const std::optional<FileIdentity> identity = identity_of_path(report);
-  if (!identity) return name + " cannot be looked at";
+  if (!identity) return refusal(Text::kReportNotLookedAt);
   const struct {
     std::optional<FileIdentity> identity;
-    const char* what;
+    Text what;
   } kept[] = {
-      {identity_of_path(input_file), "is the input file"},
-      {identity_of_path(settings_file), "is the settings file"},
-      {identity_of_descriptor(kStandardOutput), "is the file standard output goes to"},
-      {identity_of_descriptor(kStandardError), "is the file standard error goes to"},
+      {identity_of_path(input_file), Text::kReportIsInput},
+      {identity_of_path(settings_file), Text::kReportIsSettings},
+      {identity_of_descriptor(kStandardOutput), Text::kReportIsStandardOutput},
+      {identity_of_descriptor(kStandardError), Text::kReportIsStandardError},
   };
   for (const auto& file : kept) {
-    if (file.identity == identity) return name + " " + file.what;
+    if (file.identity == identity) return refusal(file.what);
   }
   // A rename heeds the folder's permissions, not the file's: one its owner may not write is
   // meant to stay.
   if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    return name + " is read-only";
+    return refusal(Text::kReportReadOnly);
   }
   return {};
 }

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "console/texts.h"
+
 namespace tarvelo {
 
-// Why the report may not be written to `report`, naming it; empty when it may.
-// REQUIRES: report is not empty.
+// Why the report may not be written to `report`, naming it, in the language of texts; empty when
+// it may. REQUIRES: report is not empty.
 std::string report_refusal(const std::filesystem::path& report,
                            const std::filesystem::path& input_file,
-                           const std::filesystem::path& settings_file);
+                           const std::filesystem::path& settings_file, const ConsoleTexts& texts);
 
 }  // namespace tarvelo

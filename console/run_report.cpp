@@ -43,6 +43,34 @@ nlohmann::ordered_json figures(const RunCounts& c) {
   };
 }
 
+Text short_read_text(ShortReadCause cause) {
+  switch (cause) {
+    case ShortReadCause::kFileChanged:
+      return Text::kShortReadFileChanged;
+    case ShortReadCause::kUtf16Mark:
+      return Text::kShortReadUtf16Mark;
+    case ShortReadCause::kUtf8Mark:
+      return Text::kShortReadUtf8Mark;
+    case ShortReadCause::kCtrlZ:
+      return Text::kShortReadCtrlZ;
+    case ShortReadCause::kLoneCr:
+      break;
+  }
+  return Text::kShortReadLoneCr;
+}
+
+nlohmann::ordered_json warnings(const std::vector<ShortRead>& reads) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ShortRead& read : reads) {
+    nlohmann::ordered_json warning = {{"cause", cause_name(read.cause)},
+                                      {"lines_counted", read.lines_counted},
+                                      {"lines_read", read.lines_read}};
+    if (read.cause == ShortReadCause::kCtrlZ) warning["line"] = read.line;
+    list.push_back(std::move(warning));
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string iso8601(std::chrono::system_clock::time_point time) {
@@ -58,42 +86,36 @@ std::string iso8601(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-std::string summary_text(const RunCounts& c, std::chrono::duration<double> elapsed, bool dry_run) {
-  char text[1024];
-  std::snprintf(
-      text, sizeof text,
-      "%s"
-      "Lines read: %lld\n"
-      "Coupons read: %lld (already stored %lld, inserted %lld)\n"
-      "Items read: %lld (already stored %lld, inserted %lld, left out %lld: item cancelled %lld, "
-      "coupon cancelled %lld, coupon not stored %lld, coupon stored more than once %lld)\n"
-      "Time: %.3f s, %.0f lines/s\n"
-      "%s",
-      dry_run ? "Dry run: nothing was written; the figures are those the run would give now.\n"
-              : "",
-      static_cast<long long>(c.lines), static_cast<long long>(c.coupons_read()),
-      static_cast<long long>(c.coupons_stored), static_cast<long long>(c.coupons_inserted),
-      static_cast<long long>(c.items_read()), static_cast<long long>(c.items_stored),
-      static_cast<long long>(c.items_inserted), static_cast<long long>(c.items_left_out()),
-      static_cast<long long>(c.items_cancelled), static_cast<long long>(c.items_coupon_cancelled),
-      static_cast<long long>(c.items_coupon_not_stored),
-      static_cast<long long>(c.items_coupon_stored_twice), elapsed.count(),
-      per_second(c.lines, elapsed),
-      c.foreseen_exactly ? ""
-                         : "Some keys would be stored in another form than they are looked up "
-                           "in: the real run's figures may differ.\n");
-  std::string summary = text;
+std::string summary_text(const RunRecord& r, const std::string& started,
+                         const ConsoleTexts& texts) {
+  const RunCounts& c = r.counts;
+  const auto n = [](std::int64_t figure) { return std::to_string(figure); };
+  char seconds[32], rate[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", r.elapsed.count());
+  std::snprintf(rate, sizeof rate, "%.0f", per_second(c.lines, r.elapsed));
+  std::string text = texts(Text::kSummaryStarted, {started}) + "\n";
+  if (r.dry_run) text += texts(Text::kSummaryDryRun) + "\n";
+  text += texts(Text::kSummaryLines, {n(c.lines)}) + "\n";
+  text += texts(Text::kSummaryCoupons,
+                {n(c.coupons_read()), n(c.coupons_stored), n(c.coupons_inserted)}) +
+          "\n";
+  text += texts(Text::kSummaryItems,
+                {n(c.items_read()), n(c.items_stored), n(c.items_inserted), n(c.items_left_out()),
+                 n(c.items_cancelled), n(c.items_coupon_cancelled), n(c.items_coupon_not_stored),
+                 n(c.items_coupon_stored_twice)}) +
+          "\n";
+  text += texts(Text::kSummaryTime, {seconds, rate}) + "\n";
+  if (!c.foreseen_exactly) text += texts(Text::kSummaryNotForeseenExactly) + "\n";
   if (c.coupons_dropped > 0 || c.items_dropped > 0) {
-    summary += "Dropped by the back office (its trigger or rule kept no row): " +
-               std::to_string(c.coupons_dropped) + " coupons, " + std::to_string(c.items_dropped) +
-               " items\n";
+    text += texts(Text::kSummaryDropped, {n(c.coupons_dropped), n(c.items_dropped)}) + "\n";
   }
-  if (c.inserts_rewritten) {
-    summary +=
-        "The tables have triggers or rules on insert, which a dry run cannot foresee: the real "
-        "run's figures may differ.\n";
+  if (c.inserts_rewritten) text += texts(Text::kSummaryInsertsRewritten) + "\n";
+  for (const ShortRead& read : r.short_reads) {
+    text += texts(short_read_text(read.cause),
+                  {n(read.lines_counted), n(read.lines_read), n(read.line)}) +
+            "\n";
   }
-  return summary;
+  return text;
 }
 
 std::string report_text(const RunRecord& r) {
@@ -117,6 +139,9 @@ std::string report_text(const RunRecord& r) {
       {"lines_per_second", per_second(r.counts.lines, r.elapsed)},
   };
   report.update(figures(r.counts));
+  report["lines_counted"] =
+      r.lines_counted ? nlohmann::ordered_json(*r.lines_counted) : nlohmann::ordered_json(nullptr);
+  report["warnings"] = warnings(r.short_reads);
   if (r.dry_run) {
     report["foreseen_exactly"] = r.counts.foreseen_exactly && !r.counts.inserts_rewritten;
     report["inserts_rewritten"] = r.counts.inserts_rewritten;
@@ -125,17 +150,17 @@ std::string report_text(const RunRecord& r) {
 }
 
 void write_atomically(const std::filesystem::path& path, const std::string& text,
-                      const std::string& what) {
+                      const ConsoleTexts& texts, Text cannot_write) {
   std::random_device random;
   std::filesystem::path temporary = path;
   temporary += ".tmp" + std::to_string(random());
   auto failure = [&](const std::string& why) {
-    return std::runtime_error("cannot write " + what + " " + path.string() + ": " + why);
+    return std::runtime_error(texts(cannot_write, {path.string(), why}));
   };
   const FileWriteFailure written = write_new_file(temporary, text);
   if (written.step == FileWriteFailure::Step::kCreating) {
-    throw failure("cannot create " + temporary.filename().string() + ": " +
-                  system_text(written.error_code));
+    throw failure(texts(Text::kReportNotCreated,
+                        {temporary.filename().string(), system_text(written.error_code)}));
   }
   // The temporary file is ours from here (a name another file had was never opened).
   auto fail = [&](const std::string& why) {
@@ -144,7 +169,7 @@ void write_atomically(const std::filesystem::path& path, const std::string& text
     return failure(why);
   };
   if (written.step == FileWriteFailure::Step::kWriting) {
-    throw fail("write failed: " + system_text(written.error_code));
+    throw fail(texts(Text::kReportWriteFailed, {system_text(written.error_code)}));
   }
   if (const int error = replace_file(temporary, path); error != 0) throw fail(system_text(error));
 }

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "console/short_read.h"
+#include "console/texts.h"
 #include "sync/run_counts.h"
 
 namespace tarvelo {
@@ -28,22 +31,25 @@ struct RunRecord {
   std::chrono::system_clock::time_point ended{};
   std::chrono::duration<double> elapsed{0};  // by the steady clock
   RunCounts counts{};
+  std::optional<std::int64_t> lines_counted{};  // none when the count did not end
+  std::vector<ShortRead> short_reads{};
 };
 
 // "2026-12-19T00:12:03.250Z"
 std::string iso8601(std::chrono::system_clock::time_point time);
 
-// The summary's lines, each ending in a newline.
-std::string summary_text(const RunCounts& counts, std::chrono::duration<double> elapsed,
-                         bool dry_run);
+// The summary's lines in the language of texts, each ending in a newline: first the run's start
+// (`started`, the local date and time), then its figures and the warnings of a file read short.
+std::string summary_text(const RunRecord& record, const std::string& started,
+                         const ConsoleTexts& texts);
 
 // The report as indented JSON; texts that are not UTF-8 have their bad bytes replaced.
 std::string report_text(const RunRecord& record);
 
 // Writes text to path through a temporary file beside it renamed into place, so that a reader
-// sees the old file or the new one, never part of one. Throws std::runtime_error naming the file
-// as `what` it is.
+// sees the old file or the new one, never part of one. Throws std::runtime_error, in the language
+// of texts, with `cannot_write` ({1} the file, {2} why) naming the file as what it is.
 void write_atomically(const std::filesystem::path& path, const std::string& text,
-                      const std::string& what = "the report");
+                      const ConsoleTexts& texts, Text cannot_write = Text::kReportNotWritten);
 
 }  // namespace tarvelo

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # tarvelo-sync.exe as a Brazilian shop's PC runs it: wine in Portuguese (pt_BR: ANSI code page
-# 1252, console code page 850) presenting as Windows 7, the program in C:\Lojas\Caixa São João\,
-# files and a report in C:\Lojas\Caixa Ωmega\, whose name is beyond code page 1252.
+# 1252, console code page 850, the user's interface language Portuguese, so the console's own
+# texts are) presenting as Windows 7, the program in C:\Lojas\Caixa São João\, files and a report
+# in C:\Lojas\Caixa Ωmega\, whose name is beyond code page 1252.
 #   - In cmd, in a console on a virtual screen: the bar, the messages and the summary, with the
 #     log to NUL, then with the log on the console too; what the console shows is read back
 #     (console_text.exe) and must hold the accented texts as they are, no escape sequence and no
 #     frame of the bar but the last.
-#   - To files: --help names the program as it was started, in UTF-8, and Windows' password
-#     file; a file and a report under C:\Lojas\Caixa Ωmega\ are found by their names, and those
-#     that cannot be are told in the system's words, in Portuguese.
+#   - To files: --help, in Portuguese, names the program as it was started, in UTF-8, and
+#     Windows' password file; the summary is in Portuguese, the system's texts as they are; a
+#     file and a report under C:\Lojas\Caixa Ωmega\ are found by their names, and those that
+#     cannot be are told in the system's words, in Portuguese.
 #   - --protect-password in cmd: the password typed on the console (console_keys.exe) is not
 #     shown, the settings file keeps it protected in place of the clear one, and a run without
 #     PGPASSWORD logs in with it.
@@ -114,11 +116,12 @@ in_console() {
 in_console run 'tarvelo-sync.exe --empresa 1 > NUL' 'echo Exit status %ERRORLEVEL%'
 screen=$shop/run.txt
 coupons=$(psql -X -A -t -d "$database" -c "SELECT count(*) FROM sys_cupom_doc")
-check "in the console the run's end reads as written" "1 1 1 1" \
+check "in the console the run's end reads as written, its summary in Portuguese" "1 1 1 1 1" \
   "$(count "$screen" 'Sincronização concluída !') $(count "$screen" "Qt.Cupons Inseridos: $coupons") \
-$(count "$screen" "Lines read: $lines") $(count "$screen" 'Exit status 0')"
+$(grep -cE '^Execução iniciada em [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}' "$screen" || true) \
+$(count "$screen" "Linhas lidas: $lines") $(count "$screen" 'Exit status 0')"
 check "in the console the bar's last frame stays" 1 \
-  "$(count "$screen" "[##############################] $lines/$lines lines")"
+  "$(count "$screen" "[##############################] $lines/$lines linhas")"
 check "in the console no escape sequence shows" 0 \
   "$(grep -c -e $'\x1b' -e '\[K' -e '←' "$screen" || true)"
 
@@ -127,17 +130,19 @@ screen=$shop/log.txt
 check "with the log on the console too, the run's end reads as written" "1 1 1" \
   "$(count "$screen" 'Sincronização concluída !') $(count "$screen" 'Qt.Cupons Inseridos: 0') \
 $(count "$screen" 'Exit status 0')"
-check "between the log lines no frame of the bar is left" 1 "$(count "$screen" ' lines/s ')"
+check "between the log lines no frame of the bar is left" 1 "$(count "$screen" ' linhas/s ')"
 check "with the log on the console no escape sequence shows" 0 \
   "$(grep -c -e $'\x1b' -e '\[K' -e '←' "$screen" || true)"
 
 # --- To files.
 (cd "$shop" && shop_wine 'C:\Lojas\Caixa São João\tarvelo-sync.exe' --help) >"$work/help.txt"
-check "--help names the program as started" \
-  'Usage: C:\Lojas\Caixa São João\tarvelo-sync.exe [options] [FILE]' \
+check "--help, in Portuguese, names the program as started" \
+  'Uso: C:\Lojas\Caixa São João\tarvelo-sync.exe [opções] [ARQUIVO]' \
   "$(head -1 "$work/help.txt" | tr -d '\r')"
 check "--help names the password file libpq reads on Windows" 1 \
-  "$(count "$work/help.txt" 'file (%APPDATA%\postgresql\pgpass.conf).')"
+  "$(count "$work/help.txt" 'libpq (%APPDATA%\postgresql\pgpass.conf).')"
+check "--help's options in Portuguese" 1 \
+  "$(tr -d '\r' <"$work/help.txt" | grep -cF -- '  -e, --empresa <CÓDIGO>   Código da empresa (obrigatório).')"
 
 status=0
 (cd "$shop" && shop_wine tarvelo-sync.exe --empresa 1 \
@@ -158,8 +163,8 @@ check "a missing file fails the run" 1 "$status"
 # Wine's Portuguese words for ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.
 check "a missing file is told in the system's words" 1 "$(count "$work/missing.err" \
   'Cannot open file "C:\Lojas\Caixa Ωmega\falta Ω.txt". Arquivo não encontrado.')"
-report_failure='^cannot write the report C:\\Lojas\\Caixa Ωmega\\não há\\relatório\.json: '
-report_failure+='cannot create relatório\.json\.tmp[0-9]+: Caminho não encontrado\.$'
+report_failure='^não foi possível gravar o relatório C:\\Lojas\\Caixa Ωmega\\não há\\relatório\.json: '
+report_failure+='não foi possível criar relatório\.json\.tmp[0-9]+: Caminho não encontrado\.$'
 check "a report that cannot be created says why, in the system's words" 1 \
   "$(tr -d '\r' <"$work/missing.err" | grep -cE "$report_failure" || true)"
 
@@ -176,7 +181,7 @@ in_console protect 'set PGPASSWORD=' 'start /b console_keys.exe typed.txt' \
   'tarvelo-sync.exe --empresa 1 --dry-run > NUL' 'echo Exit status %ERRORLEVEL%'
 screen=$shop/protect.txt
 check "--protect-password asks for the password, and a run logs in with it" "1 2" \
-  "$(count "$screen" 'Password:') $(count "$screen" 'Exit status 0')"
+  "$(count "$screen" 'Senha:') $(count "$screen" 'Exit status 0')"
 check "the password typed is not shown" 0 "$(count "$screen" '2024;x')"
 check "the settings file holds the password protected, not in clear" "1 0" \
   "$(count "$shop/TarveloMFD.ini" 'password_protected=') $(count "$shop/TarveloMFD.ini" 'password=')"

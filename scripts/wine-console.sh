@@ -3,8 +3,10 @@
 # program in a folder of its own with a TarveloMFD.ini that names a fresh database of the
 # private server; their log lines (standard output), their exit statuses and the rows of both
 # tables must be the same. Before its real run, tarvelo-sync.exe makes a dry run, which must
-# leave its tables empty and show the log lines and figures of the real runs. A password
-# protected by --protect-password then logs it in. Then
+# leave its tables empty and show the log lines and figures of the real runs; after it, in cmd,
+# a run with the log to NUL reads every line, and one with both streams in one file shows the
+# same figures, the log whole before the count. A password protected by --protect-password then
+# logs it in. Then
 # scripts/wine-console-shop.sh runs it as a Brazilian shop's PC would, in cmd too, and leaves
 # screenshots of the console. Run under scripts/with-private-pg.sh with WINEPREFIX set, after
 # both builds (build/, build-windows/ with its tests; TARVELO_BUILD and TARVELO_WINDOWS_BUILD
@@ -43,6 +45,15 @@ wine "$work/windows/tarvelo-sync.exe" --empresa 1 --dry-run >"$work/dry.log" 2>"
 rows_after_dry=$(rows windows)
 wine "$work/windows/tarvelo-sync.exe" --empresa 1 >"$work/windows.log" 2>"$work/windows.err" ||
   status_windows=$?
+# Run again in cmd, finding what the first run inserted: standard output to NUL, which the C
+# runtime would leave unbuffered, then both streams into one file, where the log must come whole
+# and before the count and the summary.
+status_nul=0
+(cd "$work/windows" && wine cmd /c "tarvelo-sync.exe --empresa 1 > NUL 2> log-to-nul.err") ||
+  status_nul=$?
+(cd "$work/windows" && wine cmd /c "tarvelo-sync.exe --empresa 1 > both.txt 2>&1") || true
+log_lines=$(grep -c '' "$work/linux.log")
+both() { tr -d '\r' <"$work/windows/both.txt"; }
 
 failed=0
 check() {
@@ -61,10 +72,19 @@ check "dry run's rows (none)" "" "$rows_after_dry"
 check "dry run's log lines" "$(cat "$work/linux.log")" "$(tr -d '\r' <"$work/dry.log")"
 check "dry run's exit status" "$status_linux" "$status_dry"
 check "dry run's summary" "$(figures "$work/linux.err")" "$(figures "$work/dry.err")"
+check "exit statuses with the log to NUL ($status_linux)" "$status_linux" "$status_nul"
+check "lines read with the log to NUL" "$(figures "$work/linux.err" | head -1)" \
+  "$(figures "$work/windows/log-to-nul.err" | head -1)"
+check "log lines before the count in one file" "$(cat "$work/linux.log")
+Qt.Cupons Inseridos: 0" "$(both | head -n $((log_lines + 1)))"
+check "summaries with the log to NUL and after the log in one file" \
+  "$(figures "$work/windows/log-to-nul.err")" \
+  "$(both | tail -n +$((log_lines + 2)) | grep -E '^(Lines|Coupons|Items) read')"
 if [ $failed != 0 ]; then
   echo "== Linux standard error" >&2; cat "$work/linux.err" >&2
   echo "== Windows standard error" >&2; cat "$work/windows.err" >&2
   echo "== Windows dry run's standard error" >&2; cat "$work/dry.err" >&2
+  echo "== Windows run with its log to NUL, standard error" >&2; cat "$work/windows/log-to-nul.err" >&2
   exit 1
 fi
 

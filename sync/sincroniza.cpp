@@ -159,7 +159,10 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
                opened->first_look_up());
   try {
     // After a wait the file is read as it is then, from its start.
-    if (lock.wait(host)) opened.emplace(request, series);
+    if (lock.wait(host)) {
+      if (request.read_again) request.read_again();
+      opened.emplace(request, series);
+    }
     read_lines(pass, request, *opened);
     opened.reset();  // the file is released before the dialogs
     lock.release();

@@ -45,6 +45,9 @@ struct SyncRequest {
   // the file when the pass reads it to its end (RunCounts::read_to_end), so that a digest is of
   // exactly what the run read.
   std::function<void(std::string_view)> bytes_read{};
+  // Called, when set, where the line pass starts the file again from its start (it is read as it
+  // is after a wait for another run): what bytes_read was given before is to be forgotten.
+  std::function<void()> read_again{};
   // Whether the back office's session stays open after the run, for the runs to come; when not,
   // the run ends it after its line pass, which gives the run's locks back without a round trip,
   // for a front end that sends nothing more.

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <iostream>
 #include <ostream>
 #include <streambuf>
@@ -39,6 +40,10 @@ class ConsoleStream {
   std::streambuf* own_;
 };
 
+// The C runtime leaves a stream to a character device unbuffered, as for a console, and the null
+// device is one: `> NUL` would cost a system call for each piece of each log line.
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
 }  // namespace
 
 struct ConsoleOutput::Streams {
@@ -48,6 +53,9 @@ struct ConsoleOutput::Streams {
 ConsoleOutput::ConsoleOutput() : streams_(std::make_unique<Streams>()) {
   if (is_terminal(kStandardOutput)) {
     streams_->out = std::make_unique<ConsoleStream>(std::cout, kStandardOutput);
+  } else {
+    // Written out where it must be whole: before each message (ConsoleHost) and at the end.
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
   }
   if (is_terminal(kStandardError)) {
     streams_->err = std::make_unique<ConsoleStream>(std::cerr, kStandardError);

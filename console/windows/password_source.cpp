@@ -10,11 +10,7 @@
 namespace tarvelo {
 
 extern const char kPasswordFileName[] = "%APPDATA%\\postgresql\\pgpass.conf";
-extern const char kProtectPasswordHelp[] =
-    "Ask for the password and keep it in TarveloMFD.ini,\n"
-    "protected by Windows for SCOPE: user (this account\n"
-    "on this PC) or machine (every account on this PC,\n"
-    "such as a scheduled task's).";
+extern const Text kProtectPasswordHelp = Text::kOptionProtectPassword;
 
 namespace {
 
@@ -33,8 +29,8 @@ class EchoOff {
   DWORD mode_;
 };
 
-std::string typed_on(HANDLE console, DWORD mode, std::ostream& prompt) {
-  prompt << "Password: " << std::flush;
+std::string typed_on(HANDLE console, DWORD mode, std::ostream& out, const std::string& prompt) {
+  out << prompt << std::flush;
   std::wstring typed;
   {
     const EchoOff echo_off(console, mode);
@@ -45,7 +41,7 @@ std::string typed_on(HANDLE console, DWORD mode, std::ostream& prompt) {
       typed.append(units, got);
     }
   }
-  prompt << '\n';
+  out << '\n';
   typed.resize(typed.find_first_of(L"\r\n") == std::wstring::npos ? typed.size()
                                                                   : typed.find_first_of(L"\r\n"));
   return utf8_of(typed);
@@ -67,11 +63,11 @@ std::string utf8_of_line(const std::string& line) {
 
 }  // namespace
 
-std::string read_password_to_protect(std::ostream& prompt) {
+std::string read_password_to_protect(std::ostream& out, const std::string& prompt) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
-    return typed_on(input, mode, prompt);
+    return typed_on(input, mode, out, prompt);
   }
   std::string line;
   if (!std::getline(std::cin, line) && !std::cin.eof()) {

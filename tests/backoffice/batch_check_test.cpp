@@ -166,7 +166,8 @@ TEST_P(BatchCheck, TheFirstRefusalInTheInsertsOrderIsTheOneSaid) {
   EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, "1", "1", items); }), expected);
   const std::vector<const Cupom*> dates = {&bad_date};
   EXPECT_EQ(failure_of([&] { backoffice.check_batch(dates, "1", "1", items); }),
-            "date/time field value out of range: \"2024-13-01\"");
+            "date/time field value out of range: \"2024-13-01\". Perhaps you need a different "
+            "\"datestyle\" setting.");
   EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", items); }), kOverflow);
   EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", {}); }), kTaken);
 }

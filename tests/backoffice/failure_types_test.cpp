@@ -61,6 +61,7 @@ Cupom cupom_with(std::string Cupom::*field, std::string value) {
 // Refused before anything is sent or by the server: the session goes on.
 TEST(FailureTypes, RefusalsComeAsStatementRefusedWithTheirSqlstate) {
   const Cupom bad_day = cupom_with(&Cupom::data, "20240230");
+  const Cupom bad_month = cupom_with(&Cupom::data, "20241345");
   const Cupom bad_number = cupom_with(&Cupom::cupom, "12x");
   const Cupom too_large = cupom_with(&Cupom::cupom, "99999999999");
   const Cupom too_long = cupom_with(&Cupom::serie, std::string(21, 'S'));
@@ -99,6 +100,11 @@ TEST(FailureTypes, RefusalsComeAsStatementRefusedWithTheirSqlstate) {
       {"day out of range, batch check",
        [&](BackOffice& b) { b.check_batch(batch_of(bad_day), "1", "1", {}); },
        refused("22008", out_of_range)},
+      {"month out of range, with the server's hint",
+       [&](BackOffice& b) { b.insere_cupom_doc(bad_month, "1", "1"); },
+       refused("22008",
+               "date/time field value out of range: \"20241345\". Perhaps you need a "
+               "different \"datestyle\" setting.")},
       {"number out of range", [&](BackOffice& b) { b.insere_cupom_doc(too_large, "1", "1"); },
        refused("22003", "value \"99999999999\" is out of range for type integer")},
       {"text too long", [&](BackOffice& b) { b.insert_batch(batch_of(too_long), "1", "1", {}); },

@@ -157,7 +157,8 @@ TEST_F(Operations, RejectedStatementGivesTheServersMessageAndKeepsTheConnection)
               cupom.data = "2024-13-45";
               backoffice.insere_cupom_doc(cupom, "1", "1");
             }),
-            "date/time field value out of range: \"2024-13-45\"");
+            "date/time field value out of range: \"2024-13-45\". Perhaps you need a different "
+            "\"datestyle\" setting.");
   EXPECT_TRUE(backoffice.connected());
   EXPECT_EQ(backoffice.consulta_doc("1", "ECF-IF 000123"), 0);
 }

@@ -11,6 +11,10 @@ namespace {
 
 using Action = ParsedArguments::Action;
 
+ParsedArguments parsed_in_english(const std::vector<std::string>& arguments) {
+  return parse_arguments(arguments, ConsoleTexts(Language::kEnglish));
+}
+
 TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -56,7 +60,7 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     std::string name;
     for (const std::string& a : c.arguments) name += "[" + a + "]";
-    const ParsedArguments parsed = parse_arguments(arguments);
+    const ParsedArguments parsed = parsed_in_english(arguments);
     EXPECT_EQ(parsed.action, c.action) << name;
     if (c.action == Action::kUsageError) {
       EXPECT_EQ(parsed.text, c.text) << name;
@@ -70,12 +74,37 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
   }
 }
 
+// In Portuguese the same errors read in Portuguese, and the help's columns line up by characters,
+// whatever their bytes.
+TEST(ConsoleArguments, SpeaksThePortugueseOfThoseTexts) {
+  const ConsoleTexts portuguese(Language::kPortuguese);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{"tarvelo-sync"}, "--empresa é obrigatório"},
+      {{"tarvelo-sync", "--senha", "x"}, "Opção desconhecida: 'senha'."},
+      {{"tarvelo-sync", "-xy"}, "Opções desconhecidas: x, y."},
+      {{"tarvelo-sync", "-e", "5", "--port", "0"}, "porta inválida \"0\""},
+      {{"tarvelo-sync", "-e"}, "Falta o valor depois de '-e'."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_arguments(c.arguments, portuguese).text, c.text) << c.text;
+  }
+  const std::string help = parse_arguments({"tarvelo-sync", "-h"}, portuguese).text;
+  EXPECT_TRUE(help.starts_with("Uso: tarvelo-sync [opções] [ARQUIVO]\n")) << help;
+  EXPECT_NE(help.find("\n  -e, --empresa <CÓDIGO>   Código da empresa (obrigatório).\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\n  -n, --dry-run            Não grava nada"), std::string::npos) << help;
+}
+
 // The command line is UTF-8 on every platform, so that a name beyond the ANSI code page of
 // Windows names its file.
 TEST(ConsoleArguments, FileAndReportNamesAreUtf8) {
-  const ParsedArguments parsed =
-      parse_arguments({"tarvelo-sync", "-e", "1", "--report", "C:/Lojas/Caixa Ωmega/relatório.json",
-                       "C:/Lojas/Caixa São João/MFD Ω.txt"});
+  const ParsedArguments parsed = parsed_in_english({"tarvelo-sync", "-e", "1", "--report",
+                                                    "C:/Lojas/Caixa Ωmega/relatório.json",
+                                                    "C:/Lojas/Caixa São João/MFD Ω.txt"});
   ASSERT_EQ(parsed.action, Action::kRun) << parsed.text;
   EXPECT_EQ(parsed.arguments.file.native(),
             std::filesystem::path(u8"C:/Lojas/Caixa São João/MFD Ω.txt").native());
@@ -87,10 +116,10 @@ TEST(ConsoleArguments, ServerPortAndBatchSizeOverrideTheSettings) {
   Settings settings;
   settings.server = "far";
   settings.connection.database = "OUTRA";
-  const Settings kept = parse_arguments({"tarvelo-sync", "-e", "1"}).arguments.override(settings);
+  const Settings kept = parsed_in_english({"tarvelo-sync", "-e", "1"}).arguments.override(settings);
   EXPECT_EQ(kept, settings);
   const Settings changed =
-      parse_arguments({"tarvelo-sync", "-e", "1", "-s", "near", "-p", " 6000", "--batch", "7"})
+      parsed_in_english({"tarvelo-sync", "-e", "1", "-s", "near", "-p", " 6000", "--batch", "7"})
           .arguments.override(settings);
   EXPECT_EQ(changed.batch, 7);
   EXPECT_EQ(changed.server, "near");

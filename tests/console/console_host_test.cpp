@@ -16,31 +16,37 @@ using std::chrono::duration;
 
 TEST(ProgressText, ShowsLinesRateAndTimeLeft) {
   struct Case {
+    Language language;
     std::int64_t position, maximum;
     double seconds;
     std::string text;
   };
+  const Language en = Language::kEnglish, pt = Language::kPortuguese;
   const std::vector<Case> cases = {
-      {0, 100, 0, "[------------------------------] 0/100 lines  0 lines/s  -:-- left"},
-      {50, 100, 2, "[###############---------------] 50/100 lines  25 lines/s  0:02 left"},
-      {1000, 400000, 1,
+      {en, 0, 100, 0, "[------------------------------] 0/100 lines  0 lines/s  -:-- left"},
+      {en, 50, 100, 2, "[###############---------------] 50/100 lines  25 lines/s  0:02 left"},
+      {en, 1000, 400000, 1,
        "[------------------------------] 1000/400000 lines  1000 lines/s  6:39 left"},
-      {1, 7200, 1, "[------------------------------] 1/7200 lines  1 lines/s  1:59:59 left"},
-      {100, 100, 4, "[##############################] 100/100 lines  25 lines/s  0:00 left"},
-      {120, 100, 4, "[##############################] 120/100 lines  30 lines/s  0:00 left"},
-      {0, 0, 0, "[##############################] 0/0 lines  0 lines/s  0:00 left"},
+      {en, 1, 7200, 1, "[------------------------------] 1/7200 lines  1 lines/s  1:59:59 left"},
+      {en, 100, 100, 4, "[##############################] 100/100 lines  25 lines/s  0:00 left"},
+      {en, 120, 100, 4, "[##############################] 120/100 lines  30 lines/s  0:00 left"},
+      {en, 0, 0, 0, "[##############################] 0/0 lines  0 lines/s  0:00 left"},
+      {pt, 50, 100, 2, "[###############---------------] 50/100 linhas  25 linhas/s  faltam 0:02"},
+      {pt, 0, 100, 0, "[------------------------------] 0/100 linhas  0 linhas/s  faltam -:--"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(progress_text(c.position, c.maximum, duration<double>(c.seconds)), c.text)
+    const ConsoleTexts texts(c.language);
+    EXPECT_EQ(progress_text(c.position, c.maximum, duration<double>(c.seconds), texts), c.text)
         << c.position << "/" << c.maximum;
   }
 }
 
 struct Console {
   std::ostringstream out, err;
+  const ConsoleTexts texts{Language::kEnglish};
   ConsoleHost host;
 
-  explicit Console(bool terminal) : host(ConsoleStreams{out, err, terminal, false}) {}
+  explicit Console(bool terminal) : host(ConsoleStreams{out, err, terminal, false}, texts) {}
 
   void run_of_two_lines() {
     host.clear_log();

@@ -95,6 +95,16 @@ TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
   EXPECT_EQ(report["items"]["left_out"]["total"], 26);
   EXPECT_EQ(report["items"]["left_out"]["coupon_stored_twice"], 8);
   EXPECT_FALSE(report.contains("foreseen_exactly"));
+  EXPECT_TRUE(report["lines_counted"].is_null());
+  EXPECT_EQ(report["warnings"], nlohmann::json::array());
+
+  record.lines_counted = 30;
+  record.short_reads = {{ShortReadCause::kUtf8Mark, 30, 20}, {ShortReadCause::kCtrlZ, 30, 20, 21}};
+  const nlohmann::json warned = nlohmann::json::parse(report_text(record));
+  EXPECT_EQ(warned["lines_counted"], 30);
+  EXPECT_EQ(warned["warnings"], nlohmann::json::parse(R"([
+      {"cause": "utf8_mark", "lines_counted": 30, "lines_read": 20},
+      {"cause": "ctrl_z", "lines_counted": 30, "lines_read": 20, "line": 21}])"));
 
   record.file_size.reset();
   record.failure.clear();
@@ -103,15 +113,38 @@ TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
   EXPECT_TRUE(unread["failure"].is_null());
 }
 
-TEST(Summary, NamesEveryFigure) {
-  const std::string text = summary_text(some_counts(), std::chrono::seconds(2), false);
-  EXPECT_EQ(text,
+TEST(Summary, NamesEveryFigureInEachLanguage) {
+  RunRecord record{.elapsed = std::chrono::seconds(2), .counts = some_counts()};
+  EXPECT_EQ(summary_text(record, "2027-01-04 22:30", ConsoleTexts(Language::kEnglish)),
+            "Run started 2027-01-04 22:30\n"
             "Lines read: 20\n"
             "Coupons read: 3 (already stored 1, inserted 2)\n"
             "Items read: 33 (already stored 3, inserted 4, left out 26: item cancelled 5, "
             "coupon cancelled 6, coupon not stored 7, coupon stored more than once 8)\n"
             "Time: 2.000 s, 10 lines/s\n");
-  EXPECT_TRUE(summary_text({}, {}, true).starts_with("Dry run: nothing was written"));
+  EXPECT_EQ(summary_text(record, "2027-01-04 22:30", ConsoleTexts(Language::kPortuguese)),
+            "Execução iniciada em 2027-01-04 22:30\n"
+            "Linhas lidas: 20\n"
+            "Cupons lidos: 3 (já gravados 1, inseridos 2)\n"
+            "Itens lidos: 33 (já gravados 3, inseridos 4, deixados de fora 26: item cancelado 5, "
+            "cupom cancelado 6, cupom não gravado 7, cupom gravado mais de uma vez 8)\n"
+            "Tempo: 2.000 s, 10 linhas/s\n");
+  const RunRecord dry{.dry_run = true};
+  EXPECT_NE(summary_text(dry, "", ConsoleTexts(Language::kEnglish))
+                .find("\nDry run: nothing was written"),
+            std::string::npos);
+}
+
+TEST(Summary, EndsWithTheWarningsOfAFileReadShort) {
+  RunRecord record{.counts = some_counts()};
+  record.short_reads = {{ShortReadCause::kLoneCr, 2001, 1}, {ShortReadCause::kCtrlZ, 30, 20, 21}};
+  const std::string text = summary_text(record, "", ConsoleTexts(Language::kEnglish));
+  EXPECT_TRUE(text.ends_with(
+      "\nWarning: the file has lines ended by a CR alone, which the run reads as part of one "
+      "line with the next. Lines counted: 2001, read: 1.\n"
+      "Warning: a Ctrl-Z at the start of line 21 ended the reading there, and the rest of the "
+      "file was not read. Lines counted: 30, read: 20.\n"))
+      << text;
 }
 
 std::string contents(const std::filesystem::path& path) {
@@ -129,7 +162,7 @@ TEST(WriteAtomically, ReplacesTheFileAndLeavesNoTemporaryOne) {
     std::filesystem::create_directory(folder);
     const std::filesystem::path path = folder / u8"relatório.json";
     std::ofstream(path) << "old";
-    write_atomically(path, "new\n");
+    write_atomically(path, "new\n", ConsoleTexts(Language::kEnglish));
     EXPECT_EQ(contents(path), "new\n") << path.string();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << path.string();
   }
@@ -140,7 +173,7 @@ TEST(WriteAtomically, AReportThatCannotBeCreatedSaysWhy) {
   TempDir dir;
   const std::filesystem::path path = dir.path() / "missing" / "r.json";
   try {
-    write_atomically(path, "x");
+    write_atomically(path, "x", ConsoleTexts(Language::kEnglish));
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& error) {
     const std::string text = error.what();

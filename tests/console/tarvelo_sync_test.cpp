@@ -1,8 +1,10 @@
 // Runs the real tarvelo-sync, copied into a folder of its own with its TarveloMFD.ini and
 // MFD.txt, against a test database.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +45,18 @@ std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The summary of a run's standard error after its first line, which must name the run's start
+// by its local date and time to the minute; empty when there is none such.
+std::string summary_of(const std::string& err, const std::string& started = "Run started ") {
+  const std::size_t at = err.find("\n" + started);
+  if (at == std::string::npos) return {};
+  const std::size_t end = err.find('\n', at + 1);
+  const std::string line = err.substr(at + 1 + started.size(), end - at - 1 - started.size());
+  if (!std::regex_match(line, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}")))
+    return {};
+  return err.substr(end + 1);
 }
 
 struct Outcome {
@@ -76,6 +91,50 @@ void restore_null_device() {
   if (::mknod("/dev/null", S_IFCHR | 0666, ::makedev(1, 3)) == 0) ::chmod("/dev/null", 0666);
 }
 
+// A pseudo-terminal for a run's standard error, and what the run wrote to it.
+class Terminal {
+ public:
+  Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    name_ = ::ptsname(master_);
+    // Ours stays open, so that the terminal does not hang up when the run closes its own.
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) throw std::runtime_error("cannot open " + name_);
+  }
+  ~Terminal() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // What reached the terminal so far: everything before a mark written after it.
+  std::string shown() {
+    const std::string mark = "\nend of what was shown\n";
+    if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return {};
+    std::string text;
+    char buffer[4096];
+    // The terminal writes a line feed as CR LF.
+    while (text.find("end of what was shown\r\n") == std::string::npos) {
+      pollfd entry{master_, POLLIN, 0};
+      if (::poll(&entry, 1, 10000) <= 0) break;
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text.substr(0, text.rfind("\r\nend of what was shown"));
+  }
+
+ private:
+  int master_;
+  int slave_ = -1;
+  std::string name_;
+};
+
 class TarveloSyncTest : public ::testing::Test {
  protected:
   TarveloSyncTest() {
@@ -93,15 +152,17 @@ class TarveloSyncTest : public ::testing::Test {
   }
 
   // The command that runs the program in its folder, which is also HOME and holds the only
-  // password file, with the libpq variables of the test run removed; environment adds
-  // assignments such as PGPASSWORD=x. Its standard streams are left to the caller.
+  // password file, with the libpq variables of the test run removed and in English (LANG=C);
+  // environment adds assignments such as PGPASSWORD=x or LANG=pt_BR.UTF-8. Its standard streams
+  // are left to the caller.
   std::string command(const std::vector<std::string>& arguments,
                       const std::string& environment =
                           "PGPASSWORD=" + shell_quoted(shared_server().password)) const {
-    std::string command = "cd " + shell_quoted(dir.path().string()) +
-                          " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
-                          "-u PGPASSFILE HOME=. PGPASSFILE=.pgpass " +
-                          environment + " ./tarvelo-sync";
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) +
+        " && env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD "
+        "-u PGPASSFILE -u LC_ALL -u LC_MESSAGES HOME=. PGPASSFILE=.pgpass LANG=C " +
+        environment + " ./tarvelo-sync";
     for (const std::string& a : arguments) command += " " + shell_quoted(a);
     return command;
   }
@@ -159,10 +220,11 @@ TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
   };
   const Outcome dry = run({"-e", "5", "--dry-run", "--report", "r.json", "MFD.txt"});
   EXPECT_EQ(dry.status, 0) << dry.err;
-  EXPECT_NE(dry.err.find("Qt.Cupons Inseridos: 1\nSincronização concluída !\nDry run: nothing "
-                         "was written; the figures are those the run would give now.\n" +
-                         figures + "Time: "),
-            std::string::npos)
+  EXPECT_NE(dry.err.find("Qt.Cupons Inseridos: 1\nSincronização concluída !\n"), std::string::npos)
+      << dry.err;
+  EXPECT_TRUE(summary_of(dry.err).starts_with(
+      "Dry run: nothing was written; the figures are those the run would give now.\n" + figures +
+      "Time: "))
       << dry.err;
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
   nlohmann::json foreseen = report();
@@ -174,8 +236,9 @@ TEST_F(TarveloSyncTest, SummaryAndReportOfADryRunTheRealRunAndAFailure) {
 
   const Outcome real = run({"-e", "5", "--report", "r.json", "MFD.txt"});
   EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_NE(real.err.find("Sincronização concluída !\n" + figures + "Time: "), std::string::npos)
+  EXPECT_NE(real.err.find("Sincronização concluída !\nRun started "), std::string::npos)
       << real.err;
+  EXPECT_TRUE(summary_of(real.err).starts_with(figures + "Time: ")) << real.err;
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "2");
   foreseen.erase("foreseen_exactly");
   foreseen.erase("inserts_rewritten");
@@ -265,6 +328,73 @@ TEST_F(TarveloSyncTest, ExitStatusTellsHowTheRunEnded) {
   EXPECT_EQ(run({"--version"}).out, "tarvelo-sync " TARVELO_VERSION "\n");
   EXPECT_NE(run({"--help"}).out.find("--empresa <CODE>"), std::string::npos);
   EXPECT_EQ(db.scalar("SELECT dcf_usuario FROM sys_cupom_doc WHERE dcf_numero_cupom = 101"), "7");
+}
+
+// The console's own texts follow the locale's LC_MESSAGES (LC_ALL, LC_MESSAGES, LANG): Portuguese
+// for pt_BR, English for C; the system's texts read the same in both.
+TEST_F(TarveloSyncTest, SpeaksTheLanguageOfTheLocaleAndKeepsTheSystemsTexts) {
+  dir.write("MFD.txt", crlf({coupon("000101"), item("000101", "001", "00000000000111")}));
+  dir.write("bad.txt",
+            crlf({item("000101", "001", "00000000000333"), coupon("000102", "20241345")}));
+  const std::string pgpassword = "PGPASSWORD=" + shell_quoted(shared_server().password);
+  const std::string pt = pgpassword + " LANG=pt_BR.UTF-8", en = pgpassword + " LANG=C";
+  struct Case {
+    std::string environment;
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;  // parts of standard output and standard error, in order
+  };
+  const std::vector<Case> cases = {
+      {en,
+       {"-e", "5"},
+       {"Qt.Cupons Inseridos: 1\nSincronização concluída !\nRun started ",
+        "\nLines read: 2\nCoupons read: 1 (already stored 0, inserted 1)\n"}},
+      {pt,
+       {"-e", "5"},
+       {"Qt.Cupons Inseridos: 0\nSincronização concluída !\nExecução iniciada em ",
+        "\nLinhas lidas: 2\nCupons lidos: 1 (já gravados 1, inseridos 0)\n", "\nTempo: "}},
+      {pgpassword + " LC_ALL=pt_BR.UTF-8", {"-e", "5"}, {"\nLinhas lidas: 2\n"}},
+      {pgpassword + " LC_MESSAGES=pt_BR.UTF-8", {"-e", "5"}, {"\nLinhas lidas: 2\n"}},
+      {pgpassword + " LC_MESSAGES=C LANG=pt_BR.UTF-8", {"-e", "5"}, {"\nLines read: 2\n"}},
+      {pt,
+       {"--help"},
+       {"Uso: ./tarvelo-sync [opções] [ARQUIVO]\n", "\nOpções:\n",
+        "  -e, --empresa <CÓDIGO>   Código da empresa (obrigatório).\n"}},
+      {en, {"--help"}, {"Usage: ./tarvelo-sync [options] [FILE]\n", "\nOptions:\n"}},
+      {pt,
+       {"--senha", "x"},
+       {"tarvelo-sync: Opção desconhecida: 'senha'.\n"
+        "Use 'tarvelo-sync --help' para mais informações.\n"}},
+      {pt,
+       {"-e", "5", "--report", "MFD.txt"},
+       {"tarvelo-sync: --report \"MFD.txt\" é o arquivo de entrada\n"}},
+      {pt, {"-e", "   "}, {"Empresa deve ser definida !\nExecução iniciada em "}},
+      {pt,
+       {"-e", "5", "bad.txt"},
+       {"date/time field value out of range: \"2024-13-45\". Perhaps you need a different "
+        "\"datestyle\" setting.\ncod. produto: 00000000000333\nExecução iniciada em "}},
+      {pt,
+       {"-e", "5", "--dry-run"},
+       {"Sincronização concluída !\nExecução iniciada em ",
+        "\nSimulação: nada foi gravado; os números são os que a execução daria agora.\n"}},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.environment.substr(pgpassword.size());
+    for (const std::string& a : c.arguments) name += " [" + a + "]";
+    const Outcome o = run(c.arguments, c.environment);
+    const std::string shown = o.out + o.err;
+    std::size_t at = 0;
+    for (const std::string& part : c.shown) {
+      at = shown.find(part, at);
+      ASSERT_NE(at, std::string::npos) << name << ": " << part << "\n" << shown;
+    }
+  }
+  // The settings file's warnings as the window words them.
+  settings(db.server().password, 0644);
+  const Outcome warned = run({"-e", "5"}, pt);
+  EXPECT_TRUE(warned.err.starts_with("Aviso: o arquivo de configuração \"" +
+                                     (dir.path() / "TarveloMFD.ini").string() +
+                                     "\" pode ser acessado pelo grupo ou por outros usuários."))
+      << warned.err;
 }
 
 TEST_F(TarveloSyncTest, PasswordFromTheEnvironmentElseTheFileElsePgpass) {
@@ -453,6 +583,36 @@ TEST_F(TarveloSyncTest, APipeWithoutReaderFailsTheRunWithItsSummaryAndReport) {
   EXPECT_EQ(report.value("outcome", ""), "failed") << err;
   EXPECT_EQ(report.value("exit_status", 0), 1);
   EXPECT_EQ(report.value("failure", "").substr(0, failure.size()), failure);
+}
+
+// A product code's control bytes reach a terminal as \xNN on the closing "cod. produto: " line, so
+// that they cannot clear the screen or move the cursor; a file gets them as they are.
+TEST_F(TarveloSyncTest, ControlBytesOfAProductCodeReachOnlyATerminalEscaped) {
+  const std::string code =
+      "00\x1b[2J\x07"
+      "0000001";
+  const std::string escaped = "00\\x1B[2J\\x070000001";
+  dir.write("MFD.txt", crlf({coupon("000101"), item("000101", "001", code)}));
+  Terminal terminal;
+  const struct {
+    const char* name;
+    std::string err;  // where standard error goes
+    std::string line;
+  } cases[] = {
+      {"terminal", terminal.name(), "cod. produto: " + escaped + "\r\n"},
+      {"file", "err.txt", "\ncod. produto: " + code + "\n"},
+  };
+  for (const auto& c : cases) {
+    const int status = run_shell(command({"--empresa", "5"}) + " >out.txt 2>" + c.err);
+    const std::string err =
+        c.err == "err.txt" ? read_bytes(dir.path() / "err.txt") : terminal.shown();
+    EXPECT_EQ(status, 1) << c.name << "\n" << err;
+    EXPECT_NE(err.find(c.line), std::string::npos) << c.name << "\n" << err;
+    if (c.err != "err.txt") {
+      EXPECT_EQ(err.find("\x1b[2J"), std::string::npos) << c.name;
+      EXPECT_EQ(err.find('\x07'), std::string::npos) << c.name;
+    }
+  }
 }
 
 // Started with standard descriptors closed, as cron and some service managers start programs,

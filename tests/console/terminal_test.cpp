@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/progress_bar.h"
+#include "console/terminal_text.h"
 #include "tests/console/platform_cases.h"
 #include "tests/support/test_server.h"
 
@@ -67,7 +68,8 @@ TEST(ProgressBarByBlanks, LeavesOnlyTheLogAndTheLastFrameWithoutEscapes) {
   const std::string last_frame = "[##############################] 2/2 lines";
   for (const Case& c : cases) {
     std::ostringstream terminal;
-    ProgressBar bar(terminal, c.line);
+    const ConsoleTexts texts(Language::kEnglish);
+    ProgressBar bar(terminal, texts, c.line);
     bar.start(2);
     bar.update(1);
     bar.erase();
@@ -109,6 +111,26 @@ TEST(ProgressBarByBlanks, AFrameCoversTheLineAndStopsShortOfItsEnd) {
     EXPECT_EQ(frame_over_line(c.frame, c.width, c.columns), c.line)
         << c.frame << " over " << c.width << " in " << c.columns;
   }
+}
+
+TEST(TerminalText, WritesControlBytesAsHexAndKeepsTheRest) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"cod. produto: 0001", "cod. produto: 0001"},
+      {"a\x1b[2Jb\x07", "a\\x1B[2Jb\\x07"},
+      {"tab\there\rCR", "tab\\x09here\\x0DCR"},
+      {"two\nlines", "two\nlines"},
+      {"del\x7f", "del\\x7F"},
+      {"c1 \xc2\x9b"
+       "31m",
+       "c1 \\xC2\\x9B31m"},
+      {"Sincronização concluída ! \xc2\xa0\xe2\x82\xac",
+       "Sincronização concluída ! \xc2\xa0\xe2\x82\xac"},
+      {"cut \xc2", "cut \xc2"},
+      {std::string("nul\0", 4), "nul\\x00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminal_text(c.text), c.shown) << c.text;
 }
 
 }  // namespace

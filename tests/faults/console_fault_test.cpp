@@ -15,15 +15,18 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "backoffice/backoffice.h"
+#include "console/sha256.h"
 #include "tests/faults/bad_files.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
+#include "tests/support/scenarios.h"
 #include "tests/support/stored_rows.h"
 #include "tests/support/table_lock.h"
 #include "tests/support/tcp_relay.h"
@@ -72,6 +75,10 @@ class ConsoleFolder {
   // Standard output goes to this file (such as /dev/full) from now on, not to one of ours.
   void send_output_to(std::filesystem::path path) { stdout_to_ = std::move(path); }
 
+  // Runs from now on write their report to report(): --report after --empresa 1.
+  void write_reports() { with_report_ = true; }
+  std::filesystem::path report() const { return output_.path() / "report.json"; }
+
   // Starts tarvelo-sync --empresa 1 with PGPASSWORD set, its outputs going to files.
   pid_t start(const std::string& password, bool as_nobody = false) const {
     const pid_t child = fork();
@@ -87,8 +94,18 @@ class ConsoleFolder {
         _exit(126);
       }
       setenv("PGPASSWORD", password.c_str(), 1);
+      // Its own texts in English, whatever the test's locale.
+      unsetenv("LC_ALL");
+      unsetenv("LC_MESSAGES");
+      setenv("LANG", "C", 1);
       const std::string program = (folder_.path() / "tarvelo-sync").string();
-      execl(program.c_str(), program.c_str(), "--empresa", "1", static_cast<char*>(nullptr));
+      const std::string report_file = report().string();
+      if (with_report_) {
+        execl(program.c_str(), program.c_str(), "--empresa", "1", "--report", report_file.c_str(),
+              static_cast<char*>(nullptr));
+      } else {
+        execl(program.c_str(), program.c_str(), "--empresa", "1", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     return child;
@@ -126,6 +143,7 @@ class ConsoleFolder {
   TempDir folder_;
   TempDir output_;
   std::filesystem::path stdout_to_;
+  bool with_report_ = false;
 };
 
 std::int64_t count_lines_of(const std::string& text) {
@@ -154,12 +172,55 @@ void expect_clean_ending(const ConsoleRun& run, const ConsoleFolder& folder,
             << " log lines, " << run.max_rss_kb / 1024 << " MB at most; " << run.err;
 }
 
+// What a run that concluded says of a file it read short: the warning in the summary, with the
+// lines counted against those read, and the same in the report.
+struct ShortReadSaid {
+  std::string cause;    // the report's name
+  std::string warning;  // how the summary's warning begins
+};
+
 struct BadInput {
   const char* name;
   std::function<std::string()> bytes;
+  std::optional<ShortReadSaid> short_read = std::nullopt;  // none: the run says nothing of it
 };
 
 void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
+
+// The summary's warnings: its lines that begin so.
+std::vector<std::string> warnings_in(const std::string& err) {
+  std::vector<std::string> warnings;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Warning: ")) warnings.push_back(line);
+  }
+  return warnings;
+}
+
+// A run that concluded says whether it read the file short, and why, in its summary and its
+// report alike; the figures of the warning are the count's and the line pass's.
+void expect_short_read_said(const ConsoleRun& run, const nlohmann::json& report,
+                            const std::optional<ShortReadSaid>& said, const std::string& name) {
+  const std::vector<std::string> warnings = warnings_in(run.err);
+  if (!said) {
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << name;
+    EXPECT_EQ(report.value("warnings", nlohmann::json()), nlohmann::json::array()) << name;
+    return;
+  }
+  EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+  EXPECT_NE(run.err.find("\nSincronização concluída !\n"), std::string::npos) << name;
+  ASSERT_EQ(warnings.size(), 1u) << name << ": " << run.err;
+  ASSERT_EQ(report.value("warnings", nlohmann::json()).size(), 1u) << name << ": " << report;
+  const nlohmann::json& warning = report["warnings"][0];
+  EXPECT_EQ(warning.value("cause", ""), said->cause) << name;
+  EXPECT_EQ(warning.value("lines_counted", -1), report.value("lines_counted", -2)) << name;
+  EXPECT_EQ(warning.value("lines_read", -1), report.value("lines", -2)) << name;
+  EXPECT_TRUE(warnings[0].starts_with(said->warning)) << name << ": " << warnings[0];
+  const std::string figures =
+      "Lines counted: " + warning.value("lines_counted", nlohmann::json()).dump() +
+      ", read: " + warning.value("lines_read", nlohmann::json()).dump() + ".";
+  EXPECT_TRUE(warnings[0].ends_with(figures)) << name << ": " << warnings[0];
+}
 
 class ConsoleBadFile : public ::testing::TestWithParam<BadInput> {};
 
@@ -168,11 +229,31 @@ TEST_P(ConsoleBadFile, EndsWithStatusAndMessageAndShowsNoPassword) {
   server.set_password(std::string(kSecret));
   TestDatabase db(server.address());
   ConsoleFolder folder(db.name(), server.address().port);
+  folder.write_reports();
   std::ofstream(folder.input(), std::ios::binary) << GetParam().bytes();
   const ConsoleRun run = folder.run(std::string(kSecret));
   expect_clean_ending(run, folder, GetParam().name);
   EXPECT_LT(run.max_rss_kb, 400 * 1024) << GetParam().name;
+  if (run.status == 0) {
+    const nlohmann::json report = nlohmann::json::parse(read_bytes(folder.report()));
+    expect_short_read_said(run, report, GetParam().short_read, GetParam().name);
+  } else {
+    EXPECT_EQ(GetParam().short_read, std::nullopt) << GetParam().name << ": " << run.err;
+  }
 }
+
+// The generated file with a Ctrl-Z alone on a line after its first `lines` lines.
+std::string ctrl_z_after(std::int64_t lines) {
+  const std::string bytes = generated();
+  const std::string first = first_lines(bytes, lines);
+  return first + "\x1a\r\n" + bytes.substr(first.size());
+}
+
+const ShortReadSaid kLoneCr{"lone_cr", "Warning: the file has lines ended by a CR alone"};
+const ShortReadSaid kUtf8Mark{"utf8_mark", "Warning: the file starts with a UTF-8 byte-order mark"};
+const ShortReadSaid kUtf16Mark{"utf16_mark", "Warning: the file is in UTF-16"};
+const ShortReadSaid kCtrlZ{"ctrl_z",
+                           "Warning: a Ctrl-Z at the start of line 1001 ended the reading"};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConsoleBadFile,
@@ -181,15 +262,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"nul_bytes_only", [] { return std::string(1 << 16, '\0'); }},
         BadInput{"nul_bytes_inside_records", [] { return with_nul_every(generated(), 997); }},
         BadInput{"line_of_50_megabytes", [] { return "E14" + std::string(50 << 20, '1'); }},
-        BadInput{"utf16_with_mark", [] { return utf16le_of(utf8_of(generated())); }},
+        BadInput{"utf16_with_mark", [] { return utf16le_of(utf8_of(generated())); }, kUtf16Mark},
         BadInput{"utf8_with_mark",
-                 [] { return "\xEF\xBB\xBF" + first_coupon() + "\r\n" + utf8_of(generated()); }},
+                 [] { return "\xEF\xBB\xBF" + first_coupon() + "\r\n" + utf8_of(generated()); },
+                 kUtf8Mark},
         BadInput{"cut_inside_a_coupon_date",
                  [] { return cut_inside(generated(), "E14", 100, 62); }},
         BadInput{"cut_inside_an_item", [] { return cut_inside(generated(), "E15", 900, 100); }},
         BadInput{"cr_only_line_ends",
-                 [] { return replaced(first_coupon() + "\r\n" + generated(), "\r\n", "\r"); }}),
+                 [] { return replaced(first_coupon() + "\r\n" + generated(), "\r\n", "\r"); },
+                 kLoneCr},
+        BadInput{"ctrl_z_alone_on_a_line", [] { return ctrl_z_after(1000); }, kCtrlZ},
+        BadInput{"ctrl_z_at_the_end", [] { return generated() + "\x1a"; }},
+        BadInput{"as_the_printer_wrote_it", [] { return generated(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file cut short while the run reads it: the run reads what is left, concludes, and says that
+// the file changed.
+TEST(ConsoleFault, FileCutDuringTheRun) {
+  TestDatabase db;
+  // Small batches in a long file, so that the run has read little of it when the cut comes.
+  ConsoleFolder folder(db.name(), db.server().port, 100);
+  folder.write_reports();
+  const std::string bytes = generated_mfd(21, 30000);
+  std::ofstream(folder.input(), std::ios::binary) << bytes;
+  bool cut = false;
+  const ConsoleRun run = folder.run(db.server().password, false, [&](const std::string& out) {
+    if (cut || count_lines_of(out) < 300) return;
+    std::filesystem::resize_file(folder.input(), first_lines(bytes, 15000).size());
+    cut = true;
+  });
+  ASSERT_TRUE(cut);
+  expect_clean_ending(run, folder, "cut during the run");
+  const nlohmann::json report = nlohmann::json::parse(read_bytes(folder.report()));
+  expect_short_read_said(run, report,
+                         ShortReadSaid{"file_changed", "Warning: the file changed during the run"},
+                         "cut during the run");
+  EXPECT_EQ(report.value("lines", 0), 15000);
+  EXPECT_EQ(report.value("lines_counted", 0), 30000);
+}
 
 // A line far longer than any record is passed over as it is read: memory stays flat.
 TEST(ConsoleFault, LongLineHoldsNoMoreThanTheRecordsUse) {
@@ -337,14 +448,16 @@ TEST(ConsoleRunLock, TwoRunsAtOnce) {
 }
 
 // While another session holds the lock the run says so on standard error, naming the server,
-// and goes on once it is free.
+// and goes on once it is free, reading the file again from its start: its report gives the
+// digest and size of the file's bytes, and no warning.
 TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   TestDatabase db;
   BackOffice other(db.settings());
   other.conecta("127.0.0.1", db.server().password);
   ASSERT_TRUE(other.try_run_lock());
   const std::string bytes = generated_mfd(5, 200);
-  const ConsoleFolder folder(db.name(), db.server().port);
+  ConsoleFolder folder(db.name(), db.server().port);
+  folder.write_reports();
   std::ofstream(folder.input(), std::ios::binary) << bytes;
   const std::string waiting = "Waiting for another run on server 127.0.0.1 port " +
                               std::to_string(db.server().port) + ", database " + db.name() +
@@ -360,6 +473,10 @@ TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.err.starts_with(waiting + "Qt.Cupons Inseridos: ")) << run.err;
   EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
+  const nlohmann::json report = nlohmann::json::parse(read_bytes(folder.report()));
+  EXPECT_EQ(report["file"]["sha256"], sha256_hex(bytes));
+  EXPECT_EQ(report["file"]["size"], bytes.size());
+  expect_short_read_said(run, report, std::nullopt, "after a wait");
 }
 
 // A log that cannot be written is a failed run, not a concluded one.

@@ -218,8 +218,8 @@ std::string read_bytes(const std::filesystem::path& path) {
 }
 
 std::string without_summary(const std::string& err) {
-  if (err.starts_with("Lines read: ")) return "";
-  const std::size_t summary = err.find("\nLines read: ");
+  if (err.starts_with("Run started ")) return "";
+  const std::size_t summary = err.find("\nRun started ");
   return summary == std::string::npos ? err : err.substr(0, summary + 1);
 }
 
