@@ -445,7 +445,8 @@ void BatchedRun::run(LinePass& pass) {
         if (correctable) next = prepare_next(banco, ahead, most);
         if (!next.empty()) {
           built = build_insert(pass, next);
-          next_sent = send_insert(banco, built, true);
+          // Only a session of its own keeps what the next insert is refused without.
+          if (banco.session_is_own()) next_sent = send_insert(banco, built, true);
         }
         whole = stored(banco);
       }
