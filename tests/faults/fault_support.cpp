@@ -77,16 +77,19 @@ bool failing_record_stored(const TestDatabase& db, const std::vector<std::string
   return db.scalar(sql) != "0";
 }
 
-TableLocker::TableLocker(const TestDatabase& db, double seconds)
-    : thread_([&db, seconds] {
-        db.exec("BEGIN; LOCK TABLE sys_cupom_doc IN SHARE MODE; SELECT pg_sleep(" +
+TableLocker::TableLocker(const TestDatabase& db, double seconds, Mode mode)
+    : thread_([&db, seconds, mode] {
+        db.exec(std::string("BEGIN; LOCK TABLE sys_cupom_doc IN ") +
+                (mode == Mode::kShare ? "SHARE" : "ACCESS EXCLUSIVE") + " MODE; SELECT pg_sleep(" +
                 std::to_string(seconds) + "); COMMIT");
       }) {
+  const std::string held = mode == Mode::kShare ? "ShareLock" : "AccessExclusiveLock";
   for (int tries = 0; tries < 500; ++tries) {
     // Copies of one template share the table's oid: the database tells them apart.
     if (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                  "WHERE d.datname = current_database() AND l.mode = 'ShareLock' AND "
-                  "l.granted AND l.relation = 'sys_cupom_doc'::regclass") == "1") {
+                  "WHERE d.datname = current_database() AND l.granted AND "
+                  "l.relation = 'sys_cupom_doc'::regclass AND l.mode = '" +
+                  held + "'") == "1") {
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

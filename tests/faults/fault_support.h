@@ -41,12 +41,13 @@ std::string last_product_code(const std::vector<std::string>& log);
 // same: its insert was committed and only the answer was lost.
 bool failing_record_stored(const TestDatabase& db, const std::vector<std::string>& log);
 
-// Another session that holds sys_cupom_doc in share mode (inserts wait, look-ups go on) for
-// about as long as it says, from construction, which returns once the lock is granted; joined
-// on destruction.
+// Another session that holds sys_cupom_doc in share mode (inserts wait, look-ups go on), or in
+// access exclusive mode (every statement on it waits), for about as long as it says, from
+// construction, which returns once the lock is granted; joined on destruction.
 class TableLocker {
  public:
-  TableLocker(const TestDatabase& db, double seconds);
+  enum class Mode { kShare, kAccessExclusive };
+  TableLocker(const TestDatabase& db, double seconds, Mode mode = Mode::kShare);
   ~TableLocker() { thread_.join(); }
   TableLocker(const TableLocker&) = delete;
   TableLocker& operator=(const TableLocker&) = delete;
