@@ -251,35 +251,39 @@ TEST(Pooler, StatementModeIsRefusedBeforeAnythingIsWritten) {
 // The session of the run's locks ended on the server while the run goes on: the next insert
 // is refused before it writes, the run ends saying so, and the next run brings in the rest once.
 TEST(Pooler, RunThatLostItsLockStoresNothingMore) {
-  TestDatabase db;
-  Pooler pooler(db.server(), Mode::kTransaction);
   const std::string bytes = generated_mfd(48, 3000);
+  const StoredRows clean = rows_of_clean_run(bytes);
   TempDir folder;
   const auto file = folder.write("MFD.txt", bytes);
-  BackOffice banco(through(db, pooler));
-  ASSERT_TRUE(banco.log_in("127.0.0.1", db.server().password));
-  RecordingHost host;
-  std::int64_t stored_then = -1;
-  host.on_pending = [&](std::int64_t lines) {
-    if (stored_then >= 0 || lines < 500) return;
-    stored_then = coupons(db) + items(db);
-    // Waits until the server process is gone, and its locks with it.
-    db.scalar(
-        "SELECT pg_terminate_backend(pid, 10000) FROM pg_locks WHERE locktype = 'advisory' "
-        "AND objsubid = 2 AND classid = " +
-        std::to_string(kSeriesLockClass) + " AND " + kThisDatabase);
-  };
-  EXPECT_EQ(sincroniza(host, banco, {.empresa = "1", .input_file = file, .batch = 100}),
-            SyncOutcome::kFailed);
-  EXPECT_EQ(host.informations, std::vector<std::string>{std::string(kRunLockLost)});
-  EXPECT_EQ(coupons(db) + items(db), stored_then);
-  EXPECT_EQ(advisory_locks(db), "0");
+  for (const std::int64_t batch : {100, 1}) {
+    TestDatabase db;
+    Pooler pooler(db.server(), Mode::kTransaction);
+    BackOffice banco(through(db, pooler));
+    ASSERT_TRUE(banco.log_in("127.0.0.1", db.server().password));
+    RecordingHost host;
+    std::int64_t stored_then = -1;
+    host.on_pending = [&](std::int64_t lines) {
+      if (stored_then >= 0 || lines < 500) return;
+      stored_then = coupons(db) + items(db);
+      // Waits until the server process is gone, and its locks with it.
+      db.scalar(
+          "SELECT pg_terminate_backend(pid, 10000) FROM pg_locks WHERE locktype = 'advisory' "
+          "AND objsubid = 2 AND classid = " +
+          std::to_string(kSeriesLockClass) + " AND " + kThisDatabase);
+    };
+    EXPECT_EQ(sincroniza(host, banco, {.empresa = "1", .input_file = file, .batch = batch}),
+              SyncOutcome::kFailed)
+        << batch;
+    EXPECT_EQ(host.informations, std::vector<std::string>{std::string(kRunLockLost)}) << batch;
+    EXPECT_EQ(coupons(db) + items(db), stored_then) << batch;
+    EXPECT_EQ(advisory_locks(db), "0") << batch;
 
-  PooledRun after;
-  run(after, banco, db.server(), file, true);
-  EXPECT_EQ(after.outcome, SyncOutcome::kConcluded) << after.thrown;
-  EXPECT_EQ(doubled_rows(db), 0);
-  EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
+    PooledRun after;
+    run(after, banco, db.server(), file, true);
+    EXPECT_EQ(after.outcome, SyncOutcome::kConcluded) << batch << ": " << after.thrown;
+    EXPECT_EQ(doubled_rows(db), 0) << batch;
+    EXPECT_EQ(stored_rows(db), clean) << batch;
+  }
 }
 
 // Another run's insert is under way, its guard passed, its write key held (as it holds it to its
