@@ -138,8 +138,8 @@ class Connection {
   // it in no state to trust, and is thrown as LinkLost (or Interrupted).
   template <typename Step>
   void in_pipeline(Step step);
-  // The answer to the settings sent ahead of a pipeline's calls: a failed result when the
-  // server refused them.
+  // The answer to the settings sent ahead of a pipeline's calls, a failed one when the server
+  // refused them.
   Result settings_answer();
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
