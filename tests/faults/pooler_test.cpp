@@ -38,7 +38,7 @@ ConnectionSettings through(const TestDatabase& db, const Pooler& pooler) {
 }
 
 // Of pg_locks, the locks of the database asked (the tests share the server).
-const std::string kThisDatabase =
+constexpr char kThisDatabase[] =
     "database = (SELECT oid FROM pg_database WHERE datname = current_database())";
 
 // The advisory locks of the database that any session holds, the pool's included, once a
@@ -46,8 +46,8 @@ const std::string kThisDatabase =
 std::string advisory_locks(const TestDatabase& db) {
   std::string held;
   for (int tries = 0; tries < 250; ++tries) {
-    held =
-        db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND " + kThisDatabase);
+    held = db.scalar(std::string("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND ") +
+                     kThisDatabase);
     if (held == "0") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
