@@ -20,6 +20,7 @@
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
 #include "backoffice/number.h"
+#include "backoffice/pooled_run_lock.h"
 #include "backoffice/series_lock.h"
 #include "backoffice/server_address.h"
 #include "backoffice/statements.h"
@@ -88,6 +89,7 @@ class BackOffice::Impl {
     LookUpSent look_up{};
     long items = 0;            // the items an insert stores
     std::uint64_t number = 0;  // an insert's, from 1
+    bool marked = false;       // an insert's last statement keeps its number (kInsertStored)
     bool nothing = false;      // no statement: nothing went to the server
   };
 
@@ -111,6 +113,7 @@ class BackOffice::Impl {
 
   bool is_open() const { return connection_ && connection_->is_open(); }
   void close() {
+    pooled_lock_.reset();
     connection_.reset();
     whole_number_columns_.reset();
     batch_.reset();
@@ -128,6 +131,68 @@ class BackOffice::Impl {
 
   // REQUIRES: open.
   void send_settings() { connection_->send_settings(); }
+
+  // Whether the open session is the program's own, as the settings' answer says; a session
+  // whose settings have not been answered yet sends them first, unless answers are awaited.
+  // REQUIRES: open.
+  bool own_session() {
+    if (connection_->session() == Connection::Session::kUnknown && sent_.empty()) {
+      connection_->send_settings();
+    }
+    return connection_->session() == Connection::Session::kOwn;
+  }
+  bool known_pooled() const {
+    return is_open() && connection_->session() == Connection::Session::kPooled;
+  }
+  Connection::Session session() const {
+    return is_open() ? connection_->session() : Connection::Session::kUnknown;
+  }
+  std::string backend_pid() const { return connection_->told_backend_pid(); }
+
+  // The locks of a pooler's session, tried once on a session of their own, opened at the
+  // first try (see PooledRunLock). REQUIRES: open.
+  bool try_pooled_locks(const std::array<std::string, 3>& values) {
+    try {
+      if (!pooled_lock_) {
+        pooled_lock_ = std::make_unique<PooledRunLock>(
+            Connection::open(server_, ipv4_addresses(server_), settings_, password_));
+      }
+      return pooled_lock_->try_take(values);
+    } catch (...) {
+      pooled_lock_.reset();
+      throw;
+    }
+  }
+  void release_pooled_locks() noexcept {
+    if (pooled_lock_) pooled_lock_->release();
+    pooled_lock_.reset();
+  }
+
+  // The calls that begin a write transaction: none on a session of its own; on a pooler's, the
+  // guard of the run's locks. Throws LinkLost, the session closed, where no run's locks are held
+  // there. REQUIRES: open.
+  std::vector<Connection::Call> write_guard() {
+    if (own_session()) return {};
+    if (!pooled_lock_ || !pooled_lock_->held()) lost_run_lock();
+    const auto guard = pooled_lock_->guard_calls();
+    return {guard.begin(), guard.end()};
+  }
+  // `step`, a write's own or its answer's, with the guard's failure as the run's locks lost.
+  template <typename Step>
+  auto guarded(Step step) {
+    try {
+      return step();
+    } catch (const StatementRefused& refused) {
+      if (is_lost_run_lock(refused)) lost_run_lock();
+      throw;
+    }
+  }
+  // A write on a pooler's session whose run has no locks there: nothing more may be written in
+  // it, and the run ends as after a lost link.
+  [[noreturn]] void lost_run_lock() {
+    close();
+    throw LinkLost(std::string(kRunLockLost));
+  }
 
   // A value of a batch, bound as run() binds it. REQUIRES: open.
   std::string bound(const Parameter& parameter, std::string_view text) {
@@ -384,6 +449,26 @@ class BackOffice::Impl {
   // came; the numbers among them are made ready to bind in place, and a value that is not a
   // number fails before anything is sent.
   Result run(const Statement& statement, std::span<std::string> values = {}) {
+    bind(statement, values);
+    sent_.clear();  // their answers go unread
+    return connection_->execute(statement, values);
+  }
+  // The same for a statement that writes: on a pooler's session, behind the guard of the run's
+  // locks, in its transaction.
+  Result run_write(const Statement& statement, std::span<std::string> values) {
+    bind(statement, values);
+    drop_answers();  // their answers go unread
+    std::vector<Connection::Call> calls = write_guard();
+    if (calls.empty()) return connection_->execute(statement, values);
+    calls.push_back({statement, values});
+    return guarded([&] { return std::move(connection_->execute_all(calls).back()); });
+  }
+
+ private:
+  using Columns = std::set<std::string, std::less<>>;
+
+  // Opens a closed connection; `values` as run() takes them are made ready to bind.
+  void bind(const Statement& statement, std::span<std::string> values) {
     for_each_number(statement, values, [](std::string& value, const char* column) {
       value = number_parameter(value, column);
     });
@@ -395,12 +480,7 @@ class BackOffice::Impl {
     for_each_number(statement, values, [this](std::string& value, const char* column) {
       fit_to_column(value, column);
     });
-    sent_.clear();  // their answers go unread
-    return connection_->execute(statement, values);
   }
-
- private:
-  using Columns = std::set<std::string, std::less<>>;
 
   template <typename Visit>
   static void for_each_number(const Statement& statement, std::span<std::string> values,
@@ -438,6 +518,7 @@ class BackOffice::Impl {
   std::string server_;  // empty: the local machine
   std::string password_;
   std::unique_ptr<Connection> connection_;
+  std::unique_ptr<PooledRunLock> pooled_lock_;    // of a pooler's open session, once tried
   std::optional<Columns> whole_number_columns_;   // of the open session, once asked
   std::unique_ptr<BatchStatements> batch_;        // of the open session, once built
   std::deque<Sent> sent_;                         // on the open session, answers unread
@@ -479,7 +560,8 @@ long BackOffice::insere_cupom_doc(const Cupom& cupom, const std::string& empresa
                                   const std::string& usuario) {
   auto values = coupon_texts(cupom, empresa, usuario);
   const Statement& statement = is_cancelled(cupom) ? kInsereCupomDocCancelado : kInsereCupomDoc;
-  return impl_->run(statement, std::span(values).first(statement.parameters.size())).affected();
+  return impl_->run_write(statement, std::span(values).first(statement.parameters.size()))
+      .affected();
 }
 
 OpenCoupons BackOffice::consulta_doc_aberto(const std::string& coo_doc, const std::string& serie) {
@@ -498,7 +580,7 @@ long BackOffice::consulta_cp_pro(const std::string& chave, const std::string& nu
 
 long BackOffice::insere_item(const std::string& chave, const ItemCupom& item) {
   auto values = texts_of(kItemInsert, ItemValues{chave, item});
-  return impl_->run(kInsereItem, values).affected();
+  return impl_->run_write(kInsereItem, values).affected();
 }
 
 BatchFound BackOffice::look_up_batch(std::span<const CouponKey> coupons,
@@ -624,20 +706,28 @@ std::uint64_t BackOffice::send_insert(PreparedInsert insert, bool after_the_one_
     impl_->send({}, std::move(sent));
     return number;
   }
+  impl_->open();
+  // A pooler's session keeps nothing for the next transaction: its inserts go one at a time,
+  // each behind the guard of the run's locks.
+  std::vector<Connection::Call> calls = impl_->write_guard();
+  sent.marked = calls.empty();
+  if (!sent.marked && after_the_one_before) {
+    throw std::logic_error("an insert sent after the one before needs a session of its own");
+  }
   // The numbers in the session are this program's own count of the inserts it sent.
   const std::array<std::string, 1> before{std::to_string(impl_->inserts_marked)};
-  const std::array<std::string, 1> kept{std::to_string(++impl_->inserts_marked)};
-  std::vector<Connection::Call> calls;
+  const std::array<std::string, 1> kept{std::to_string(impl_->inserts_marked + 1)};
+  if (sent.marked) ++impl_->inserts_marked;
   if (after_the_one_before) calls.push_back({kInsertAfterStored, before});
   for (const Connection::Call& call : parts.calls) calls.push_back(call);
-  calls.push_back({kInsertStored, kept});
+  if (sent.marked) calls.push_back({kInsertStored, kept});
   impl_->send(calls, std::move(sent));
   return number;
 }
 
 long BackOffice::insert_answer() {
   Impl::Sent sent;
-  impl_->receive(Impl::Sent::Kind::kInsert, sent);
+  impl_->guarded([&] { return impl_->receive(Impl::Sent::Kind::kInsert, sent); });
   // Stored at all, they are stored as counted.
   return sent.items;
 }
@@ -682,21 +772,34 @@ void BackOffice::check_batch(std::span<const Cupom* const> coupons, const std::s
 
 namespace {
 
-// The values of kTryRunLocks for a run of these series.
-std::array<std::string, std::size(kRunLocksParameters)> run_lock_values(
-    const std::set<std::string>& series) {
+// The values of kTryRunLocks for a run of these series, but the server process.
+std::array<std::string, 3> run_lock_values(const std::set<std::string>& series) {
   TextArray keys;
   for (const std::int32_t key : series_lock_keys(series)) keys.add(std::to_string(key));
   return {std::to_string(kRunLockKey), std::to_string(kSeriesLockClass), keys.take()};
 }
 
+// They and the server process that libpq was told of at the log-in.
+std::array<std::string, std::size(kRunLocksParameters)> own_lock_values(
+    const std::array<std::string, 3>& values, std::string backend_pid) {
+  return {values[0], values[1], values[2], std::move(backend_pid)};
+}
+
 }  // namespace
 
+bool BackOffice::session_is_own() const { return impl_->session() == Connection::Session::kOwn; }
+
 bool BackOffice::try_run_locks(const std::set<std::string>& series) {
-  auto values = run_lock_values(series);
+  const auto values = run_lock_values(series);
   bool taken = false;
   try {
-    taken = impl_->run(kTryRunLocks, values).text(0, 0) == "t";
+    impl_->open();
+    if (impl_->known_pooled()) return impl_->try_pooled_locks(values);
+    auto own_values = own_lock_values(values, impl_->backend_pid());
+    const std::string answer = impl_->run(kTryRunLocks, own_values).text(0, 0);
+    // None taken on a pooler's session: they go to a session of their own.
+    if (answer.empty()) return impl_->try_pooled_locks(values);
+    taken = answer == "t";
   } catch (...) {
     release_run_locks();  // a try cut short may have taken some
     throw;
@@ -707,22 +810,25 @@ bool BackOffice::try_run_locks(const std::set<std::string>& series) {
 
 bool BackOffice::first_contact(const std::set<std::string>& series,
                                std::optional<FirstLookUp> first) {
+  impl_->open();
   const auto values = run_lock_values(series);
+  const auto own_values = own_lock_values(values, impl_->backend_pid());
   // One implicit transaction: when the first fails, the try is not made. What the batches need
   // of the catalog comes in the same round trip, unless the file has no record to need it.
   std::vector<Connection::Call> calls{Connection::Call{kUltCupomServ, {}},
-                                      Connection::Call{kTryRunLocks, values}};
-  impl_->open();
+                                      Connection::Call{kTryRunLocks, own_values}};
   const bool catalog = !series.empty() && !impl_->knows_catalog();
   if (catalog) {
     for (const Connection::Call& call : impl_->catalog_calls()) calls.push_back(call);
   }
-  // The first batch's look-up, unnamed, as a transaction of its own behind the contact.
+  // The first batch's look-up, unnamed, as a transaction of its own behind the contact; not on
+  // a pooler's session, where it would come before the locks.
   std::optional<ArrayStatement> look_up;
   Impl::Sent look_up_sent{Impl::Sent::Kind::kLookUp};
   std::array<std::string, 5> look_up_values;
   const BatchStatements* built = impl_->built_batch();
-  if (first && (!first->coupons.empty() || !first->items.empty()) && (catalog || built)) {
+  if (first && (!first->coupons.empty() || !first->items.empty()) && (catalog || built) &&
+      !impl_->known_pooled()) {
     look_up.emplace("q_first_look_up",
                     catalog ? look_up_text(schema_look_up_types()) : built->look_up().text, 5,
                     Sending::kUnprepared);
@@ -743,11 +849,16 @@ bool BackOffice::first_contact(const std::set<std::string>& series,
     }
     Impl::Sent sent;
     std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kContact, sent);
-    taken = results[1].text(0, 0) == "t";
+    const std::string tried = results[1].text(0, 0);
     if (catalog) impl_->take_catalog(results, 2);
+    // A pooler's session took nothing: the look-up came before any lock, and the locks go to
+    // a session of their own.
+    const bool pooled = tried.empty();
     const bool look_up_holds = look_up && (!catalog || impl_->catalog_gives_look_up(look_up->text));
-    impl_->first_look_up_sent = taken && look_up_holds;
+    impl_->first_look_up_sent = tried == "t" && look_up_holds;
     if (look_up && !impl_->first_look_up_sent) impl_->drop_answers();
+    if (pooled) return impl_->try_pooled_locks(values);
+    taken = tried == "t";
   } catch (...) {
     try {
       impl_->drop_answers();
@@ -764,9 +875,12 @@ bool BackOffice::first_contact(const std::set<std::string>& series,
 bool BackOffice::first_look_up_sent() const { return impl_->first_look_up_sent; }
 
 void BackOffice::release_run_locks() noexcept {
-  if (!impl_->is_open()) return;  // the session went, and the locks with it
+  impl_->release_pooled_locks();
+  // The session went, and the locks with it; a pooler's session holds none.
+  if (!impl_->is_open() || impl_->known_pooled()) return;
   try {
-    impl_->run(kReleaseRunLocks);
+    std::array values{impl_->backend_pid()};
+    impl_->run(kReleaseRunLocks, values);
   } catch (...) {
     impl_->close();
   }

@@ -13,6 +13,12 @@
 // by the next operation; DatabaseError itself when the server cannot be reached or refuses the
 // log-in. Every value is a bound parameter, never part of a statement's text.
 //
+// Behind a pooler (a session that is not the program's own, see Connection::Session) nothing is
+// left in the session between two transactions: the run's locks are held by a session of their
+// own (PooledRunLock), and every write transaction begins with their guard; a write that finds
+// them lost, or not taken, fails with LinkLost ("The run lost its lock on the server: nothing
+// more was stored"), the sessions closed.
+//
 // An interruption (ConnectionSettings::interrupt) throws Interrupted, the session closed,
 // unless it came while the server was answering a statement that it then carried out all the
 // same: that operation returns as usual, and the caller sees the interruption at its next look.
@@ -92,6 +98,11 @@ class BackOffice {
   bool log_in(const std::string& server, const std::string& password);
   // Whether a session is open now; asks nothing of the server.
   bool connected() const;
+  // Whether the open session is known to be the program's own, a session of the server with
+  // nothing between that deals its server connections out to other clients; asks nothing of the
+  // server. Only such a session keeps anything from one transaction for the next (see
+  // send_insert).
+  bool session_is_own() const;
 
   // Reads the newest coupon document and lets its row go: the run's first contact with the
   // server, which shows whether it can be reached.
@@ -158,7 +169,7 @@ class BackOffice {
                                 std::span<const std::string_view> chaves = {});
   // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
   // had anything to store was stored: it can go before that one's answer is in, and is refused
-  // with it.
+  // with it. REQUIRES for that: session_is_own().
   // Returns the number the insert goes by in inserts_stored_on_their_way().
   std::uint64_t send_insert(PreparedInsert insert, bool after_the_one_before = false);
   long insert_answer();
@@ -190,9 +201,10 @@ class BackOffice {
                    const std::string& usuario, std::span<const ItemCupom* const> items);
 
   // The run's locks for the series of its file (see kTryRunLocks and series_lock.h): one try of
-  // them all, never waiting, true once this session holds every one. When it returns false or
-  // throws, the session holds none of them. Opens a closed connection first, like every
-  // statement.
+  // them all, never waiting, true once this session holds every one (behind a pooler: the
+  // session of the locks, and then no write of a run that held them before is under way). When
+  // it returns false or throws, none of them is held. Opens a closed connection first, like
+  // every statement. Throws DatabaseError for a pool in statement mode, which cannot hold them.
   bool try_run_locks(const std::set<std::string>& series);
   // The run's first contact: consulta_ult_cupom_serv and a try_run_locks, in one round trip,
   // with what the batch statements need of the catalog when `series` names any. Throws what
@@ -203,7 +215,7 @@ class BackOffice {
   // rest, as send_look_up sends it. Before the session knows the catalog it goes with the
   // statement of the tables as db/schema.sql makes them, whose answer counts only when the
   // catalog then gives that same statement. first_look_up_sent() then says whether its answer
-  // waits for look_up_answer(): only when the locks were taken too.
+  // waits for look_up_answer(): only when the locks were taken too, by this session.
   struct FirstLookUp {
     std::span<const CouponKey> coupons;
     std::span<const ItemKey> items;
@@ -211,8 +223,8 @@ class BackOffice {
   bool first_contact(const std::set<std::string>& series,
                      std::optional<FirstLookUp> first = std::nullopt);
   bool first_look_up_sent() const;
-  // Gives back every lock that try_run_locks took; when that cannot be done the session is
-  // closed, which frees them too.
+  // Gives back every lock that try_run_locks took, and ends the session of the locks; when that
+  // cannot be done the session is closed, which frees them too.
   void release_run_locks() noexcept;
 
   // The lock as older copies of the program take it: kRunLockKey alone, exclusively. One try,
@@ -222,8 +234,8 @@ class BackOffice {
   // Gives that lock back; when that cannot be done the session is closed, which frees it too.
   void release_run_lock() noexcept;
 
-  // Ends the session, which frees its locks without a round trip; the next statement operation
-  // opens a new one. For a caller that sends nothing more.
+  // Ends the session, and the one of the locks, which frees them without a round trip; the next
+  // statement operation opens a new one. For a caller that sends nothing more.
   void end_session() noexcept;
 
   // The server, port and database in force, for messages.

@@ -122,11 +122,13 @@ void Connection::set_up_session(const ConnectionSettings& settings) {
                                : version >= 120000 ? kSessionSettings12
                                                    : kSessionSettings;
   const LinkWatch& link = settings.link;
-  set_up_ = SetUp{
-      &statement,
-      {std::to_string(settings.statement_timeout.count()), std::to_string(link.keepalives_idle_s),
-       std::to_string(link.keepalives_interval_s), std::to_string(link.keepalives_count),
-       std::to_string(link.tcp_user_timeout_ms), std::to_string(link.client_check_interval_ms)}};
+  told_backend_pid_ = std::to_string(PQbackendPID(conn_.get()));
+  set_up_ =
+      SetUp{&statement,
+            {told_backend_pid_, std::to_string(settings.statement_timeout.count()),
+             std::to_string(link.keepalives_idle_s), std::to_string(link.keepalives_interval_s),
+             std::to_string(link.keepalives_count), std::to_string(link.tcp_user_timeout_ms),
+             std::to_string(link.client_check_interval_ms)}};
 }
 
 Connection::~Connection() = default;
@@ -187,19 +189,26 @@ Connection::Call Connection::settings_call() const {
   return {statement, std::span(set_up_->values).first(statement.parameters.size())};
 }
 
+void Connection::settings_answered(const Result& answer) {
+  if (session_ == Session::kUnknown) {
+    session_ = answer.rows() > 0 && answer.text(0, 0) == "t" ? Session::kOwn : Session::kPooled;
+  }
+  // They stand for a session of its own; a pooler's has them again with every transaction.
+  if (session_ == Session::kOwn) set_up_.reset();
+  // Logged in and answered: from here on only a dead link ends a wait.
+  answer_timeout_.reset();
+}
+
 void Connection::send_settings() {
-  if (!set_up_) return;
+  if (!set_up_ || session_ == Session::kPooled) return;
   const Call call = settings_call();
   try {
-    execute_unprepared(call.statement, call.values);
+    settings_answered(execute_unprepared(call.statement, call.values));
   } catch (...) {
     // A session without them is not the one asked for.
     conn_.reset();
     throw;
   }
-  set_up_.reset();
-  // Logged in and set up: from here on only a dead link ends a wait.
-  answer_timeout_.reset();
 }
 
 Result Connection::execute(const Statement& statement, std::span<const std::string> values) {
@@ -212,7 +221,9 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
     const std::array calls{Call{statement, values}};
     return std::move(execute_all(calls).front());
   }
-  if (statement.sending == Sending::kUnprepared) return execute_unprepared(statement, values);
+  if (statement.sending == Sending::kUnprepared || session_ != Session::kOwn) {
+    return execute_unprepared(statement, values);
+  }
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < values.size(); ++i) texts[i] = values[i].c_str();
   // As a view the name is measured once, not at every comparison of the look-up.
@@ -274,7 +285,18 @@ Result Connection::next_result() {
     wait(PQsocket(conn), Direction::kRead, Stage::kAnswer);
     if (PQconsumeInput(conn) == 0) break;  // the link failed: PQgetResult reports it
   }
-  return Result(PQgetResult(conn));
+  Result result(PQgetResult(conn));
+  if (result && PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
+    // A pooler may give the severity only as the localised one.
+    const char* severity = PQresultErrorField(result.get(), PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == nullptr) severity = PQresultErrorField(result.get(), PG_DIAG_SEVERITY);
+    const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
+    if (severity != nullptr && primary != nullptr &&
+        (std::string_view(severity) == "FATAL" || std::string_view(severity) == "PANIC")) {
+      farewell_ = primary;
+    }
+  }
+  return result;
 }
 
 std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
@@ -306,12 +328,17 @@ void Connection::send_all(std::span<const Call> calls) {
       settle(Stage::kSend, Result{});  // throws
     }
     // The session's settings ride ahead of the calls, in their transaction, unless they are on
-    // their way already.
+    // their way already to stand for a session of its own. Their answer is asked for at once,
+    // so that its bound does not cover the calls behind them.
     sent.settings =
-        set_up_.has_value() && std::none_of(pending_.begin(), pending_.end(),
-                                            [](const Sent& before) { return before.settings; });
+        set_up_.has_value() && (session_ != Session::kOwn ||
+                                std::none_of(pending_.begin(), pending_.end(),
+                                             [](const Sent& before) { return before.settings; }));
     std::vector<std::string_view> settings_run;
-    if (sent.settings) send_call(settings_call(), settings_run);
+    if (sent.settings) {
+      send_call(settings_call(), settings_run);
+      if (PQsendFlushRequest(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
+    }
     for (const Call& call : calls) send_call(call, sent.preparing);
     // One synchronisation point, so that it all goes in one write.
     if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
@@ -327,10 +354,12 @@ std::vector<Result> Connection::receive_all() {
   Result failure;
   bool settings_refused = false;
   std::vector<Result> results;
+  Result settings;
   in_pipeline([&] {
     if (sent.settings) {
-      failure = settings_answer();
-      settings_refused = static_cast<bool>(failure);
+      settings = settings_answer();
+      settings_refused = PQresultStatus(settings.get()) != PGRES_TUPLES_OK;
+      if (settings_refused) failure = std::move(settings);
       // Logged in and answered: from here on only a dead link ends a wait.
       answer_timeout_.reset();
     }
@@ -352,7 +381,7 @@ std::vector<Result> Connection::receive_all() {
   // The settings stand once the calls' transaction committed; undone with it, they go again with
   // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
-  if (sent.settings) set_up_.reset();
+  if (sent.settings) settings_answered(settings);
   // Done, even if interrupted after all: the caller's own look at the interruption stops it.
   cancelled_until_.reset();
   return results;
@@ -378,7 +407,7 @@ void Connection::send_call(const Call& call, std::vector<std::string_view>& prep
   pg_conn* conn = conn_.get();
   std::array<const char*, kMaxParameters> texts{};
   for (std::size_t i = 0; i < call.values.size(); ++i) texts[i] = call.values[i].c_str();
-  if (statement.sending == Sending::kUnprepared) {
+  if (statement.sending == Sending::kUnprepared || session_ != Session::kOwn) {
     if (PQsendQueryParams(conn, statement.text, count, nullptr, texts.data(), nullptr, nullptr,
                           0) == 0) {
       settle(Stage::kSend, Result{});  // throws
@@ -414,8 +443,6 @@ Result Connection::settings_answer() {
   if (!first) settle(Stage::kAnswer, Result{});  // the link failed: throws
   while (next_result()) {
   }
-  const auto status = PQresultStatus(first.get());
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result{};
   return first;
 }
 

@@ -1,11 +1,15 @@
 // One open session with the back-office server, owned from the log-in until the object goes or
-// the link breaks. The session's settings that the server keeps (its statement time-out and
-// link watch) are sent on their own when asked (send_settings), otherwise ahead of the first
+// the link breaks. The session's settings (kSessionSettings: its statement time-out, link watch
+// and commits) are sent on their own when asked (send_settings), otherwise ahead of the first
 // statement in its round trip; when that statement fails, which undoes them, they go again with
-// the next. Every wait for the server while logging in or for the settings' answer is
-// bounded by the answer time-out of the settings, the TCP connect only by the system's own;
-// during a statement only a dead link or the server's own statement time-out ends a wait (see
-// LinkWatch), or an interruption.
+// the next. Their answer says whether the session is the program's own or a pooler's (see
+// kSessionSettings); until it says its own, the settings go ahead of every transaction, as the
+// transaction's alone, and no statement is prepared under a name, since neither would stay with
+// this client. Every wait for the server while logging in or for the first answer to the
+// settings is bounded by the answer time-out of the settings, the TCP connect only by the
+// system's own; the settings' answer comes ahead of the statements behind them, which are waited
+// for as long as they take: only a dead link or the server's own statement time-out ends such a
+// wait (see LinkWatch), or an interruption.
 // While any wait goes on, ConnectionSettings::while_waiting is called every few tens of
 // milliseconds.
 //
@@ -93,6 +97,17 @@ class Connection {
   // The server's version as libpq gives it (150004 for 15.4).
   int server_version() const;
 
+  // What the settings' answer said of the session: the program's own, or a pooler's, whose
+  // server connections serve other clients between two transactions.
+  enum class Session { kUnknown, kOwn, kPooled };
+  Session session() const { return session_; }
+  // The server process that libpq was told of at the log-in (PQbackendPID), as text: a number
+  // of the pooler's own behind one.
+  const std::string& told_backend_pid() const { return told_backend_pid_; }
+  // The words of a server (or pooler) that ended the session with a fatal error, as it gave
+  // them; empty when none did.
+  const std::string& farewell() const { return farewell_; }
+
   static constexpr std::size_t kMaxParameters = 16;
 
  private:
@@ -119,13 +134,15 @@ class Connection {
   Result next_result();
   // The settings' statement and values, as a call.
   Call settings_call() const;
+  // Takes what a successful answer to the settings says of the session.
+  void settings_answered(const Result& answer);
   void send_call(const Call& call, std::vector<std::string_view>& preparing);
   // Runs `step` of a pipeline; any failure closes the session, since a pipeline cut short leaves
   // it in no state to trust, and is thrown as LinkLost (or Interrupted).
   template <typename Step>
   void in_pipeline(Step step);
-  // The answer to the settings sent ahead of a pipeline's calls: a failed result when the
-  // server refused them, else an empty one.
+  // The answer to the settings sent ahead of a pipeline's calls, a failed one when the server
+  // refused them.
   Result settings_answer();
   std::vector<Result> pipeline_answers(const std::vector<std::string_view>& preparing,
                                        Result& failure);
@@ -143,7 +160,7 @@ class Connection {
   // interruption every failure closes it and throws Interrupted.
   Result settle(Stage stage, Result result);
 
-  // The session's settings, until they stand.
+  // The session's settings, until they stand for the session.
   struct SetUp {
     const Statement* statement;
     std::array<std::string, std::size(kSessionSettingValues)> values;
@@ -151,6 +168,9 @@ class Connection {
 
   std::unique_ptr<pg_conn, Finish> conn_;
   std::optional<SetUp> set_up_;
+  Session session_ = Session::kUnknown;
+  std::string told_backend_pid_;
+  std::string farewell_;
   // While the settings' answer is awaited with statements behind it: an interruption then comes
   // as one during those statements.
   bool statements_follow_settings_ = false;

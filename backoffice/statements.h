@@ -193,41 +193,59 @@ inline constexpr Statement kInsertsRewritten{
     Sending::kUnprepared};
 
 // Sent once a session is logged in: the server's bound on each statement and its own watch over
-// the link (see LinkWatch), as far as the server's version knows the settings.
+// the link (see LinkWatch), as far as the server's version knows the settings, and commits that
+// wait for their record to be written (synchronous_commit), so that what a run tells is stored
+// survives a crash of the server; a stronger default than that stays. $1 is the server process
+// that libpq was told of at the log-in (PQbackendPID): the session is the program's own when it
+// is the one that answers, and the settings are then the session's. Otherwise a pooler stands
+// between (it tells a number of its own), and the server connection that answers serves other
+// clients too: the settings are then the transaction's alone (set_config's is_local), to be sent
+// ahead of every transaction. The first column says whether the session is its own.
 inline constexpr Parameter kSessionSettingValues[] = {
+    {"the server process", Kind::kNumber},
     {"statement_timeout", Kind::kNumber},
     {"tcp_keepalives_idle", Kind::kNumber},
     {"tcp_keepalives_interval", Kind::kNumber},
     {"tcp_keepalives_count", Kind::kNumber},
     {"tcp_user_timeout", Kind::kNumber},
     {"client_connection_check_interval", Kind::kNumber}};
-inline constexpr Statement kSessionSettings{"q_session_settings",
-                                            "SELECT set_config('statement_timeout', $1, false), "
-                                            "set_config('tcp_keepalives_idle', $2, false), "
-                                            "set_config('tcp_keepalives_interval', $3, false), "
-                                            "set_config('tcp_keepalives_count', $4, false)",
-                                            std::span(kSessionSettingValues).first(4),
-                                            Sending::kUnprepared};
+inline constexpr Statement kSessionSettings{
+    "q_session_settings",
+    "SELECT s.own, set_config('statement_timeout', $2, NOT s.own), "
+    "set_config('tcp_keepalives_idle', $3, NOT s.own), "
+    "set_config('tcp_keepalives_interval', $4, NOT s.own), "
+    "set_config('tcp_keepalives_count', $5, NOT s.own), "
+    "CASE WHEN current_setting('synchronous_commit') = 'off' "
+    "THEN set_config('synchronous_commit', 'on', NOT s.own) END "
+    "FROM (SELECT pg_backend_pid() = $1::integer AS own) AS s",
+    std::span(kSessionSettingValues).first(5), Sending::kUnprepared};
 // PostgreSQL 12 on, where the server compiles a statement it deems costly (JIT) by default:
 // that takes longer than a batch's statements take to run, at hundreds of milliseconds each.
-inline constexpr Statement kSessionSettings12{"q_session_settings_12",
-                                              "SELECT set_config('jit', 'off', false), "
-                                              "set_config('statement_timeout', $1, false), "
-                                              "set_config('tcp_keepalives_idle', $2, false), "
-                                              "set_config('tcp_keepalives_interval', $3, false), "
-                                              "set_config('tcp_keepalives_count', $4, false), "
-                                              "set_config('tcp_user_timeout', $5, false)",
-                                              std::span(kSessionSettingValues).first(5),
-                                              Sending::kUnprepared};
+inline constexpr Statement kSessionSettings12{
+    "q_session_settings_12",
+    "SELECT s.own, set_config('jit', 'off', NOT s.own), set_config('statement_timeout', $2, NOT "
+    "s.own), "
+    "set_config('tcp_keepalives_idle', $3, NOT s.own), "
+    "set_config('tcp_keepalives_interval', $4, NOT s.own), "
+    "set_config('tcp_keepalives_count', $5, NOT s.own), "
+    "set_config('tcp_user_timeout', $6, NOT s.own), "
+    "CASE WHEN current_setting('synchronous_commit') = 'off' "
+    "THEN set_config('synchronous_commit', 'on', NOT s.own) END "
+    "FROM (SELECT pg_backend_pid() = $1::integer AS own) AS s",
+    std::span(kSessionSettingValues).first(6), Sending::kUnprepared};
 // PostgreSQL 14 on.
 inline constexpr Statement kSessionSettings14{
     "q_session_settings_14",
-    "SELECT set_config('jit', 'off', false), set_config('statement_timeout', $1, false), "
-    "set_config('tcp_keepalives_idle', $2, false), "
-    "set_config('tcp_keepalives_interval', $3, false), "
-    "set_config('tcp_keepalives_count', $4, false), "
-    "set_config('tcp_user_timeout', $5, false), "
-    "set_config('client_connection_check_interval', $6, false)",
+    "SELECT s.own, set_config('jit', 'off', NOT s.own), set_config('statement_timeout', $2, NOT "
+    "s.own), "
+    "set_config('tcp_keepalives_idle', $3, NOT s.own), "
+    "set_config('tcp_keepalives_interval', $4, NOT s.own), "
+    "set_config('tcp_keepalives_count', $5, NOT s.own), "
+    "set_config('tcp_user_timeout', $6, NOT s.own), "
+    "set_config('client_connection_check_interval', $7, NOT s.own), "
+    "CASE WHEN current_setting('synchronous_commit') = 'off' "
+    "THEN set_config('synchronous_commit', 'on', NOT s.own) END "
+    "FROM (SELECT pg_backend_pid() = $1::integer AS own) AS s",
     kSessionSettingValues, Sending::kUnprepared};
 
 // The session-level advisory lock that older copies of the program take, alone and exclusively,
@@ -250,19 +268,88 @@ inline constexpr std::int32_t kSeriesLockClass = 0x54617276;
 
 // One try of a run's locks: kRunLockKey shared, then a lock of each series' key, in the keys'
 // order, never waiting. True when every try took its lock; what a try took is held whatever
-// the answer, so a false one is followed by kReleaseRunLocks.
+// the answer, so a false one is followed by kReleaseRunLocks. Session-level locks would stay
+// with a pooler's server connection, for other clients: the tries are made only when the
+// session is the program's own, the server process that answers the one libpq was told of ($4,
+// as in kSessionSettings), and the answer is NULL otherwise, nothing taken. Sent anew each time,
+// since the session may not be one to prepare statements in.
 inline constexpr Parameter kRunLocksParameters[] = {{"the run lock's key", Kind::kNumber},
                                                     {"the series locks' class", Kind::kNumber},
-                                                    {"the series locks' keys", Kind::kText}};
+                                                    {"the series locks' keys", Kind::kText},
+                                                    {"the server process", Kind::kNumber}};
 inline constexpr Statement kTryRunLocks{
     "q_try_run_locks",
-    "SELECT bool_and(taken) FROM (SELECT pg_try_advisory_lock_shared($1::bigint) AS taken "
+    "SELECT CASE WHEN pg_backend_pid() = $4::integer THEN bool_and(taken) END FROM ("
+    "SELECT pg_try_advisory_lock_shared($1::bigint) AS taken WHERE pg_backend_pid() = $4::integer "
     "UNION ALL SELECT pg_try_advisory_lock($2::integer, series.key) FROM "
-    "(SELECT key FROM unnest($3::integer[]) AS key ORDER BY key) AS series) AS tries",
-    kRunLocksParameters};
-// Every advisory lock of the session at once: the session is the back office's own, and no
-// lock a try took, nor one taken twice, is left behind.
+    "(SELECT key FROM unnest($3::integer[]) AS key ORDER BY key) AS series "
+    "WHERE pg_backend_pid() = $4::integer) AS tries",
+    kRunLocksParameters, Sending::kUnprepared};
+// Every advisory lock of the session at once, when the session is the back office's own ($1 as
+// in kTryRunLocks): no lock a try took, nor one taken twice, is left behind.
 inline constexpr Statement kReleaseRunLocks{
-    "q_release_run_locks", "SELECT pg_advisory_unlock_all()", {}};
+    "q_release_run_locks", "SELECT pg_advisory_unlock_all() WHERE pg_backend_pid() = $1::integer",
+    std::span(kRunLocksParameters).last(1)};
+
+// Behind a pooler the run's locks are held by a session of their own in an open transaction
+// (which keeps one server connection of the pool to itself until it ends), as transaction-level
+// locks, which end with it or with the connection: kBeginTransaction, then q_try_run_xact_locks,
+// the same tries as kTryRunLocks, with the server process that holds them; a try that does not
+// take them all is rolled back.
+inline constexpr Statement kBeginTransaction{"q_begin", "BEGIN", {}, Sending::kUnprepared};
+inline constexpr Statement kRollback{"q_rollback", "ROLLBACK", {}, Sending::kUnprepared};
+inline constexpr Statement kTryRunXactLocks{
+    "q_try_run_xact_locks",
+    "SELECT bool_and(taken), pg_backend_pid() FROM ("
+    "SELECT pg_try_advisory_xact_lock_shared($1::bigint) AS taken "
+    "UNION ALL SELECT pg_try_advisory_xact_lock($2::integer, series.key) FROM "
+    "(SELECT key FROM unnest($3::integer[]) AS key ORDER BY key) AS series) AS tries",
+    std::span(kRunLocksParameters).first(3), Sending::kUnprepared};
+// The lock transaction is idle for as long as the run goes on, and must not be ended for that
+// (PostgreSQL 9.6 on).
+inline constexpr Statement kKeepIdleTransaction{
+    "q_keep_idle_transaction",
+    "SELECT set_config('idle_in_transaction_session_timeout', '0', true)",
+    {},
+    Sending::kUnprepared};
+
+// The class of the write keys, "TarW" in ASCII, with the keys of the series locks: behind a
+// pooler each write transaction holds the write key of each series of its run shared
+// (kTakeWriteKeys), from before it makes sure that the run still holds its locks
+// (kCheckRunLocks) to its end. A run that takes the locks of a series then waits once for its
+// write key exclusively (kWaitWriteKeys), so that a write of another run that passed that check
+// before its locks were lost is committed, and seen, before this run looks a coupon up.
+inline constexpr std::int32_t kWriteKeyClass = 0x54617257;
+inline constexpr Parameter kWriteKeysParameters[] = {{"the write keys' class", Kind::kNumber},
+                                                     {"the series locks' keys", Kind::kText}};
+inline constexpr Statement kWaitWriteKeys{
+    "q_wait_write_keys",
+    "SELECT pg_advisory_lock($1::integer, series.key), pg_advisory_unlock($1::integer, series.key) "
+    "FROM (SELECT key FROM unnest($2::integer[]) AS key ORDER BY key) AS series",
+    kWriteKeysParameters, Sending::kUnprepared};
+inline constexpr Statement kTakeWriteKeys{
+    "q_take_write_keys",
+    "SELECT pg_advisory_xact_lock_shared($1::integer, series.key) "
+    "FROM (SELECT key FROM unnest($2::integer[]) AS key ORDER BY key) AS series",
+    kWriteKeysParameters, Sending::kUnprepared};
+// Fails, naming kRunLockLostSetting (a setting that no session has), unless the server process $1
+// holds every lock of the run: kRunLockKey ($2) shared and each series' key ($4) of the class $3.
+inline constexpr std::string_view kRunLockLostSetting = "tarvelo.run_lock_lost";
+inline constexpr Parameter kCheckRunLocksParameters[] = {{"the server process", Kind::kNumber},
+                                                         {"the run lock's key", Kind::kNumber},
+                                                         {"the series locks' class", Kind::kNumber},
+                                                         {"the series locks' keys", Kind::kText}};
+inline constexpr Statement kCheckRunLocks{
+    "q_check_run_locks",
+    "SELECT CASE WHEN count(*) = 1 + cardinality($4::integer[]) THEN true "
+    "ELSE (current_setting('tarvelo.run_lock_lost') || pg_backend_pid())::boolean END "
+    "FROM pg_locks AS l "
+    "WHERE l.locktype = 'advisory' AND l.granted AND l.pid = $1::integer "
+    "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+    "AND ((l.objsubid = 1 AND l.mode = 'ShareLock' AND l.classid = ($2::bigint >> 32)::oid "
+    "AND l.objid = ($2::bigint & 4294967295)::oid) OR (l.objsubid = 2 "
+    "AND l.mode = 'ExclusiveLock' AND l.classid = $3::integer::oid "
+    "AND l.objid IN (SELECT key::oid FROM unnest($4::integer[]) AS key)))",
+    kCheckRunLocksParameters, Sending::kUnprepared};
 
 }  // namespace tarvelo

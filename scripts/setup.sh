@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang llvm libclang-rt-14-dev           # fuzzing and the sanitizer runs
   libpq-dev postgresql postgresql-client   # client library and a private server for tests
+  pgbouncer                                # a pool in front of that server, in the pooler tests
   openssl                                  # the private server's certificate in the TLS tests
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   libcli11-dev libsimpleini-dev           # the console's command line, the settings file

@@ -446,7 +446,8 @@ Step send_and_store(LinePass& pass, Pipeline& p) {
   if (correctable) p.next = prepare_next(banco, p.ahead, p.most);
   if (!p.next.empty()) {
     p.built = build_insert(pass, p.next);
-    p.next_sent = send_insert(banco, p.built, true);
+    // Only a session of its own keeps what the next insert is refused without.
+    if (banco.session_is_own()) p.next_sent = send_insert(banco, p.built, true);
   }
   const Step step = stored(banco);
   p.group_sent = {};

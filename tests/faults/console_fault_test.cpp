@@ -598,6 +598,25 @@ TEST(ConsoleFault, InterruptedWhileALookUpWaitsTellsWhatTheInsertBehindItStored)
   EXPECT_GT(rounds_with_a_look_up_waiting, 0);
 }
 
+// The table held, every statement on it waiting, from before the program starts to after the
+// answer time-out (15 s): the settings' answer comes in time, the first statement waits the
+// lock out, and the run concludes.
+TEST(ConsoleFault, TableLockedBeforeTheRunLongerThanTheAnswerTimeOut) {
+  TestDatabase db;
+  const ConsoleFolder folder(db.name(), db.server().port);
+  const std::string bytes = generated_mfd(24, 200);
+  std::ofstream(folder.input(), std::ios::binary) << bytes;
+  ConsoleRun run;
+  {
+    TableLock lock(db, "sys_cupom_doc", "ACCESS EXCLUSIVE");
+    lock.release_after(16.5);
+    run = folder.run(db.server().password);
+  }
+  expect_clean_ending(run, folder, "table locked");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
+}
+
 // Interrupted while an insert waits for a locked table: the statement is cancelled before the
 // program leaves it, so the server does not carry it out once the lock is gone.
 TEST(ConsoleFault, InterruptedWhileAStatementWaitsLeavesNothingBehind) {

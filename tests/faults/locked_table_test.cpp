@@ -1,7 +1,7 @@
-// A table that another session keeps locked for longer than any answer time-out: the run waits
-// it out and stores everything once; with a statement time-out asked for, the server ends the
-// waiting statements, of the batch and of its halves down to one record, which leaves nothing
-// behind, and a later run brings in the rest once.
+// A table that another session keeps locked for longer than any answer time-out, from before the
+// run or from during it: the run waits it out and stores everything once; with a statement
+// time-out asked for, the server ends the waiting statements, of the batch and of its halves down
+// to one record, which leaves nothing behind, and a later run brings in the rest once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,6 +49,39 @@ TEST(LockedTable, IsWaitedOutLongerThanTheAnswerTimeOut) {
   EXPECT_TRUE(run.host.messages.empty()) << run.host.everything_shown();
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
+}
+
+// Held before the run's first contact, in a mode that makes even its first statement wait: the
+// answer time-out bounds the log-in and the settings' answer, not the statements behind them,
+// whether the settings went on their own (the window) or ride ahead of the first statement (the
+// console).
+TEST(LockedTable, HeldBeforeTheRunStartsIsWaitedOut) {
+  const std::string bytes = generated_mfd(4, 300);
+  const StoredRows clean = rows_of_clean_run(bytes);
+  for (const bool window : {false, true}) {
+    TestDatabase db;
+    ConnectionSettings settings = db.settings();
+    settings.answer_timeout = std::chrono::milliseconds(200);
+    BackOffice banco(settings);
+    TempDir folder;
+    const SyncRequest request{
+        .empresa = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = window};
+    RecordingHost host;
+    SyncOutcome outcome = SyncOutcome::kFailed;
+    {
+      TableLock lock(db, "sys_cupom_doc", "ACCESS EXCLUSIVE");
+      lock.release_after(1.5);
+      if (window) {
+        ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+      } else {
+        ASSERT_TRUE(banco.log_in(db.server().host, db.server().password));
+      }
+      outcome = sincroniza(host, banco, request);
+    }
+    EXPECT_EQ(outcome, SyncOutcome::kConcluded) << window << ": " << host.everything_shown();
+    EXPECT_EQ(doubled_rows(db), 0) << window;
+    EXPECT_EQ(stored_rows(db), clean) << window;
+  }
 }
 
 TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
