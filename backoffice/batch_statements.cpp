@@ -210,10 +210,14 @@ ItemInsertParts item_insert_parts(const ColumnTypes& t, const std::string& row,
 // The guard of both item inserts. It repeats two rules the run has decided already
 // (sync/record_rules.h, item_left_out and item_decision): only under the one open coupon, only
 // an item not there yet. The batch differential tests hold the two to the same rows.
+// OFFSET 0 keeps the NOT EXISTS a subquery run once an item, which can only probe the index by
+// both columns: as a join, statistics that take the table for empty (an ANALYZE in a first run's
+// first moments) make it read the whole table, or its index, for every batch.
 std::string item_guard(const std::string& row, const std::string& key) {
   return " WHERE " + row + "." + key +
          " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p WHERE p.pcf_numero = " +
-         row + "." + key + " AND p.pcf_item = " + row + ".pcf_item) ORDER BY " + row + ".ord";
+         row + "." + key + " AND p.pcf_item = " + row + ".pcf_item OFFSET 0) ORDER BY " + row +
+         ".ord";
 }
 
 // An item comes with the key of its coupon's open row when that row was stored before the
