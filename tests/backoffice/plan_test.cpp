@@ -75,7 +75,7 @@ TEST(Plans, NumericParameterAgainstIntegerColumnWouldScanTheTable) {
   EXPECT_NE(plan.find("Seq Scan"), std::string::npos) << plan;
 }
 
-// An array literal of `count` elements, the i-th (from 0) element(i).
+// An array literal of `count` elements, element(i) for i from 0.
 template <typename Element>
 std::string array_of(int count, Element element) {
   std::string text = "'{";
@@ -89,15 +89,16 @@ std::string repeated(int count, const std::string& value) {
 
 // Coupons numbered first to last, a tenth of them cancelled, with three items each.
 std::string coupons_with_items(int first, int last) {
-  const std::string range = std::to_string(first) + " AND " + std::to_string(last);
+  const std::string from = std::to_string(first);
+  const std::string to = std::to_string(last);
   return "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, "
          "dcf_cancelado) SELECT g, 1, 'ECF' || (g % 4), CASE WHEN g % 10 = 0 THEN 'S' END "
          "FROM generate_series(" +
-         std::to_string(first) + ", " + std::to_string(last) +
+         from + ", " + to +
          ") g; INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto) "
          "SELECT d.dcf_numero, i, 1000 + i FROM sys_cupom_doc d, generate_series(1, 3) i "
          "WHERE d.dcf_numero_cupom BETWEEN " +
-         range;
+         from + " AND " + to;
 }
 
 // What the statistics may say of the tables that a run fills: those of an ANALYZE
@@ -119,6 +120,49 @@ std::vector<Statistics> statistics_cases() {
        "BEGIN; " + coupons_with_items(1, 400) + "; ROLLBACK; " + analyze, 1, ""},
       {"analysed with a few hundred rows", coupons_with_items(1, 100) + "; " + analyze, 101, ""},
       {"analysed full", "", 1, analyze},
+  };
+}
+
+// A batch statement with arguments of a batch's size, and what its probes of sys_cupom_pro
+// must name (nothing when it reads no table).
+struct BatchCase {
+  const Statement& statement;
+  std::string arguments;
+  std::vector<std::string> item_key;
+};
+
+// A first run's batch of 1,000 coupons not stored yet, each with items 1 to 5; for the items
+// that come with their coupon's key, `stored_keys`: the keys of 1,000 coupons stored before,
+// each five times, as an array literal.
+std::vector<BatchCase> batch_cases(const BatchStatements& batch, const std::string& stored_keys) {
+  constexpr int kCoupons = 1000;
+  constexpr int kItems = 5 * kCoupons;
+  const std::string numbers = array_of(kCoupons, [](int i) { return std::to_string(10001 + i); });
+  const std::string series =
+      array_of(kCoupons, [](int i) { return "ECF" + std::to_string(i % 4); });
+  const std::string item_coupons =
+      array_of(kItems, [](int i) { return std::to_string(i / 5 + 1); });
+  const std::string item_numbers =
+      array_of(kItems, [](int i) { return std::to_string(i % 5 + 1); });
+  const std::string item_values = item_numbers + ", " + repeated(kItems, "4711") + ", " +
+                                  repeated(kItems, "1") + ", " + repeated(kItems, "2.5") + ", " +
+                                  repeated(kItems, "T");
+  std::string coupon_values = numbers + ", " + repeated(kCoupons, "1") + ", " + series;
+  for (const char* value : {"1", "2024-06-13", "2024-06-13", "1", "8", "1", "...", "10.5", "0"}) {
+    coupon_values += ", " + repeated(kCoupons, value);
+  }
+  const std::vector<std::string> both = {"pcf_numero", "pcf_item"};
+  return {
+      {batch.look_up(),
+       numbers + ", " + series + ", " + item_coupons + ", " + item_numbers + ", '{1,2,3,4,5}'",
+       {"pcf_numero"}},
+      {batch.insert_coupons(false), coupon_values, {}},
+      {batch.insert_coupons(true), coupon_values + ", " + repeated(kCoupons, "S"), {}},
+      {batch.insert_items(false),
+       numbers + ", " + series + ", " + repeated(kItems, "NULL") + ", " + item_coupons + ", " +
+           item_values,
+       both},
+      {batch.insert_items(true), "'{}', '{}', " + stored_keys + ", " + item_values, both},
   };
 }
 
@@ -156,79 +200,50 @@ bool probes_by(const std::string& scan, const std::vector<std::string>& columns)
   return true;
 }
 
+// Tables of the schema of `db` filled as `statistics` says, their statistics with them.
+void fill(const TestDatabase& db, const char* schema, const Statistics& statistics) {
+  if (*schema != '\0') db.exec(schema);
+  if (!statistics.before.empty()) db.exec(statistics.before);
+  db.exec(coupons_with_items(statistics.first, 5000));
+  if (!statistics.after.empty()) db.exec(statistics.after);
+}
+
+ColumnTypes column_types(const TestDatabase& db) {
+  ColumnTypes types;
+  for (const auto& row : db.query(std::string("PREPARE t AS ") + kColumnTypes.text +
+                                  "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
+    types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
+  }
+  return types;
+}
+
 // Every batch statement reads the tables only by probing their indexes once a key, by every
 // column of the key it has, whatever the statistics say of the tables and with custom plans as
 // with generic ones: a plan that reads a table whole, or an index without a key (kept, hashed or
 // sorted for every batch), takes longer with every batch the run stores. On the three schemas,
-// with the casts each one's types call for, and arrays of a batch's size.
+// with the casts each one's types call for.
 TEST(Plans, BatchStatementsProbeTheIndexesWhateverTheStatistics) {
-  constexpr int kCoupons = 1000;  // a batch's coupons, with five items each
-  constexpr int kItems = 5 * kCoupons;
+  const struct {
+    const char* name;
+    const char* sql;  // run on db/schema.sql's tables
+  } schemas[] = {{"own", ""}, {"other", kOtherSchema}, {"domain", kDomainSchema}};
   const std::vector<std::string> coupon_key = {"dcf_numero_cupom", "dcf_serie_ecf"};
-  for (const char* schema : {"", kOtherSchema, kDomainSchema}) {
+  for (const auto& schema : schemas) {
     for (const Statistics& statistics : statistics_cases()) {
       TestDatabase db;
-      if (*schema != '\0') db.exec(schema);
-      if (!statistics.before.empty()) db.exec(statistics.before);
-      db.exec(coupons_with_items(statistics.first, 5000));
-      if (!statistics.after.empty()) db.exec(statistics.after);
-      ColumnTypes types;
-      for (const auto& row : db.query(std::string("PREPARE t AS ") + kColumnTypes.text +
-                                      "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
-        types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
-      }
-      const BatchStatements batch(types, 150000);
-
-      // A first run's batch: coupons not stored yet, each with items 1 to 5.
-      const std::string numbers =
-          array_of(kCoupons, [](int i) { return std::to_string(10001 + i); });
-      const std::string series =
-          array_of(kCoupons, [](int i) { return "ECF" + std::to_string(i % 4); });
-      const std::string item_coupons =
-          array_of(kItems, [](int i) { return std::to_string(i / 5 + 1); });
-      const std::string item_numbers =
-          array_of(kItems, [](int i) { return std::to_string(i % 5 + 1); });
-      const std::string item_values = item_numbers + ", " + repeated(kItems, "4711") + ", " +
-                                      repeated(kItems, "1") + ", " + repeated(kItems, "2.5") +
-                                      ", " + repeated(kItems, "T");
-      // Coupons stored before it, for the items that come with their coupon's key.
-      const std::string stored_keys = "'" +
-                                      db.scalar(
-                                          "SELECT array_agg(k.dcf_numero) FROM "
-                                          "(SELECT dcf_numero FROM sys_cupom_doc "
-                                          "ORDER BY dcf_numero DESC LIMIT " +
-                                          std::to_string(kCoupons) + ") k, generate_series(1, 5)") +
-                                      "'";
-      std::string coupon_values = numbers + ", " + repeated(kCoupons, "1") + ", " + series;
-      for (const char* value :
-           {"1", "2024-06-13", "2024-06-13", "1", "8", "1", "...", "10.5", "0"}) {
-        coupon_values += ", " + repeated(kCoupons, value);
-      }
-      const struct {
-        const Statement& statement;
-        std::string arguments;
-        std::vector<std::string> item_key;  // what a probe of sys_cupom_pro names; none: no read
-      } cases[] = {
-          {batch.look_up(),
-           numbers + ", " + series + ", " + item_coupons + ", " + item_numbers + ", '{1,2,3,4,5}'",
-           {"pcf_numero"}},
-          {batch.insert_coupons(false), coupon_values, {}},
-          {batch.insert_coupons(true), coupon_values + ", " + repeated(kCoupons, "S"), {}},
-          {batch.insert_items(false),
-           numbers + ", " + series + ", " + repeated(kItems, "NULL") + ", " + item_coupons + ", " +
-               item_values,
-           {"pcf_numero", "pcf_item"}},
-          {batch.insert_items(true),
-           "'{}', '{}', " + stored_keys + ", " + item_values,
-           {"pcf_numero", "pcf_item"}},
-      };
+      fill(db, schema.sql, statistics);
+      const BatchStatements batch(column_types(db), 150000);
+      const std::string stored_keys =
+          "'" +
+          db.scalar(
+              "SELECT array_agg(k.dcf_numero ORDER BY k.dcf_numero, i) FROM (SELECT "
+              "dcf_numero FROM sys_cupom_doc ORDER BY dcf_numero DESC LIMIT 1000) AS k, "
+              "generate_series(1, 5) AS i") +
+          "'";
       for (const std::string mode : {"force_custom_plan", "force_generic_plan"}) {
-        for (const auto& c : cases) {
+        for (const BatchCase& c : batch_cases(batch, stored_keys)) {
           const std::string plan = plan_of(db, c.statement, c.arguments, mode);
-          const std::string context = std::string(c.statement.name) + ", schema " +
-                                      (*schema == '\0'          ? "own"
-                                       : schema == kOtherSchema ? "other"
-                                                                : "domain") +
+          const std::string context = std::string(c.statement.name) + ", schema " + schema.name +
                                       ", " + statistics.name + ", " + mode + "\n" + plan;
           const std::vector<std::string> scans = table_scans(plan);
           EXPECT_EQ(scans.empty(), c.item_key.empty()) << context;
