@@ -119,7 +119,9 @@ Typed compared(const ColumnTypes& types, std::string_view column, std::string na
 // that finds everything and one that inserts everything get a row a coupon key. Keys the
 // server holds equal are found by hashing, not sorting, and the coupons' answers are read more
 // than once, which makes the server compute them once. A batch none of whose coupons has items,
-// as in a file's first run, reads no item.
+// as in a file's first run, reads no item. Each table is read by a lateral subquery that
+// aggregates, which no plan turns into a join: an index probe once a key, whatever the
+// statistics say of the tables.
 std::string look_up_text(const ColumnTypes& t) {
   return "WITH k AS (SELECT v.ord, v.numero, v.serie FROM " +
          typed_arrays(
@@ -230,18 +232,23 @@ ItemInsertParts item_insert_parts(const ColumnTypes& t, const std::string& row,
 // The guard of both item inserts. It repeats two rules the run has decided already
 // (sync/record_rules.h, item_left_out and item_decision): only under the one open coupon, only
 // an item not there yet. The batch differential tests hold the two to the same rows.
+// OFFSET 0 keeps the NOT EXISTS a subquery run once an item, which can only probe the index by
+// both columns: as a join, statistics that take the table for empty (an ANALYZE in a first run's
+// first moments) make it read the whole table, or its index, for every batch.
 std::string item_guard(const std::string& row, const std::string& key) {
   return " WHERE " + row + "." + key +
          " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sys_cupom_pro AS p WHERE p.pcf_numero = " +
-         row + "." + key + " AND p.pcf_item = " + row + ".pcf_item) ORDER BY " + row + ".ord";
+         row + "." + key + " AND p.pcf_item = " + row + ".pcf_item OFFSET 0) ORDER BY " + row +
+         ".ord";
 }
 
 // An item comes with the key of its coupon's open row when that row was stored before the
 // batch; else its coupon is one the batch inserts, whose key the server finds once for all of
 // its items, and none when there is not exactly one open row. Each such coupon comes once in
 // the first two arrays, so that the items' arrays are read once, as a join's outer side, not
-// kept as a table of their own. Before PostgreSQL 12 a WITH query is always computed once; from
-// 12 on, only when it says so.
+// kept as a table of their own; the search, an aggregate in a lateral subquery, probes the coupon
+// index once a coupon whatever the statistics say. Before PostgreSQL 12 a WITH query is always
+// computed once; from 12 on, only when it says so.
 // After the arrays: how many items it stores.
 std::string insert_items_text(const ColumnTypes& t, int server_version) {
   const ItemInsertParts parts = item_insert_parts(t, "r", "chave", true);

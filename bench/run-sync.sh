@@ -6,7 +6,7 @@
 #   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
 #                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
 #                     [--printers K] [--printers-lines N] [--windows-build DIR] [--wine-lines N]
-#                     [--console-args "ARG..."] [PART...]
+#                     [--analyze-limit SECONDS] [--console-args "ARG..."] [PART...]
 #
 # Parts (all by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
@@ -33,6 +33,12 @@
 #           the time of the K at once over the one alone, and whether the tables then hold
 #           exactly what the K files bring in, nothing twice. Each run has a CPU of its own; the
 #           server has its one CPU of --pin, then under --pin split one CPU a printer
+#   analyze a first import of 1M lines into empty tables on a server that waits for its disk
+#           (fsync on; restarted so for the part): runs during whose first 2 seconds another
+#           session analyses both tables again and again, stopping at the first ANALYZE that
+#           finds the item table written and none of its rows committed, and runs left alone,
+#           taking turns: the slowest of the first over the median of the second. A run still
+#           going after --analyze-limit seconds (300) is stopped there and counts as that long
 #   window-wine  (not among the defaults) the Windows programs of --windows-build DIR (its
 #           bin/, built by scripts/build-windows.sh) under wine over a file of --wine-lines lines
 #           (200000), inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
@@ -73,6 +79,7 @@ printers=6
 printers_lines=5000
 windows_build=$repo/build-windows
 wine_lines=200000
+analyze_limit=300
 extra_console_args=()
 parts=()
 while [ $# -gt 0 ]; do
@@ -88,13 +95,14 @@ while [ $# -gt 0 ]; do
     --printers-lines) printers_lines=$2; shift 2 ;;
     --windows-build) windows_build=$(cd "$2" && pwd); shift 2 ;;
     --wine-lines) wine_lines=$2; shift 2 ;;
+    --analyze-limit) analyze_limit=$2; shift 2 ;;
     --console-args) read -r -a extra_console_args <<<"$2"; shift 2 ;;
-    -h | --help) sed -n '2,58p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,66p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link dry printers)
+[ ${#parts[@]} -gt 0 ] || parts=(decode sync window memory scale link dry printers analyze)
 last_cpu=$(($(nproc) - 1))
 case "$pin" in
   split) server_cpu=(taskset -c "$last_cpu") client_cpu=(taskset -c $((last_cpu > 0 ? last_cpu - 1 : 0))) ;;
@@ -201,8 +209,13 @@ result=
 
 # console FILE DB [RSS-FILE]: one run of tarvelo-sync, as an operator would script it; its
 # whole life by the wall clock (start, line count, log-in, the statements, the log on a file).
-# console_args go to it as well.
+# console_args go to it as well; a command in $alongside starts in the background with the run
+# and is waited for after it. A run still going after $console_limit seconds, when set, is
+# stopped there, and $stopped is then 1.
 console_args=()
+alongside=
+console_limit=
+stopped=0
 console() {
   local file=$1 db=$2 before start end
   printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$PGPORT" "$db" \
@@ -211,11 +224,16 @@ console() {
   local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 "${console_args[@]}"
     "${extra_console_args[@]}" "$file")
   [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
+  [ -z "$console_limit" ] || run=(timeout -k 30 "$console_limit" "${run[@]}")
   before=$(commits "$db")
   start=$(now)
-  "${run[@]}" >"$work/console/out.log" 2>"$work/console/err.log" || true
+  local beside= status=0
+  [ -z "$alongside" ] || { $alongside & beside=$!; }
+  "${run[@]}" >"$work/console/out.log" 2>"$work/console/err.log" || status=$?
   end=$(now)
-  grep -q 'Sincronização concluída !' "$work/console/err.log" ||
+  [ -z "$beside" ] || wait "$beside" || true
+  stopped=$([ -n "$console_limit" ] && [ "$status" = 124 ] && echo 1 || echo 0)
+  [ "$stopped" = 1 ] || grep -q 'Sincronização concluída !' "$work/console/err.log" ||
     { echo "run-sync: the console run failed:" >&2; cat "$work/console/err.log" >&2; exit 1; }
   result="$(elapsed "$start" "$end") $(($(commits "$db") - before))"
 }
@@ -709,6 +727,66 @@ part_printers() {
     "bring in (mfd-gen's counts), none twice"
 }
 
+# --- analyze: a first import while another session analyses the tables.
+
+# restart_server OPTIONS: the server stopped and started again with these options beside the
+# defaults (scripts/pg-private.sh, TARVELO_PG_OPTIONS), on its CPU of --pin.
+restart_server() {
+  "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null
+  TARVELO_PG_OPTIONS=$1 "${server_cpu[@]}" "$repo/scripts/pg-private.sh" start "$work/pg" >/dev/null
+}
+
+# analyse_early DB: from another session, ANALYZE of both tables again and again during the
+# first 2 seconds, ending at the first that finds the item table written and none of its rows
+# committed: the statistics then say that the tables are empty, whatever they come to hold.
+# Whether one did, "hit" or "miss", into $work/analysed.
+analyse_early() {
+  local until=$((${EPOCHREALTIME/./} + 2000000)) found=miss
+  while [ "${EPOCHREALTIME/./}" -lt "$until" ]; do
+    if [ "$(psql -XAtqd "$1" -c 'ANALYZE sys_cupom_doc' -c 'ANALYZE sys_cupom_pro' \
+      -c "SELECT reltuples = 0 AND relpages > 0 FROM pg_class
+          WHERE oid = 'sys_cupom_pro'::regclass" 2>/dev/null)" = t ]; then
+      found=hit
+      break
+    fi
+  done
+  echo "$found" >"$work/analysed"
+}
+
+part_analyze() {
+  local file lines r kind hits=0 alone=() analysed=() alone_mark analysed_mark slowest median
+  file=$(generate 1000000)
+  lines=$(line_count "$file")
+  section "A first import of $lines lines into empty tables, fsync on, analysed by another" \
+    "session in its first 2 seconds or left alone, in turns ($rounds rounds each)"
+  restart_server "-c fsync=on -c full_page_writes=on"
+  printf '%-6s %9s %11s %s\n' round "alone s" "analysed s" "an ANALYZE saw the tables written, empty"
+  console_limit=$analyze_limit
+  for ((r = 1; r <= rounds; r++)); do
+    for kind in $( ((r % 2)) && echo "alone analysed" || echo "analysed alone"); do
+      fresh_db bench_analyze
+      [ "$kind" = alone ] || alongside="analyse_early bench_analyze"
+      console "$file" bench_analyze
+      alongside=
+      if [ "$kind" = alone ]; then
+        alone+=("${result% *}") alone_mark=$([ "$stopped" = 0 ] || echo ">=")
+      else
+        analysed+=("${result% *}") analysed_mark=$([ "$stopped" = 0 ] || echo ">=")
+        [ "$(cat "$work/analysed")" = miss ] || hits=$((hits + 1))
+      fi
+    done
+    printf '%-6s %9s %11s %s\n' "$r" "$alone_mark${alone[-1]}" "$analysed_mark${analysed[-1]}" \
+      "$(cat "$work/analysed")"
+  done
+  console_limit=
+  restart_server ""
+  slowest=$(printf '%s\n' "${analysed[@]}" | sort -g | tail -1)
+  median=$(echo "${alone[*]}" | median)
+  echo "median alone $median s, slowest analysed $slowest s; $hits of $rounds analysed runs had" \
+    "an ANALYZE at that moment; >=: stopped after $analyze_limit s"
+  echo "slowest analysed / median alone: $(div "$slowest" "$median") (target <= 1.5)"
+}
+
 # --- window-wine: the Windows programs under wine.
 
 # needs PART TOOL... PROGRAM.exe...: ends the benchmark when a tool or a Windows program is missing.
@@ -918,7 +996,7 @@ echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
-    decode | sync | window | memory | scale | link | dry | printers) "part_$part" ;;
+    decode | sync | window | memory | scale | link | dry | printers | analyze) "part_$part" ;;
     window-wine) part_window_wine ;;
     console-wine) part_console_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;

@@ -14,8 +14,9 @@
 #                               other-ca.crt is an authority that signed nothing of the server's
 #   pg-private.sh tls-only DIR  after tls: lets clients in over TCP with TLS only (hostssl)
 #
-# The password is $TARVELO_PG_PASSWORD when set, otherwise a random one. As root the server runs
-# as the postgres system user.
+# The password is $TARVELO_PG_PASSWORD when set, otherwise a random one. Server options in
+# $TARVELO_PG_OPTIONS go after the defaults, which they override ("-c fsync=on" for a server
+# that waits for its disk). As root the server runs as the postgres system user.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -64,7 +65,7 @@ launch() {
   local dir=$1 port=$2
   as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start -o \
     "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$dir' \
-     -c fsync=off -c full_page_writes=off -c max_connections=200" \
+     -c fsync=off -c full_page_writes=off -c max_connections=200 ${TARVELO_PG_OPTIONS:-}" \
     >/dev/null 2>&1
 }
 
@@ -140,7 +141,7 @@ stop_server() {
 }
 
 cmd=${1:-}; dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,17p' "$0" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,19p' "$0" >&2; exit 2; }
 case "$cmd" in
   start) [ -d "$dir/data" ] || init_cluster "$dir"; start_server "$dir" ;;
   stop) stop_server "$dir" fast ;;
