@@ -9,6 +9,7 @@
 
 #include "backoffice/batch_statements.h"
 #include "backoffice/statements.h"
+#include "tests/support/catalog.h"
 #include "tests/support/domain_schema.h"
 #include "tests/support/other_schema.h"
 #include "tests/support/test_server.h"
@@ -210,15 +211,6 @@ void fill(const TestDatabase& db, const char* schema, const Statistics& statisti
   if (!statistics.before.empty()) db.exec(statistics.before);
   db.exec(coupons_with_items(statistics.first, 5000));
   if (!statistics.after.empty()) db.exec(statistics.after);
-}
-
-ColumnTypes column_types(const TestDatabase& db) {
-  ColumnTypes types;
-  for (const auto& row : db.query(std::string("PREPARE t AS ") + kColumnTypes.text +
-                                  "; EXECUTE t('sys_cupom_doc', 'sys_cupom_pro')")) {
-    types[*row[0]] = column_type_of(*row[1], *row[2], *row[3], *row[4], *row[5], *row[6]);
-  }
-  return types;
 }
 
 // Every batch statement reads the tables only by probing their indexes once a key, by every

@@ -1,0 +1,111 @@
+-- q_look_up
+WITH k AS (SELECT v.ord, v.numero, v.serie
+  FROM unnest($1::pg_catalog.int4[], $2::pg_catalog."varchar"[]) WITH ORDINALITY AS v(numero, serie, ord)),
+e AS (SELECT k.numero, k.serie, min(k.ord) AS same_as
+  FROM k
+  GROUP BY k.numero, k.serie),
+d AS (SELECT k.ord, e.same_as, k.numero = k.numero::integer AND k.serie = k.serie::character varying(20) AS keeps_form, x.all_rows, x.open_rows, x.open_key, y.has_items, k.numero::text || chr(31) || k.serie::text AS compared
+  FROM k
+  JOIN e ON e.numero = k.numero AND e.serie = k.serie
+  CROSS JOIN LATERAL (SELECT count(*) AS all_rows, count(*) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_rows, min(c.dcf_numero::text) FILTER (WHERE c.dcf_cancelado IS NULL) AS open_key
+    FROM sys_cupom_doc AS c
+    WHERE c.dcf_numero_cupom = k.numero AND c.dcf_serie_ecf = k.serie) AS x
+  CROSS JOIN LATERAL (SELECT count(*) > 0 AS has_items
+    FROM (SELECT
+      FROM sys_cupom_pro AS q
+      WHERE x.open_rows = 1 AND q.pcf_numero = x.open_key::pg_catalog.int4 LIMIT 1) AS s) AS y),
+n AS (SELECT v.ord, v.item
+  FROM unnest($5::pg_catalog."varchar"[]) WITH ORDINALITY AS v(item, ord)),
+f AS (SELECT n.ord, g.same_as, n.item = n.item::character varying(3) AS keeps_form
+  FROM n
+  JOIN (SELECT n.item, min(n.ord) AS same_as
+    FROM n
+    GROUP BY n.item) AS g ON g.item = n.item),
+i AS (SELECT v.ord, v.coupon, n.item
+  FROM unnest($3::pg_catalog.int8[], $4::pg_catalog.int8[]) WITH ORDINALITY AS v(coupon, number, ord)
+  JOIN n ON n.ord = v.number),
+s AS (SELECT d.ord AS coupon, p.item, p.rows
+  FROM d
+  CROSS JOIN LATERAL (SELECT p.pcf_item AS item, count(*) AS rows
+    FROM sys_cupom_pro AS p
+    WHERE p.pcf_numero = d.open_key::pg_catalog.int4
+    GROUP BY p.pcf_item) AS p
+  WHERE d.has_items)
+SELECT 0, d.ord, d.same_as, d.keeps_form, d.all_rows, d.open_rows, d.open_key, d.compared, d.has_items
+FROM d
+UNION ALL
+SELECT 1, i.ord, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+FROM i
+LEFT JOIN s ON s.coupon = i.coupon AND s.item = i.item
+WHERE coalesce(s.rows, 0) = 0 AND (SELECT array_agg(d.has_items
+    ORDER BY d.ord)
+  FROM d)[i.coupon::pg_catalog.int4] AND EXISTS (SELECT
+  FROM d
+  WHERE d.has_items)
+UNION ALL
+SELECT 2, f.ord, f.same_as, f.keeps_form, NULL, NULL, NULL, NULL, NULL
+FROM f
+WHERE f.same_as <> f.ord OR NOT f.keeps_form;
+
+-- q_insert_coupons
+WITH stored AS (INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto)
+  SELECT v.dcf_numero_cupom, v.dcf_empresa, v.dcf_serie_ecf, v.dcf_cod_cliente, v.dcf_ddigitado, v.dcf_dmovimento, v.dcf_cod_vendedor, v.dcf_tipo_doc, v.dcf_usuario, v.dcf_obs, v.dcf_valor_entrada, v.dcf_valor_desconto
+  FROM unnest($1::pg_catalog.int4[], $2::pg_catalog.int4[], $3::pg_catalog."varchar"[], $4::pg_catalog.int4[], $5::pg_catalog.date[], $6::pg_catalog.date[], $7::pg_catalog.int4[], $8::pg_catalog.int4[], $9::pg_catalog.int4[], $10::pg_catalog."varchar"[], $11::pg_catalog."numeric"[], $12::pg_catalog."numeric"[]) WITH ORDINALITY AS v(dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, ord)
+  ORDER BY v.ord
+  RETURNING dcf_cancelado)
+SELECT 1 / (count(*) = $13 AND ($14 < 0 OR count(*) FILTER (WHERE stored.dcf_cancelado IS NULL) = $14))::pg_catalog.int4
+FROM stored;
+
+-- q_insert_cancelled_coupons
+WITH stored AS (INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, dcf_cancelado)
+  SELECT v.dcf_numero_cupom, v.dcf_empresa, v.dcf_serie_ecf, v.dcf_cod_cliente, v.dcf_ddigitado, v.dcf_dmovimento, v.dcf_cod_vendedor, v.dcf_tipo_doc, v.dcf_usuario, v.dcf_obs, v.dcf_valor_entrada, v.dcf_valor_desconto, v.dcf_cancelado
+  FROM unnest($1::pg_catalog.int4[], $2::pg_catalog.int4[], $3::pg_catalog."varchar"[], $4::pg_catalog.int4[], $5::pg_catalog.date[], $6::pg_catalog.date[], $7::pg_catalog.int4[], $8::pg_catalog.int4[], $9::pg_catalog.int4[], $10::pg_catalog."varchar"[], $11::pg_catalog."numeric"[], $12::pg_catalog."numeric"[], $13::pg_catalog.bpchar[]) WITH ORDINALITY AS v(dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, dcf_cancelado, ord)
+  ORDER BY v.ord
+  RETURNING dcf_cancelado)
+SELECT 1 / (count(*) = $14 AND ($15 < 0 OR count(*) FILTER (WHERE stored.dcf_cancelado IS NULL) = $15))::pg_catalog.int4
+FROM stored;
+
+-- q_insert_items
+WITH n AS MATERIALIZED (SELECT g.ord, o.chave
+  FROM unnest($1::pg_catalog.int4[], $2::pg_catalog."varchar"[]) WITH ORDINALITY AS g(numero, serie, ord)
+  CROSS JOIN LATERAL (SELECT min(c.dcf_numero::text)::pg_catalog.int4 AS chave
+    FROM sys_cupom_doc AS c
+    WHERE c.dcf_numero_cupom = g.numero AND c.dcf_serie_ecf = g.serie AND c.dcf_cancelado IS NULL
+    HAVING count(*) = 1) AS o),
+stored AS (INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq)
+  SELECT r.chave, r.pcf_item, r.pcf_cod_produto, r.pcf_quantidade, r.pcf_tpreco_venda, r.pcf_codaliq
+  FROM (SELECT v.*, coalesce(v.given, n.chave) AS chave
+    FROM unnest($3::pg_catalog.int4[], $4::pg_catalog.int8[], $5::pg_catalog."varchar"[], $6::pg_catalog.int8[], $7::pg_catalog."numeric"[], $8::pg_catalog."numeric"[], $9::pg_catalog."varchar"[]) WITH ORDINALITY AS v(given, coupon, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq, ord)
+    LEFT JOIN n ON n.ord = v.coupon) AS r
+  WHERE r.chave IS NOT NULL AND NOT EXISTS (SELECT 1
+    FROM sys_cupom_pro AS p
+    WHERE p.pcf_numero = r.chave AND p.pcf_item = r.pcf_item OFFSET 0)
+  ORDER BY r.ord
+  RETURNING 1)
+SELECT 1 / (count(*) = $10)::pg_catalog.int4
+FROM stored;
+
+-- q_insert_keyed_items
+WITH stored AS (INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq)
+  SELECT v.given, v.pcf_item, v.pcf_cod_produto, v.pcf_quantidade, v.pcf_tpreco_venda, v.pcf_codaliq
+  FROM unnest($1::pg_catalog.int4[], $2::pg_catalog."varchar"[], $3::pg_catalog.int4[], $4::pg_catalog."varchar"[], $5::pg_catalog.int8[], $6::pg_catalog."numeric"[], $7::pg_catalog."numeric"[], $8::pg_catalog."varchar"[]) WITH ORDINALITY AS v(numero, serie, given, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq, ord)
+  WHERE v.given IS NOT NULL AND NOT EXISTS (SELECT 1
+    FROM sys_cupom_pro AS p
+    WHERE p.pcf_numero = v.given AND p.pcf_item = v.pcf_item OFFSET 0)
+  ORDER BY v.ord
+  RETURNING 1)
+SELECT 1 / (count(*) = $9)::pg_catalog.int4
+FROM stored;
+
+-- q_check_coupons
+SELECT sum(length(ROW(v.dcf_numero_cupom::pg_catalog.int4, v.dcf_empresa::pg_catalog.int4, pg_catalog."varchar"(v.dcf_serie_ecf::pg_catalog."varchar", 24, false), v.dcf_cod_cliente::pg_catalog.int4, v.dcf_ddigitado::pg_catalog.date, v.dcf_dmovimento::pg_catalog.date, v.dcf_cod_vendedor::pg_catalog.int4, v.dcf_tipo_doc::pg_catalog.int4, v.dcf_usuario::pg_catalog.int4, pg_catalog."varchar"(v.dcf_obs::pg_catalog."varchar", 204, false), pg_catalog."numeric"(v.dcf_valor_entrada::pg_catalog."numeric", 983046), pg_catalog."numeric"(v.dcf_valor_desconto::pg_catalog."numeric", 983046))::text))
+FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[], $11::text[], $12::text[]) WITH ORDINALITY AS v(dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, ord);
+
+-- q_check_cancelled_coupons
+SELECT sum(length(ROW(v.dcf_numero_cupom::pg_catalog.int4, v.dcf_empresa::pg_catalog.int4, pg_catalog."varchar"(v.dcf_serie_ecf::pg_catalog."varchar", 24, false), v.dcf_cod_cliente::pg_catalog.int4, v.dcf_ddigitado::pg_catalog.date, v.dcf_dmovimento::pg_catalog.date, v.dcf_cod_vendedor::pg_catalog.int4, v.dcf_tipo_doc::pg_catalog.int4, v.dcf_usuario::pg_catalog.int4, pg_catalog."varchar"(v.dcf_obs::pg_catalog."varchar", 204, false), pg_catalog."numeric"(v.dcf_valor_entrada::pg_catalog."numeric", 983046), pg_catalog."numeric"(v.dcf_valor_desconto::pg_catalog."numeric", 983046), pg_catalog.bpchar(v.dcf_cancelado::pg_catalog.bpchar, 5, false))::text))
+FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[], $11::text[], $12::text[], $13::text[]) WITH ORDINALITY AS v(dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, dcf_valor_desconto, dcf_cancelado, ord);
+
+-- q_check_items
+SELECT sum(length(ROW(v.numero::pg_catalog.int4, v.serie::pg_catalog."varchar", pg_catalog."varchar"(v.pcf_item::pg_catalog."varchar", 7, false), v.pcf_cod_produto::pg_catalog.int8, pg_catalog."numeric"(v.pcf_quantidade::pg_catalog."numeric", 983047), pg_catalog."numeric"(v.pcf_tpreco_venda::pg_catalog."numeric", 983046), pg_catalog."varchar"(v.pcf_codaliq::pg_catalog."varchar", 14, false))::text))
+FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[]) WITH ORDINALITY AS v(numero, serie, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq, ord);
+
