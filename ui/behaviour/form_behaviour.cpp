@@ -12,9 +12,8 @@ namespace {
 
 // How often a run hands its log lines and the bar's position to the widgets.
 constexpr std::chrono::milliseconds kShowEvery{40};
-// How often a run or a connect lets the window take its messages. A round costs far more than a
-// line (under wine a round trip to its server, about 170 µs, which made a 20,000-line run five
-// times as long as the console's), and input taken this often feels immediate.
+// How often a run or a connect lets the window take its messages: a round costs far more than a
+// line (under wine a round trip to its server), and input taken this often feels immediate.
 constexpr std::chrono::milliseconds kProcessEvery{10};
 
 // Sets a flag for as long as it lives, however the scope is left.

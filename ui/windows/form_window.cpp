@@ -381,11 +381,9 @@ void TForm1::clear_log() { log_->clear(); }
 
 void TForm1::append_log(const std::vector<std::string>& lines) { log_->append(lines); }
 
-// The themed bar is repainted whole at every change, under wine's theme at tens of milliseconds
-// for the design's bar (a 200,000-line run took 11 s of the window's CPU with a change every
-// 40 ms, 2.5 s without any, 2.8 s with one every 250 ms): it changes at most every kBarEvery,
-// the last position that came meanwhile shown by a timer, so that the bar always ends where the
-// run left it.
+// The themed bar is repainted whole at every change, which costs tens of milliseconds for the
+// design's bar under a theme: it changes at most every kBarEvery, the last position that came
+// meanwhile shown by a timer, so that the bar always ends where the run left it.
 void TForm1::show_progress(std::int64_t maximum, std::int64_t position) {
   bar_wanted_ = bar_range(maximum, position);
   if (bar_timer_set_ || bar_wanted_ == bar_shown_) return;
