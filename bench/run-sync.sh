@@ -3,20 +3,28 @@
 # always stopped at the end. Each figure is the median of several rounds; programs compared in a
 # ratio run alternately, in the same rounds, and the ratio is the median of the rounds' ratios.
 #
-#   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--sizes "N..."]
-#                     [--window-args "ARG..."] [--link-lines N] [--link-batches "N..."]
+#   bench/run-sync.sh [--build DIR] [--rounds N] [--pin split|same|none] [--fast]
+#                     [--sizes "N..."] [--window-lines N] [--window-args "ARG..."]
+#                     [--memory-lines "N..."] [--link-lines N] [--link-batches "N..."]
 #                     [--printers K] [--printers-lines N] [--windows-build DIR] [--wine-lines N]
-#                     [--analyze-limit SECONDS] [--console-args "ARG..."] [PART...]
+#                     [--analyze-limit SECONDS] [--floor-lines N] [--standby-lines N]
+#                     [--console-args "ARG..."] [PART...]
 #
-# Parts (all by default, in this order):
+# The server waits for its disk as a back office does: fsync, full_page_writes and
+# synchronous_commit on. --fast starts it with fsync and full_page_writes off instead (the tests'
+# server), for quick runs whose figures are not the durable ones.
+#
+# Parts (all but the last five by default, in this order):
 #   decode  bench_decode: lines/s of the decoders and log lines, MB/s of the line pass and count
 #   sync    console and bench_baseline over generated files of 2k, 20k and 200k lines (--sizes;
 #           files of 200k lines and more get half the rounds): the run that inserts everything
 #           and the second run that finds everything
-#   window  the 20k-line runs through the real window (offscreen) against the console;
-#           --window-args go to bench_window (its options for finding where the time goes)
+#   window  the runs of a file of --window-lines lines (200000) through the real window against
+#           the console, the window offscreen and then on a virtual X screen (Xvfb with openbox;
+#           needs both); --window-args go to bench_window (its options for finding where the
+#           time goes)
 #   memory  peak RSS of the console over sparse files of 10k, 100k and 1M lines (one line in
-#           ten a record), then over real ones of 200k and 1M
+#           ten a record), then over real ones of --memory-lines lines ("200000 1000000")
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
 #   link    the console behind bench_delay_relay (10 ms each way, a 20 ms round trip) over a
 #           file of --link-lines lines (5000) of which every other line was brought in before,
@@ -33,15 +41,15 @@
 #           the time of the K at once over the one alone, and whether the tables then hold
 #           exactly what the K files bring in, nothing twice. Each run has a CPU of its own; the
 #           server has its one CPU of --pin, then under --pin split one CPU a printer
-#   analyze a first import of 1M lines into empty tables on a server that waits for its disk
-#           (fsync on; restarted so for the part): runs during whose first 2 seconds another
-#           session analyses both tables again and again, stopping at the first ANALYZE that
-#           finds the item table written and none of its rows committed, and runs left alone,
-#           taking turns: the slowest of the first over the median of the second. A run still
-#           going after --analyze-limit seconds (300) is stopped there and counts as that long
+#   analyze a first import of 1M lines into empty tables: runs during whose first 2 seconds
+#           another session analyses both tables again and again, stopping at the first ANALYZE
+#           that finds the item table written and none of its rows committed, and runs left
+#           alone, taking turns: the slowest of the first over the median of the second. A run
+#           still going after --analyze-limit seconds (300) is stopped there and counts as that
+#           long. The server waits for its disk here even with --fast
 #   window-wine  (not among the defaults) the Windows programs of --windows-build DIR (its
-#           bin/, built by scripts/build-windows.sh) under wine over a file of --wine-lines lines
-#           (200000), inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
+#           bin/, built by scripts/build-windows.sh) under wine over a file of --window-lines
+#           lines, inserting into fresh tables: tarvelo-sync.exe, and TarveloMFD.exe on a
 #           virtual X screen driven by keys as scripts/wine-window.sh drives it (connect, the
 #           company code, "Sincronizar" to its closing box); the window's run over the
 #           console's whole life. Needs wine, Xvfb, openbox, xdotool and ImageMagick's import;
@@ -53,6 +61,12 @@
 #   peer    (not among the defaults) the console against a DBA's hand-written load (COPY, then
 #           INSERT ... SELECT, bench/peer/load.sql through psql), on the loopback and over the link
 #           above, inserting and finding: bench/peer/part.sh says more
+#   floor   (not among the defaults) the console's inserting run over --floor-lines lines
+#           (1000000) against loading exactly the rows it stored, keys and all, by one COPY a
+#           table in one transaction through psql: bench/peer/floor.sh says more
+#   standby (not among the defaults) the console against the peer, --standby-lines lines
+#           (1000000), on a server with a synchronous standby behind a 20 ms link:
+#           bench/peer/standby.sh says more
 #
 # --console-args: options for every console run of every part, e.g. "--batch 5000".
 #
@@ -63,7 +77,8 @@
 #
 # Statements are counted by the server: the rise of pg_stat_database.xact_commit of the run's
 # own database, in which nothing else runs. In autocommit each statement is one transaction;
-# the count also holds the PREPAREs (one per statement kind, at most seven).
+# the count also holds the PREPAREs (one per statement kind, at most seven). Beside it each run
+# leaves the server's CPU seconds during it (its processes', from /proc) and the WAL it wrote.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -73,6 +88,11 @@ rounds=5
 pin=split
 sizes="2000 20000 200000"
 window_args=
+window_lines=200000
+memory_lines="200000 1000000"
+floor_lines=1000000
+standby_lines=1000000
+server_options="-c fsync=on -c full_page_writes=on -c synchronous_commit=on"
 link_lines=5000
 link_batches="1 default"
 printers=6
@@ -88,7 +108,12 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --pin) pin=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --fast) server_options=; shift ;;
+    --window-lines) window_lines=$2; shift 2 ;;
     --window-args) window_args=$2; shift 2 ;;
+    --memory-lines) memory_lines=$2; shift 2 ;;
+    --floor-lines) floor_lines=$2; shift 2 ;;
+    --standby-lines) standby_lines=$2; shift 2 ;;
     --link-lines) link_lines=$2; shift 2 ;;
     --link-batches) link_batches=$2; shift 2 ;;
     --printers) printers=$2; shift 2 ;;
@@ -97,7 +122,7 @@ while [ $# -gt 0 ]; do
     --wine-lines) wine_lines=$2; shift 2 ;;
     --analyze-limit) analyze_limit=$2; shift 2 ;;
     --console-args) read -r -a extra_console_args <<<"$2"; shift 2 ;;
-    -h | --help) sed -n '2,66p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,81p' "$0"; exit 0 ;;
     -*) echo "run-sync: unknown option $1" >&2; exit 2 ;;
     *) parts+=("$1"); shift ;;
   esac
@@ -118,25 +143,43 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-bench.XXXXXX")
 chmod 711 "$work"
 relay_pid=
-wine_pids=()
+screen_pids=()
 wine_up=
-# stop_screen: the window program, the virtual screen and the wine server of window-wine and
-# console-wine, if up.
+# stop_screen: the window program, the virtual screen and the wine server of window, window-wine
+# and console-wine, if up.
 stop_screen() {
   local pid
-  for pid in "${wine_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ ${#wine_pids[@]} -eq 0 ] && [ -z "$wine_up" ] ||
-    { wineserver -k 2>/dev/null || true; wait 2>/dev/null || true; }
-  wine_pids=() wine_up=
+  for pid in "${screen_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$wine_up" ] || wineserver -k 2>/dev/null || true
+  for pid in "${screen_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  screen_pids=() wine_up=
+  unset DISPLAY
+}
+
+# stop_private DIR: the private server of DIR stopped, however it stands.
+stop_private() {
+  "$repo/scripts/pg-private.sh" stop "$1" >/dev/null 2>&1 ||
+    "$repo/scripts/pg-private.sh" kill "$1" >/dev/null 2>&1 || true
+  local pidfile="$1/data/postmaster.pid"
+  [ -f "$pidfile" ] && kill -9 "$(head -1 "$pidfile")" 2>/dev/null || true
+}
+
+# Servers and helper processes a part starts besides the main server (the standby and its
+# relay); stopped, and the servers' folders removed, however the script ends.
+other_servers=()
+other_pids=()
+stop_others() {
+  local pid dir
+  for pid in "${other_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for dir in "${other_servers[@]}"; do stop_private "$dir"; rm -rf "$dir"; done
+  other_servers=() other_pids=()
 }
 
 cleanup() {
   [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null || true
+  stop_others
   stop_screen
-  "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null 2>&1 ||
-    "$repo/scripts/pg-private.sh" kill "$work/pg" >/dev/null 2>&1 || true
-  local pidfile="$work/pg/data/postmaster.pid"
-  [ -f "$pidfile" ] && kill -9 "$(head -1 "$pidfile")" 2>/dev/null || true
+  stop_private "$work/pg"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -144,7 +187,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # The server's processes, and every session it forks later, keep the CPU it starts on.
-"${server_cpu[@]}" "$repo/scripts/pg-private.sh" start "$work/pg" >/dev/null
+TARVELO_PG_OPTIONS=$server_options "${server_cpu[@]}" "$repo/scripts/pg-private.sh" start \
+  "$work/pg" >/dev/null
 set -a
 eval "$("$repo/scripts/pg-private.sh" env "$work/pg")"
 set +a
@@ -174,6 +218,32 @@ commits() {
     tries=$((tries + 1)); [ $tries -lt 500 ] || break; sleep 0.01
   done
   admin -c "SELECT xact_commit FROM pg_stat_database WHERE datname = '$1'"
+}
+
+# server_cpu DIR: the CPU seconds the processes of the server of DIR have used so far, those of
+# the sessions that ended included (the postmaster's reaped children).
+server_cpu() {
+  local postmaster
+  postmaster=$(head -1 "$1/data/postmaster.pid")
+  { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v pm="$postmaster" -v hz="$(getconf CLK_TCK)" '{
+    pid = $1; line = $0; sub(/^.*\) /, "", line); split(line, f, " ")
+    if (pid == pm) t += f[12] + f[13] + f[14] + f[15]; else if (f[2] == pm) t += f[12] + f[13]
+  } END { printf "%.2f\n", t / hz }'
+}
+
+# mark DB, then since_mark DB: what the server did for DB between the two, once DB's sessions
+# have gone: $run_commits (transactions committed in DB), $run_cpu (the server's CPU seconds,
+# its own processes as well as DB's sessions), $run_wal (bytes of WAL written, by anyone).
+mark_commits=0 mark_cpu=0 mark_wal=0 run_commits=0 run_cpu=0 run_wal=0
+mark() {
+  mark_commits=$(commits "$1")
+  mark_cpu=$(server_cpu "$work/pg")
+  mark_wal=$(admin -c "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), '0/0')::bigint")
+}
+since_mark() {
+  run_commits=$(($(commits "$1") - mark_commits))
+  run_cpu=$(elapsed "$mark_cpu" "$(server_cpu "$work/pg")")
+  run_wal=$(($(admin -c "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), '0/0')::bigint") - mark_wal))
 }
 
 # generate LINES: a realistic file of that many lines (mfd-gen, seed 1); prints its path.
@@ -217,7 +287,7 @@ alongside=
 console_limit=
 stopped=0
 console() {
-  local file=$1 db=$2 before start end
+  local file=$1 db=$2 start end
   printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$PGPORT" "$db" \
     >"$work/console/TarveloMFD.ini"
   chmod 600 "$work/console/TarveloMFD.ini"
@@ -225,7 +295,7 @@ console() {
     "${extra_console_args[@]}" "$file")
   [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
   [ -z "$console_limit" ] || run=(timeout -k 30 "$console_limit" "${run[@]}")
-  before=$(commits "$db")
+  mark "$db"
   start=$(now)
   local beside= status=0
   [ -z "$alongside" ] || { $alongside & beside=$!; }
@@ -235,41 +305,47 @@ console() {
   stopped=$([ -n "$console_limit" ] && [ "$status" = 124 ] && echo 1 || echo 0)
   [ "$stopped" = 1 ] || grep -q 'Sincronização concluída !' "$work/console/err.log" ||
     { echo "run-sync: the console run failed:" >&2; cat "$work/console/err.log" >&2; exit 1; }
-  result="$(elapsed "$start" "$end") $(($(commits "$db") - before))"
+  since_mark "$db"
+  result="$(elapsed "$start" "$end") $run_commits"
 }
 
 # baseline FILE DB: the same statements straight through libpq. Its whole life by the wall
 # clock, as the console's, less the time it spends reading and decoding the file before it logs
 # in: start, log-in, PREPAREs, the statements.
 baseline() {
-  local before out start end
-  before=$(commits "$2")
+  local out start end
+  mark "$2"
   start=$(now)
   out=$("${client_cpu[@]}" "$bin/bench_baseline" --database "$2" --empresa 1 "$1")
   end=$(now)
+  since_mark "$2"
   result="$(awk -v a="$start" -v b="$end" '{ for (i = 1; i <= NF; i++) {
       split($i, kv, "="); v[kv[1]] = kv[2] } }
     END { printf "%.4f", b - a - v["prep_seconds"] }' <<<"$out") \
-$(($(commits "$2") - before)) $(sed 's/.* seconds=\([0-9.]*\).*/\1/' <<<"$out")"
+$run_commits $(sed 's/.* seconds=\([0-9.]*\).*/\1/' <<<"$out")"
 }
 
-# window FILE DB: the run through Form1: the connect action and the run, by its own clock.
+# window FILE DB: the run through Form1 on the Qt platform $window_platform (offscreen, or xcb
+# on the virtual screen of start_x): the connect action and the run, by its own clock.
+window_platform=offscreen
 window() {
-  local before out
+  local out
   ln -sf "$1" "$work/window/MFD.txt"
-  before=$(commits "$2")
-  out=$(QT_QPA_PLATFORM=offscreen "${client_cpu[@]}" "$bin/bench_window" --folder "$work/window" \
-    --server 127.0.0.1 --password "$PGPASSWORD" --port "$PGPORT" --database "$2" --empresa 1 \
-    $window_args 2>/dev/null) || { echo "run-sync: the window run failed: $out" >&2; exit 1; }
+  mark "$2"
+  out=$(QT_QPA_PLATFORM=$window_platform "${client_cpu[@]}" "$bin/bench_window" \
+    --folder "$work/window" --server 127.0.0.1 --password "$PGPASSWORD" --port "$PGPORT" \
+    --database "$2" --empresa 1 $window_args 2>/dev/null) ||
+    { echo "run-sync: the window run failed: $out" >&2; exit 1; }
+  since_mark "$2"
   result="$(awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
-    END { printf "%.4f", v["connect_seconds"] + v["run_seconds"] }' <<<"$out") \
-$(($(commits "$2") - before))"
+    END { printf "%.4f", v["connect_seconds"] + v["run_seconds"] }' <<<"$out") $run_commits"
 }
 
 # pair KEY PROGRAM FILE TEMPLATE: an inserting run of PROGRAM into a fresh copy of TEMPLATE,
 # then the finding run. Appends the seconds to ${KEY}_ins and ${KEY}_find (and the seconds of
-# the statements alone, where the program tells them, to ${KEY}_stmt_ins and _find) and keeps
-# the statements in ${KEY}_nins and ${KEY}_nfind.
+# the statements alone, where the program tells them, to ${KEY}_stmt_ins and _find, the
+# server's CPU seconds to ${KEY}_cpu_ins and _find, its WAL bytes to ${KEY}_wal_ins and _find)
+# and keeps the statements in ${KEY}_nins and ${KEY}_nfind.
 pair() {
   local key=$1 db="bench_$1" run fields
   fresh_db "$db" "$4"
@@ -277,6 +353,7 @@ pair() {
     "$2" "$3" "$db"
     read -r -a fields <<<"$result"
     eval "${key}_$run+=(${fields[0]}) ${key}_n$run=${fields[1]}"
+    eval "${key}_cpu_$run+=($run_cpu) ${key}_wal_$run+=($run_wal)"
     [ ${#fields[@]} -lt 3 ] || eval "${key}_stmt_$run+=(${fields[2]})"
   done
 }
@@ -295,16 +372,50 @@ compare() {
   done
 }
 
+# single KEY PROGRAM FILE: an inserting run of PROGRAM into fresh tables, kept as pair keeps it.
+single() {
+  local key=$1 db="bench_$1" fields
+  fresh_db "$db"
+  "$2" "$3" "$db"
+  read -r -a fields <<<"$result"
+  eval "${key}_ins+=(${fields[0]}) ${key}_nins=${fields[1]}"
+  eval "${key}_cpu_ins+=($run_cpu) ${key}_wal_ins+=($run_wal)"
+}
+
+# compare_inserting A PROGRAM-A B PROGRAM-B FILE: rounds of single A and single B, taking turns
+# at going first.
+compare_inserting() {
+  local r
+  reset "$1" "$3"
+  for ((r = 1; r <= rounds; r++)); do
+    if ((r % 2)); then
+      single "$1" "$2" "$5"; single "$3" "$4" "$5"
+    else
+      single "$3" "$4" "$5"; single "$1" "$2" "$5"
+    fi
+  done
+}
+
 reset() {
   local key
   for key in "$@"; do
     eval "${key}_ins=() ${key}_find=() ${key}_stmt_ins=() ${key}_stmt_find=() ${key}_nins=0" \
-      "${key}_nfind=0"
+      "${key}_nfind=0 ${key}_cpu_ins=() ${key}_cpu_find=() ${key}_wal_ins=() ${key}_wal_find=()"
   done
 }
 
 # med KEY RUN: the median seconds of ${KEY}_${RUN}.
 med() { eval "echo \${${1}_$2[*]}" | median; }
+
+# server_share KEY RUN: the median of the rounds' server CPU over their wall time, as a
+# percentage, and the median WAL they wrote in MB: "NN% W MB".
+server_share() {
+  local a b i shares=()
+  eval "a=(\${${1}_$2[*]}) b=(\${${1}_cpu_$2[*]})"
+  for i in "${!a[@]}"; do shares+=("$(div "${b[$i]}" "${a[$i]}")"); done
+  printf '%.0f%% %.1f MB' "$(div "$(echo "${shares[*]}" | median)" 0.01)" \
+    "$(div "$(med "${1}_wal" "$2")" 1048576)"
+}
 
 # ratios A B RUN [OFFSET]: each round's seconds of B over A's (less OFFSET seconds).
 ratios() {
@@ -373,17 +484,26 @@ part_sync() {
 }
 
 part_window() {
-  section "The window${window_args:+ ($window_args)} against the console, 20k lines" \
-    "(median of $rounds rounds)"
-  local file run
-  file=$(generate 20000)
-  compare console console window window "$file" tarvelo_template
-  printf '%-7s %10s %10s %s\n' run "console s" "window s" "ratio [range]"
-  for run in ins find; do
-    printf '%-7s %10s %10s %s\n' "$(run_name $run)" "$(med console $run)" "$(med window $run)" \
-      "$(ratio console window $run)"
+  local file run lines
+  needs window Xvfb openbox
+  file=$(generate "$window_lines")
+  lines=$(line_count "$file")
+  section "The window${window_args:+ ($window_args)} against the console, $lines lines," \
+    "offscreen and on Xvfb (median of $rounds rounds)"
+  printf '%-9s %-7s %10s %10s %s\n' platform run "console s" "window s" "ratio [range]"
+  for window_platform in offscreen xcb; do
+    [ "$window_platform" = offscreen ] || start_x window
+    compare console console window window "$file" tarvelo_template
+    for run in ins find; do
+      printf '%-9s %-7s %10s %10s %s\n' \
+        "$([ "$window_platform" = xcb ] && echo Xvfb || echo offscreen)" "$(run_name $run)" \
+        "$(med console $run)" "$(med window $run)" "$(ratio console window $run)"
+    done
   done
-  echo "ratio: the window's time over the console's (target <= 1.25)"
+  stop_screen
+  window_platform=offscreen
+  echo "ratio: the window's connect action and run over the console's whole life (target <= 1.25);"
+  echo "Xvfb: the window on the xcb platform, on a virtual screen with openbox"
 }
 
 # memory_peak FILE: in $peak the largest peak RSS in KB of the console's inserting run over FILE,
@@ -416,14 +536,17 @@ part_memory() {
   # way, and those of the two inserts on theirs), which the third file fills.
   printf 'growth from the first file to the last: %.1f MB, from the second: %.1f MB\n' \
     "$(div $((peak - first)) 1024)" "$(div $((peak - second)) 1024)"
-  for n in 200000 1000000; do
+  for n in $memory_lines; do
     file=$(generate $n)
     memory_peak "$file"
     real+=("$peak")
     printf '%-9s %-7s %9.1f %9s\n' "$(line_count "$file")" real "$(div "$peak" 1024)" "$secs"
   done
-  printf 'growth from 200k to 1M lines of a real file: %.1f MB (target <= 10)\n' \
-    "$(div $((real[1] - real[0])) 1024)"
+  local highest
+  highest=$(printf '%s\n' "${real[@]}" | sort -n | tail -1)
+  printf 'real files: growth from the first to the last %.1f MB, the highest %.1f MB' \
+    "$(div $((real[-1] - real[0])) 1024)" "$(div "$highest" 1024)"
+  echo " (target: flat, at most 47 MB)"
 }
 
 part_scale() {
@@ -729,11 +852,12 @@ part_printers() {
 
 # --- analyze: a first import while another session analyses the tables.
 
-# restart_server OPTIONS: the server stopped and started again with these options beside the
-# defaults (scripts/pg-private.sh, TARVELO_PG_OPTIONS), on its CPU of --pin.
+# restart_server OPTIONS: the server stopped and started again with these options after the
+# benchmark's own (scripts/pg-private.sh, TARVELO_PG_OPTIONS), on its CPU of --pin.
 restart_server() {
   "$repo/scripts/pg-private.sh" stop "$work/pg" >/dev/null
-  TARVELO_PG_OPTIONS=$1 "${server_cpu[@]}" "$repo/scripts/pg-private.sh" start "$work/pg" >/dev/null
+  TARVELO_PG_OPTIONS="$server_options $1" "${server_cpu[@]}" "$repo/scripts/pg-private.sh" start \
+    "$work/pg" >/dev/null
 }
 
 # analyse_early DB: from another session, ANALYZE of both tables again and again during the
@@ -812,17 +936,25 @@ start_wine() {
   wineboot -i >/dev/null 2>&1
 }
 
-# start_screen: Xvfb with openbox for the window, then the wine server.
-start_screen() {
-  needs window-wine wine wineserver Xvfb openbox xdotool import TarveloMFD.exe tarvelo-sync.exe
+# start_x PART: a virtual X screen (Xvfb) with openbox on it, DISPLAY naming it.
+start_x() {
+  needs "$1" Xvfb openbox
+  rm -f "$work/display"
   Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-  wine_pids+=($!)
+  screen_pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { echo "run-sync: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$work/display")"
+  unset WAYLAND_DISPLAY
   openbox >/dev/null 2>&1 &
-  wine_pids+=($!)
+  screen_pids+=($!)
   sleep 1
+}
+
+# start_screen: the virtual screen for the Windows window, then the wine server.
+start_screen() {
+  needs window-wine wine wineserver Xvfb openbox xdotool import TarveloMFD.exe tarvelo-sync.exe
+  start_x window-wine
   start_wine
 }
 
@@ -901,7 +1033,7 @@ wine_window() {
   cp "$windows_build/bin/TarveloMFD.exe" "$folder/"
   (cd "$folder" && exec "${client_cpu[@]}" wine TarveloMFD.exe) >"$folder/program.log" 2>&1 &
   program=$!
-  wine_pids+=("$program")
+  screen_pids+=("$program")
   window=$(visible_window 'Tarvelo Cupons' 180) || wine_fail "the window did not show"
   # Shown is not yet ready for keys.
   sleep 1
@@ -934,37 +1066,49 @@ wine_window() {
   result="$(elapsed "$start" "$end") $(($(commits "$2") - before)) $rss"
 }
 
+# wine_pair KEY PROGRAM FILE [SCREENSHOT]: PROGRAM's inserting run into fresh tables, then its
+# finding run, kept as pair keeps them; the largest peak RSS the window tells, in $peak.
+wine_pair() {
+  local key=$1 run fields
+  fresh_db bench_wine
+  for run in ins find; do
+    "$2" "$3" bench_wine $([ $run = find ] || echo "${4:-}")
+    read -r -a fields <<<"$result"
+    eval "${key}_$run+=(${fields[0]}) ${key}_n$run=${fields[1]}"
+    [ ${#fields[@]} -lt 3 ] || [ "${fields[2]}" -le "$peak" ] || peak=${fields[2]}
+    [ "$(table_rows bench_wine)" != "0 coupons, 0 items" ] ||
+      { echo "run-sync: the $2 run stored nothing" >&2; exit 1; }
+  done
+}
+
 part_window_wine() {
-  local file lines r wine_rounds=$((rounds < 3 ? rounds : 3)) shot fields peak=0
-  file=$(generate "$wine_lines")
+  local file lines r wine_rounds=$((rounds < 3 ? rounds : 3)) shot peak=0 run
+  file=$(generate "$window_lines")
   lines=$(line_count "$file")
   section "The Windows window under wine against the Windows console, $lines lines, inserting" \
-    "(median of $wine_rounds rounds)"
+    "and finding (median of $wine_rounds rounds)"
   start_screen
   reset wconsole wwindow
   for ((r = 1; r <= wine_rounds; r++)); do
-    fresh_db bench_wine
-    wine_console "$file" bench_wine
-    wconsole_ins+=("${result% *}") wconsole_nins=${result#* }
     shot=
     [ $r -lt "$wine_rounds" ] || shot=$windows_build/screenshot-wine-bench.png
-    fresh_db bench_wine
-    wine_window "$file" bench_wine "$shot"
-    read -r -a fields <<<"$result"
-    wwindow_ins+=("${fields[0]}") wwindow_nins=${fields[1]}
-    [ "${fields[2]}" -le "$peak" ] || peak=${fields[2]}
-    [ "$(table_rows bench_wine)" != "0 coupons, 0 items" ] ||
-      { echo "run-sync: the window's run stored nothing" >&2; exit 1; }
+    if ((r % 2)); then
+      wine_pair wconsole wine_console "$file"; wine_pair wwindow wine_window "$file" "$shot"
+    else
+      wine_pair wwindow wine_window "$file" "$shot"; wine_pair wconsole wine_console "$file"
+    fi
   done
   stop_screen
   printf '%-7s %10s %10s %s\n' run "console s" "window s" "ratio [range]"
-  printf '%-7s %10s %10s %s\n' insert "$(med wconsole ins)" "$(med wwindow ins)" \
-    "$(ratio wconsole wwindow ins)"
-  echo "statements: console $wconsole_nins, window $wwindow_nins; $(table_rows bench_wine)"
+  for run in ins find; do
+    printf '%-7s %10s %10s %s\n' "$(run_name $run)" "$(med wconsole $run)" "$(med wwindow $run)" \
+      "$(ratio wconsole wwindow $run)"
+  done
+  echo "statements inserting: console $wconsole_nins, window $wwindow_nins; $(table_rows bench_wine)"
   printf "the window's peak RSS: %.1f MB (the largest of the rounds)\n" "$(div "$peak" 1024)"
   echo "ratio: the window's run (\"Sincronizar\" to its closing box) over the console's whole life" \
-    "(target <= 2)"
-  echo "screenshot: $windows_build/screenshot-wine-bench.png"
+    "(target <= 1.25)"
+  echo "screenshot: $windows_build/screenshot-wine-bench.png, the window after its last inserting run"
 }
 
 # --- console-wine: the Windows console under wine, its log to the null device against a file.
@@ -1000,6 +1144,8 @@ for part in "${parts[@]}"; do
     window-wine) part_window_wine ;;
     console-wine) part_console_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;
+    floor) source "$here/peer/floor.sh" && part_floor ;;
+    standby) source "$here/peer/part.sh" && source "$here/peer/standby.sh" && part_standby ;;
     *) echo "run-sync: unknown part $part" >&2; exit 2 ;;
   esac
 done

@@ -22,15 +22,16 @@ peer_cut() {
 # peer FILE DB: one load by the peer, psql's whole life by the wall clock (start, log-in, the
 # staging tables, both COPYs, the inserts, the commit), as console() times the console.
 peer() {
-  local folder before start end
+  local folder start end
   folder=$(peer_cut "$1")
-  before=$(commits "$2")
+  mark "$2"
   start=$(now)
   (cd "$folder" && PGPORT=$peer_port "${client_cpu[@]}" psql -X -q --single-transaction \
     -v ON_ERROR_STOP=1 -d "$2" -f "$here/peer/load.sql" >"$work/peer.log" 2>&1) ||
     { echo "run-sync: the peer's load failed:" >&2; cat "$work/peer.log" >&2; exit 1; }
   end=$(now)
-  result="$(elapsed "$start" "$end") $(($(commits "$2") - before))"
+  since_mark "$2"
+  result="$(elapsed "$start" "$end") $run_commits"
 }
 
 # peer_rows DB FILE: the rows of DB without the database's keys, sorted; an item by its coupon's
@@ -111,6 +112,7 @@ part_peer() {
             "$(peer_round_trips "$(med ppeer $run)" "$pl" "$lines")"
         fi
         echo
+        peer_server_line pconsole ppeer $run
       done
       if [ $link = loopback ]; then
         peer_same_rows
@@ -123,7 +125,15 @@ part_peer() {
   relay_pid= console_args=() peer_port=$PGPORT
   echo "console/peer: the console's whole life over psql's, the median of the rounds' own ratios;"
   echo "RT/1k: round trips per 1,000 lines, estimated as the run's median over the link less its"
-  echo "median on the loopback, over the 20 ms round trip"
+  echo "median on the loopback, over the 20 ms round trip; server: the server's CPU over the"
+  echo "run's wall time, the WAL it wrote and the transactions it committed (medians)"
+}
+
+# peer_server_line CONSOLE-KEY PEER-KEY RUN: what the server did during either program's run.
+peer_server_line() {
+  eval "local cn=\$${1}_n$3 pn=\$${2}_n$3"
+  echo "         server: console $(server_share "$1" "$3"), $cn commits;" \
+    "peer $(server_share "$2" "$3"), $pn commits"
 }
 
 # peer_round_trips LINK-SECONDS LOOPBACK-SECONDS LINES: the round trips per 1,000 lines that the
