@@ -27,7 +27,7 @@
 #           ten a record), then over real ones of --memory-lines lines ("200000 1000000")
 #   scale   the 20k-line runs when the tables already hold 1M coupons and 5M items
 #   link    the console behind bench_delay_relay (10 ms each way, a 20 ms round trip) over a
-#           file of --link-lines lines (5000) of which every other line was brought in before,
+#           file of --link-lines lines (5600) of which every other line was brought in before,
 #           then over the same file again, with --batch 1 (one round) and the default batch
 #           (up to 3 rounds; --link-batches "1 default" says which): wall time in round trips
 #           per 1,000 lines; first, the console on an empty file over the same link: its wall
@@ -93,7 +93,7 @@ memory_lines="200000 1000000"
 floor_lines=1000000
 standby_lines=1000000
 server_options="-c fsync=on -c full_page_writes=on -c synchronous_commit=on"
-link_lines=5000
+link_lines=5600
 link_batches="1 default"
 printers=6
 printers_lines=5000
@@ -611,8 +611,9 @@ part_link() {
   fresh_db bench_link
   console_args=(--port "$relay_port")
   for ((r = 1; r <= rounds; r++)); do console "$empty" bench_link; starts+=("${result% *}"); done
-  printf 'an empty file: %.1f round trips (its wall time over 20 ms, median of %d runs)\n' \
+  printf 'an empty file: %.1f round trips (its wall time over 20 ms, median of %d runs;' \
     "$(div "$(echo "${starts[*]}" | median)" 0.020)" "$rounds"
+  echo " target <= 6)"
   printf '%-6s %-6s %9s %11s %s\n' batch run seconds "RTTs/1000" rows
   for batch in $link_batches; do
     n=$([ $batch = 1 ] && echo 1 || echo "$link_rounds")
@@ -645,7 +646,8 @@ part_link() {
       echo "$(run_name $run) run: the same log with either batch size" ||
       echo "$(run_name $run) run: the logs differ"
   done
-  echo "RTTs/1000: the run's wall time over the 20 ms round trip, per 1,000 lines (target <= 10)"
+  echo "RTTs/1000: the run's wall time over the 20 ms round trip, per 1,000 lines (target <= 2"
+  echo "with the default batch on the 5,600-line file)"
 }
 
 # dry_then_real FILE [RSS-FILE]: into a fresh database holding every other line of FILE, a dry

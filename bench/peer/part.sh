@@ -2,8 +2,8 @@
 # against what a DBA would write by hand in its place, load.sql through psql (its CSV files cut
 # beforehand by bench_peer_csv, untimed). Both interleaved in the same rounds, on the loopback
 # and behind bench_delay_relay (10 ms each way), over files of PEER_SIZES lines (20000 200000
-# 1000000), each the run that inserts everything into fresh tables and then the run that finds
-# everything. Files of 1M lines and more get PEER_LARGE_ROUNDS rounds (--rounds). Uses the
+# 1000000; a 5000000-line file is for asking, some minutes a round), each the run that inserts
+# everything into fresh tables and then the run that finds everything. Files of 1M lines and more get PEER_LARGE_ROUNDS rounds (--rounds). Uses the
 # script's own functions and variables (generate, pair, compare, ratio, start_relay, $work...).
 
 peer_port=$PGPORT
