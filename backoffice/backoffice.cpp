@@ -612,31 +612,36 @@ BatchFound BackOffice::look_up_answer() {
   std::iota(same_number.begin(), same_number.end(), std::size_t{0});
   std::vector<bool> number_kept(shape.first_item.size(), true);
   for (int row = 0; row < rows.rows(); ++row) {
-    const std::string kind = rows.text(row, 0);
-    const std::size_t place = position(rows, row, 1);
-    if (kind == "0") {
+    const auto text = [&](LookUpColumn column) { return rows.text(row, position_of(column)); };
+    const auto place_in = [&](LookUpColumn column) {
+      return position(rows, row, position_of(column));
+    };
+    const std::string kind = text(LookUpColumn::kKind);
+    const std::size_t place = place_in(LookUpColumn::kPlace);
+    if (kind == kind_of(LookUpRow::kCoupon)) {
       if (place >= has_items.size()) throw DatabaseError("the server misplaced a key");
-      has_items[place] = rows.text(row, 8) == "t";
+      has_items[place] = text(LookUpColumn::kHasItems) == "t";
       // The keys only items gave come last; no coupon key asks for them.
       if (place >= distinct.size()) continue;
-      const std::size_t same_as = position(rows, row, 2);
+      const std::size_t same_as = place_in(LookUpColumn::kSameAs);
       if (same_as >= shape.first_given.size()) throw DatabaseError("the server misplaced a key");
-      distinct[place] = CouponFound{.same_as = shape.first_given[same_as],
-                                    .keeps_form = rows.text(row, 3) == "t",
-                                    .rows = rows.number(row, 4),
-                                    .open_rows = rows.number(row, 5),
-                                    .open_key = rows.text(row, 6),
-                                    .compared = rows.text(row, 7)};
-    } else if (kind == "1") {
+      distinct[place] =
+          CouponFound{.same_as = shape.first_given[same_as],
+                      .keeps_form = text(LookUpColumn::kKeepsForm) == "t",
+                      .rows = rows.number(row, position_of(LookUpColumn::kRows)),
+                      .open_rows = rows.number(row, position_of(LookUpColumn::kOpenRows)),
+                      .open_key = text(LookUpColumn::kOpenKey),
+                      .compared = text(LookUpColumn::kCompared)};
+    } else if (kind == kind_of(LookUpRow::kMissingItem)) {
       if (place >= missing.size()) throw DatabaseError("the server misplaced a key");
       missing[place] = true;
     } else {
-      const std::size_t same_as = position(rows, row, 2);
+      const std::size_t same_as = place_in(LookUpColumn::kSameAs);
       if (place >= same_number.size() || same_as > place) {
         throw DatabaseError("the server misplaced a key");
       }
       same_number[place] = same_as;
-      number_kept[place] = rows.text(row, 3) == "t";
+      number_kept[place] = text(LookUpColumn::kKeepsForm) == "t";
     }
   }
   BatchFound found;

@@ -5,8 +5,11 @@
 // from them then.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backoffice/statements.h"
@@ -116,6 +119,51 @@ struct ArrayStatement {
   std::vector<Parameter> arrays;
   Statement statement;
 };
+
+// The rows of q_look_up's answer, by the kind its first column gives them (see below).
+enum class LookUpRow { kCoupon, kMissingItem, kItemNumber };
+// The columns of q_look_up's answer, each at its position in the select list.
+enum class LookUpColumn {
+  kKind,
+  kPlace,
+  kSameAs,
+  kKeepsForm,
+  kRows,
+  kOpenRows,
+  kOpenKey,
+  kCompared,
+  kHasItems,
+};
+// What each column of the answer holds in each kind of row, in the order of LookUpRow: the one
+// definition of the select list, which the answer is read by.
+struct LookUpSelected {
+  LookUpColumn column;
+  std::array<const char*, 3> of_row;
+};
+inline constexpr LookUpSelected kLookUpSelectList[] = {
+    {LookUpColumn::kKind, {"0", "1", "2"}},
+    {LookUpColumn::kPlace, {"d.ord", "i.ord", "f.ord"}},
+    {LookUpColumn::kSameAs, {"d.same_as", "NULL", "f.same_as"}},
+    {LookUpColumn::kKeepsForm, {"d.keeps_form", "NULL", "f.keeps_form"}},
+    {LookUpColumn::kRows, {"d.all_rows", "NULL", "NULL"}},
+    {LookUpColumn::kOpenRows, {"d.open_rows", "NULL", "NULL"}},
+    {LookUpColumn::kOpenKey, {"d.open_key", "NULL", "NULL"}},
+    {LookUpColumn::kCompared, {"d.compared", "NULL", "NULL"}},
+    {LookUpColumn::kHasItems, {"d.has_items", "NULL", "NULL"}},
+};
+// Each column stands in the list at its own position, which is how the answer is read.
+constexpr bool columns_in_order() {
+  for (std::size_t i = 0; i < std::size(kLookUpSelectList); ++i) {
+    if (static_cast<std::size_t>(kLookUpSelectList[i].column) != i) return false;
+  }
+  return true;
+}
+static_assert(columns_in_order());
+constexpr int position_of(LookUpColumn column) { return static_cast<int>(column); }
+// The text of the kind column for `row`.
+constexpr std::string_view kind_of(LookUpRow row) {
+  return kLookUpSelectList[0].of_row[static_cast<std::size_t>(row)];
+}
 
 // q_look_up's text (see below) for columns of these types.
 std::string look_up_text(const ColumnTypes& types);
