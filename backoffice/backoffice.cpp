@@ -95,7 +95,6 @@ class BackOffice::Impl {
 
   explicit Impl(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
-  bool first_look_up_sent = false;   // by the last first contact, and its answer kept
   std::uint64_t inserts_marked = 0;  // inserts sent with their number (see kInsertStored)
   std::uint64_t inserts_sent = 0;    // every insert sent, for inserts_stored_on_their_way
 
@@ -119,7 +118,6 @@ class BackOffice::Impl {
     batch_.reset();
     sent_.clear();
     catalog_.reset();
-    first_look_up_sent = false;
   }
 
   // The session's settings are left to go with its first statement.
@@ -813,8 +811,8 @@ bool BackOffice::try_run_locks(const std::set<std::string>& series) {
   return taken;
 }
 
-bool BackOffice::first_contact(const std::set<std::string>& series,
-                               std::optional<FirstLookUp> first) {
+BackOffice::FirstContact BackOffice::first_contact(const std::set<std::string>& series,
+                                                   std::optional<FirstLookUp> first) {
   impl_->open();
   const auto values = run_lock_values(series);
   const auto own_values = own_lock_values(values, impl_->backend_pid());
@@ -843,8 +841,7 @@ bool BackOffice::first_contact(const std::set<std::string>& series,
       look_up.reset();  // refused before sending: the batch asks again, where it shows
     }
   }
-  impl_->first_look_up_sent = false;
-  bool taken = false;
+  FirstContact contact;
   try {
     impl_->drop_answers();
     impl_->send(calls, Impl::Sent{Impl::Sent::Kind::kContact});
@@ -856,14 +853,13 @@ bool BackOffice::first_contact(const std::set<std::string>& series,
     std::vector<Result> results = impl_->receive(Impl::Sent::Kind::kContact, sent);
     const std::string tried = results[1].text(0, 0);
     if (catalog) impl_->take_catalog(results, 2);
+    const bool look_up_holds = look_up && (!catalog || impl_->catalog_gives_look_up(look_up->text));
+    contact.look_up_sent = tried == "t" && look_up_holds;
+    if (look_up && !contact.look_up_sent) impl_->drop_answers();
     // A pooler's session took nothing: the look-up came before any lock, and the locks go to
     // a session of their own.
-    const bool pooled = tried.empty();
-    const bool look_up_holds = look_up && (!catalog || impl_->catalog_gives_look_up(look_up->text));
-    impl_->first_look_up_sent = tried == "t" && look_up_holds;
-    if (look_up && !impl_->first_look_up_sent) impl_->drop_answers();
-    if (pooled) return impl_->try_pooled_locks(values);
-    taken = tried == "t";
+    if (tried.empty()) return {.locks_held = impl_->try_pooled_locks(values)};
+    contact.locks_held = tried == "t";
   } catch (...) {
     try {
       impl_->drop_answers();
@@ -873,11 +869,9 @@ bool BackOffice::first_contact(const std::set<std::string>& series,
     release_run_locks();
     throw;
   }
-  if (!taken) release_run_locks();
-  return taken;
+  if (!contact.locks_held) release_run_locks();
+  return contact;
 }
-
-bool BackOffice::first_look_up_sent() const { return impl_->first_look_up_sent; }
 
 void BackOffice::release_run_locks() noexcept {
   impl_->release_pooled_locks();

@@ -208,21 +208,24 @@ class BackOffice {
   bool try_run_locks(const std::set<std::string>& series);
   // The run's first contact: consulta_ult_cupom_serv and a try_run_locks, in one round trip,
   // with what the batch statements need of the catalog when `series` names any. Throws what
-  // consulta_ult_cupom_serv throws, having taken nothing; otherwise returns and holds as
-  // try_run_locks.
+  // consulta_ult_cupom_serv throws, having taken nothing; otherwise the locks are held as
+  // try_run_locks holds them when FirstContact::locks_held says so.
   //
   // With `first`, the look-up of the run's first batch goes in the same round trip, behind the
   // rest, as send_look_up sends it. Before the session knows the catalog it goes with the
   // statement of the tables as db/schema.sql makes them, whose answer counts only when the
-  // catalog then gives that same statement. first_look_up_sent() then says whether its answer
-  // waits for look_up_answer(): only when the locks were taken too, by this session.
+  // catalog then gives that same statement. FirstContact::look_up_sent then says whether its
+  // answer waits for look_up_answer(): only when the locks were taken too, by this session.
   struct FirstLookUp {
     std::span<const CouponKey> coupons;
     std::span<const ItemKey> items;
   };
-  bool first_contact(const std::set<std::string>& series,
-                     std::optional<FirstLookUp> first = std::nullopt);
-  bool first_look_up_sent() const;
+  struct FirstContact {
+    bool locks_held = false;
+    bool look_up_sent = false;
+  };
+  FirstContact first_contact(const std::set<std::string>& series,
+                             std::optional<FirstLookUp> first = std::nullopt);
   // Gives back every lock that try_run_locks took, and ends the session of the locks; when that
   // cannot be done the session is closed, which frees them too.
   void release_run_locks() noexcept;

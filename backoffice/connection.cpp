@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
@@ -107,9 +108,8 @@ pg_conn* start_connect(const std::string& server, const std::string& address,
 
 void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-Connection::Connection(const std::string& server, const std::string& address,
-                       const ConnectionSettings& settings, const std::string& password)
-    : conn_(start_connect(server, address, settings, password)),
+Connection::Connection(std::unique_ptr<pg_conn, Finish> started, const ConnectionSettings& settings)
+    : conn_(std::move(started)),
       answer_timeout_(settings.answer_timeout),
       cancel_wait_(settings.answer_timeout),
       statement_bound_(settings.statement_timeout.count() > 0),
@@ -139,7 +139,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& server,
                                              const std::string& password) {
   std::optional<TcpConnectFailure> last_failure;
   for (const auto& address : addresses) {
-    std::unique_ptr<Connection> connection(new Connection(server, address, settings, password));
+    std::unique_ptr<pg_conn, Finish> started(start_connect(server, address, settings, password));
+    std::unique_ptr<Connection> connection(new Connection(std::move(started), settings));
     try {
       connection->log_in();
       connection->set_up_session(settings);

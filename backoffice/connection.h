@@ -117,8 +117,8 @@ class Connection {
     void operator()(pg_conn* conn) const;
   };
 
-  Connection(const std::string& server, const std::string& address,
-             const ConnectionSettings& settings, const std::string& password);
+  // Takes a connection that libpq has started; logs nothing in.
+  Connection(std::unique_ptr<pg_conn, Finish> started, const ConnectionSettings& settings);
   void log_in();
   // The statement of the session's settings that the server keeps, for the server's version,
   // to be sent with the first statement.

@@ -509,25 +509,26 @@ void insert_next(LinePass& pass, Pipeline& p) {
 
 }  // namespace
 
-BatchedRun::BatchedRun(LineReader& reader, std::size_t size) : batches_(reader, size) {
+BatchedRun::BatchedRun(LineReader& reader, std::size_t size) : batches_(reader, size) {}
+
+std::optional<BackOffice::FirstLookUp> BatchedRun::read_first() {
+  first_read_ = true;
   first_.emplace();
   if (!batches_.next(*first_)) {
     first_.reset();
-    return;
+    return std::nullopt;
   }
+  if (first_->records() == 0) return std::nullopt;
   first_coupons_ = coupon_keys(*first_);
   first_items_ = item_keys(*first_);
-}
-
-std::optional<BackOffice::FirstLookUp> BatchedRun::first_look_up() const {
-  if (!first_ || first_->records() == 0) return std::nullopt;
   return BackOffice::FirstLookUp{first_coupons_, first_items_};
 }
 
-void BatchedRun::run(LinePass& pass) {
+void BatchedRun::run(LinePass& pass, bool first_look_up_sent) {
   BackOffice& banco = pass.banco();
+  if (!first_read_) read_first();
   Pipeline p(banco, batches_);
-  if (first_) p.ahead.put_first(std::move(*first_), banco.first_look_up_sent());
+  if (first_) p.ahead.put_first(std::move(*first_), first_look_up_sent);
   first_.reset();
   p.ahead.send(1);
   // Where every insert's look-ups can be corrected, the batches ahead need not wait for the

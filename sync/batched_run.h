@@ -19,22 +19,25 @@
 
 namespace tarvelo {
 
-// Every line of a reader to its end, in batches of `size` records. The first batch is read when
-// the object is made, before the run's first contact, which can then take its look-up along.
+// Every line of a reader to its end, in batches of `size` records. The first batch may be read
+// before the run's first contact, which can then take its look-up along.
 class BatchedRun {
  public:
+  // Reads nothing.
   BatchedRun(LineReader& reader, std::size_t size);
   BatchedRun(const BatchedRun&) = delete;
   BatchedRun& operator=(const BatchedRun&) = delete;
 
-  // The keys of the first batch's look-up; none when it has no record. They view the batch.
-  std::optional<BackOffice::FirstLookUp> first_look_up() const;
-  // The line pass, the first batch's look-up taken as on its way where
-  // BackOffice::first_look_up_sent() says so.
-  void run(LinePass& pass);
+  // Reads the first batch: the keys of its look-up, which view the batch; none when it has no
+  // record.
+  std::optional<BackOffice::FirstLookUp> read_first();
+  // The line pass, the first batch's look-up on its way when `first_look_up_sent` (see
+  // BackOffice::FirstContact); the first batch read now unless read_first read it.
+  void run(LinePass& pass, bool first_look_up_sent);
 
  private:
   BatchReader batches_;
+  bool first_read_ = false;
   std::optional<Batch> first_;
   std::vector<CouponKey> first_coupons_;
   std::vector<ItemKey> first_items_;

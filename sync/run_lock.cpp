@@ -14,12 +14,8 @@ constexpr std::chrono::milliseconds kBetweenTries{50};
 
 }  // namespace
 
-RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release,
-                 std::optional<BackOffice::FirstLookUp> first)
-    : banco_(banco),
-      series_(std::move(series)),
-      release_(release),
-      held_(banco.first_contact(series_, first)) {}
+RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release, bool held)
+    : banco_(banco), series_(std::move(series)), release_(release), held_(held) {}
 
 bool RunLock::wait(SyncHost& host) {
   if (held_) return false;

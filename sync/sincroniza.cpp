@@ -87,9 +87,8 @@ struct PassFile {
   SeriesScan guard;
 };
 
-// The file opened for the line pass and, for a batched run, its first batch read, before the
-// run's first contact, so that the batch's look-up can go in the contact's round trip. Where
-// opening fails the line pass fails, before its first line.
+// The file opened for the line pass, with the batched run over it when the request asks for
+// batches. Where opening or reading fails the line pass fails, before its first line.
 struct OpenedFile {
   OpenedFile(const SyncRequest& request, const std::set<std::string>& series) {
     try {
@@ -101,8 +100,16 @@ struct OpenedFile {
       failure = std::current_exception();
     }
   }
-  std::optional<BackOffice::FirstLookUp> first_look_up() const {
-    return batched ? batched->first_look_up() : std::nullopt;
+  // The first batch of a batched run, read so that the run's first contact can take its
+  // look-up along: the keys of that look-up, if any.
+  std::optional<BackOffice::FirstLookUp> read_first_batch() {
+    if (!batched) return std::nullopt;
+    try {
+      return batched->read_first();
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+      return std::nullopt;
+    }
   }
 
   std::optional<PassFile> file;
@@ -110,14 +117,16 @@ struct OpenedFile {
   std::exception_ptr failure;
 };
 
-// The line pass over the file, the way the request asks.
-void read_lines(LinePass& pass, const SyncRequest& request, OpenedFile& opened) {
+// The line pass over the file, the way the request asks; a batched run's first look-up on its
+// way when `first_look_up_sent`.
+void read_lines(LinePass& pass, const SyncRequest& request, OpenedFile& opened,
+                bool first_look_up_sent) {
   if (opened.failure) std::rethrow_exception(opened.failure);
   LineReader& reader = opened.file->reader;
   if (request.dry_run) {
     run_dry(pass, reader, static_cast<std::size_t>(request.batch));
   } else if (opened.batched) {
-    opened.batched->run(pass);
+    opened.batched->run(pass, first_look_up_sent);
   } else {
     run_one_at_a_time(pass, reader);
   }
@@ -150,20 +159,26 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
 
   LinePass pass(host, banco, request.empresa, usuario, request.counts);
   std::optional<OpenedFile> opened(std::in_place, request, series);
-  // Held for the line pass only: a second run goes on while this one's dialogs are open. A dry
-  // run holds them too, so that it waits out a run under way and reads the tables as the next
-  // run will find them. Their first try goes with the first contact, in one round trip, and so
-  // does the look-up of a batched run's first batch.
+  // Read before the run's first contact, which takes the look-up of the first batch along.
+  const std::optional<BackOffice::FirstLookUp> first_look_up = opened->read_first_batch();
+  // The run's first contact: its first statement and the first try of its locks, in one round
+  // trip with that look-up. Its failure goes to the caller, holding nothing. The locks are held
+  // for the line pass only: a second run goes on while this one's dialogs are open. A dry run
+  // holds them too, so that it waits out a run under way and reads the tables as the next run
+  // will find them.
+  const BackOffice::FirstContact contact = banco.first_contact(series, first_look_up);
   RunLock lock(banco, series,
                request.keep_session ? RunLock::Release::kUnlock : RunLock::Release::kEndSession,
-               opened->first_look_up());
+               contact.locks_held);
   try {
+    bool first_look_up_sent = contact.look_up_sent;
     // After a wait the file is read as it is then, from its start.
     if (lock.wait(host)) {
       if (request.read_again) request.read_again();
       opened.emplace(request, series);
+      first_look_up_sent = false;
     }
-    read_lines(pass, request, *opened);
+    read_lines(pass, request, *opened, first_look_up_sent);
     opened.reset();  // the file is released before the dialogs
     lock.release();
     host.set_count_text(std::to_string(pass.inserted()));

@@ -103,9 +103,9 @@ TEST(RunLocks, FirstContactTriesThemWithItsStatement) {
   other.conecta(db.server().host, db.server().password);
   BackOffice backoffice(db.settings());
   backoffice.conecta(db.server().host, db.server().password);
-  EXPECT_TRUE(backoffice.first_contact({"A"}));
-  EXPECT_FALSE(other.first_contact({"A"}));
-  EXPECT_TRUE(other.first_contact({"B"}));
+  EXPECT_TRUE(backoffice.first_contact({"A"}).locks_held);
+  EXPECT_FALSE(other.first_contact({"A"}).locks_held);
+  EXPECT_TRUE(other.first_contact({"B"}).locks_held);
   EXPECT_EQ(advisory_locks(db).size(), 4u);  // the run lock shared twice, and two series
   backoffice.release_run_locks();
   other.release_run_locks();
