@@ -57,18 +57,6 @@ struct Planned {
   bool timed_out = false;  // its look-ups met the server's statement_timeout
 };
 
-// What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
-// the server compares them, with how many of them are open; its items by their coupon (see
-// BatchesAhead::coupon_of) and their number's canonical form.
-struct InsertedRows {
-  std::map<std::string, std::pair<long, long>, std::less<>> coupons;
-  std::set<std::pair<std::string, std::string>> items;
-};
-
-// Marks the key of an open coupon that an insert on its way stores, which the look-ups could
-// not give: its items go without a key, for the insert to find it.
-constexpr char kStoredOnItsWay = '\x1f';
-
 // The batches read ahead of the one being done, in file order, and their look-ups: those on
 // their way come first, each sent behind everything the batches before it sent, so that it
 // finds what they stored.
@@ -96,66 +84,20 @@ class BatchesAhead {
     // The inserts that no look-up on its way came before.
     std::size_t oldest = next.inserts_before;
     for (const Ahead& entry : ahead_) oldest = std::min(oldest, entry.inserts_before);
-    while (!inserts_.empty() && inserts_.front().first < oldest) inserts_.pop_front();
+    inserted_.forget_before(oldest);
     return next;
   }
 
   // An insert went on its way, storing what `planned`'s plan inserts: look-ups sent before it
   // are answered as though they came after it.
   void inserted(const Planned& planned) {
-    const bool by_key = banco_.coupon_keys_compared_as_texts();
-    InsertedRows stored;
-    for_each_inserted(
-        planned.entry.batch, planned.found, planned.plan.decisions,
-        [&stored](const CouponFound& coupon, const Cupom& cupom) {
-          auto& [rows, open_rows] = stored.coupons[coupon.compared];
-          ++rows;
-          if (!is_cancelled(cupom)) ++open_rows;
-        },
-        [&stored, by_key](const CouponFound& coupon, const ItemCupom& item) {
-          stored.items.emplace(coupon_of(coupon, by_key), number_key(item.num_item));
-        });
-    inserts_.emplace_back(inserts_sent_++, std::move(stored));
+    inserted_.add(planned.entry.batch, planned.found, planned.plan.decisions, items_under());
   }
 
   // `found` for `entry` as though its look-ups came after the inserts sent before they were
-  // answered: the coupons those stored count for the coupons of the same key, and their items
-  // for the items of the same coupon and number. An open coupon that only they store has no
-  // key yet (kStoredOnItsWay).
+  // answered.
   void correct(const Ahead& entry, BatchFound& found) const {
-    const Batch& batch = entry.batch;
-    if (found.coupons.size() != batch.records()) return;  // the replay says so
-    const bool by_key = banco_.coupon_keys_compared_as_texts();
-    std::size_t record = 0;
-    std::size_t asked = 0;
-    for (const Batch::Line& line : batch.lines) {
-      if (line.kind == Batch::Kind::kOther) continue;
-      CouponFound& coupon = found.coupons[record++];
-      const long tables_open = coupon.open_rows;
-      for (const auto& [index, stored] : inserts_) {
-        if (!by_key || index < entry.inserts_before) continue;
-        if (const auto inserted = stored.coupons.find(coupon.compared);
-            inserted != stored.coupons.end()) {
-          coupon.rows += inserted->second.first;
-          coupon.open_rows += inserted->second.second;
-        }
-      }
-      if (tables_open == 0 && coupon.open_rows > 0) {
-        coupon.open_key = kStoredOnItsWay + coupon.compared;
-      }
-      if (line.kind != Batch::Kind::kItem) continue;
-      const ItemCupom& item = batch.items[line.record];
-      if (!open_item(item)) continue;
-      if (asked == found.items.size()) return;  // the replay says so
-      ItemFound& item_found = found.items[asked++];
-      if (coupon.open_rows != 1) continue;
-      const std::pair key{coupon_of(coupon, by_key), number_key(item.num_item)};
-      long rows = 0;
-      for (const auto& [index, stored] : inserts_) {
-        if (index >= entry.inserts_before && stored.items.contains(key)) ++rows;
-      }
-      item_found.rows = tables_open == 1 ? item_found.rows + rows : rows;
-    }
+    add_inserted_before(entry.batch, found, inserted_.from(entry.inserts_before), items_under());
   }
 
   // Sends look-ups, reading batches as needed, until `depth` batches have theirs on the way or
@@ -174,7 +116,7 @@ class BatchesAhead {
       Ahead& entry = ahead_[i];
       if (entry.look_up == LookUp::kUnsent) {
         entry.look_up = send_look_up(entry.batch);
-        entry.inserts_before = inserts_sent_;
+        entry.inserts_before = inserted_.next();
       }
     }
   }
@@ -226,21 +168,16 @@ class BatchesAhead {
     return sent ? LookUp::kSent : LookUp::kRefused;
   }
 
-  // The coupon of an item as the inserts on their way know it: by its key where keys tell
-  // coupons apart as the server does (`by_key`), else by its open row, which the look-ups give
-  // then.
-  static const std::string& coupon_of(const CouponFound& coupon, bool by_key) {
-    return by_key ? coupon.compared : coupon.open_key;
+  ItemsUnder items_under() const {
+    return banco_.coupon_keys_compared_as_texts() ? ItemsUnder::kComparedKey
+                                                  : ItemsUnder::kCouponRow;
   }
 
   BackOffice& banco_;
   BatchReader& reader_;
   std::deque<Ahead> ahead_;
   bool ended_ = false;
-  std::size_t inserts_sent_ = 0;
-  // The inserts sent with the items they store, by their number, while a look-up sent before
-  // them may be waiting for its answer.
-  std::deque<std::pair<std::size_t, InsertedRows>> inserts_;
+  InsertedSince inserted_;
 };
 
 bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.items.empty(); }
@@ -269,7 +206,7 @@ void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
   planned.plan = replay(entry.batch, planned.found);
   // The insert finds the key of a coupon stored by one on its way.
   for (std::string_view& chave : planned.plan.chaves) {
-    if (chave.starts_with(kStoredOnItsWay)) chave = {};
+    if (chave.starts_with(kStoredBefore)) chave = {};
   }
 }
 

@@ -108,8 +108,9 @@ Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& be
     if (looked_up.records < batch.records()) prefix = split(batch, looked_up.records).first;
     const Batch& part = prefix ? *prefix : batch;
     bool grouped = true;
-    BatchPlan plan =
-        replay(part, before.added_to(part, looked_up.found, unasked, grouped), unasked);
+    BatchFound found = looked_up.found;
+    add_inserted_before(part, found, before, ItemsUnder::kCouponRow, unasked, &grouped);
+    BatchPlan plan = replay(part, found, unasked);
     Foreseen foreseen;
     foreseen.records = plan.decisions.size();
     foreseen.failure =
