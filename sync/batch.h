@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "backoffice/backoffice.h"
+#include "backoffice/batch_keys.h"
 #include "mfd/records.h"
 #include "sync/line_reader.h"
 #include "sync/record_rules.h"

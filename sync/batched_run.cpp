@@ -62,7 +62,8 @@ struct Planned {
 // finds what they stored.
 class BatchesAhead {
  public:
-  BatchesAhead(BackOffice& banco, BatchReader& reader) : banco_(banco), reader_(reader) {}
+  BatchesAhead(LinePass& pass, BatchReader& reader)
+      : batches_(pass.batches()), catalog_(pass.catalog()), reader_(reader) {}
 
   bool empty() const { return ahead_.empty(); }
   // The run's first batch, read before anything else, its look-ups on their way when `sent`.
@@ -127,7 +128,7 @@ class BatchesAhead {
   void receive_sent() {
     for (Ahead& entry : ahead_) {
       if (entry.look_up != LookUp::kSent) continue;
-      switch (attempt([&] { entry.answer = banco_.look_up_answer(); })) {
+      switch (attempt([&] { entry.answer = batches_.look_up_answer(); })) {
         case Step::kDone:
           entry.look_up = LookUp::kAnswered;
           break;
@@ -148,7 +149,7 @@ class BatchesAhead {
       if (entry.look_up == LookUp::kAnswered) entry.look_up = LookUp::kUnsent;
       if (entry.look_up != LookUp::kSent) continue;
       // Refused, it will be refused again when asked again, where it shows.
-      accepted([&] { banco_.look_up_answer(); });
+      accepted([&] { batches_.look_up_answer(); });
       entry.look_up = LookUp::kUnsent;
     }
   }
@@ -164,16 +165,18 @@ class BatchesAhead {
  private:
   LookUp send_look_up(const Batch& batch) {
     if (batch.records() == 0) return LookUp::kNone;
-    const bool sent = accepted([&] { banco_.send_look_up(coupon_keys(batch), item_keys(batch)); });
+    const bool sent =
+        accepted([&] { batches_.send_look_up(coupon_keys(batch), item_keys(batch)); });
     return sent ? LookUp::kSent : LookUp::kRefused;
   }
 
   ItemsUnder items_under() const {
-    return banco_.coupon_keys_compared_as_texts() ? ItemsUnder::kComparedKey
-                                                  : ItemsUnder::kCouponRow;
+    return catalog_.coupon_keys_compared_as_texts() ? ItemsUnder::kComparedKey
+                                                    : ItemsUnder::kCouponRow;
   }
 
-  BackOffice& banco_;
+  Batches& batches_;
+  Catalog& catalog_;
   BatchReader& reader_;
   std::deque<Ahead> ahead_;
   bool ended_ = false;
@@ -185,19 +188,19 @@ bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.item
 // Whether the look-ups on their way before the insert of `plan` can be answered as though they
 // came after it: items whose numbers compare as numbers, so that their canonical forms tell
 // them apart as the server does, and coupons, if any, whose keys the compared texts tell apart.
-bool correctable_insert(BackOffice& banco, const BatchPlan& plan) {
-  return plan.exact && banco.items_compared_as_numbers() &&
-         (plan.coupons.empty() || banco.coupon_keys_compared_as_texts());
+bool correctable_insert(Catalog& catalog, const BatchPlan& plan) {
+  return plan.exact && catalog.items_compared_as_numbers() &&
+         (plan.coupons.empty() || catalog.coupon_keys_compared_as_texts());
 }
 
 // `planned`'s plan from its look-ups' answer; not exact when they were refused.
-void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
+void plan(Batches& batches, const BatchesAhead& ahead, Planned& planned) {
   planned.plan.exact = false;
   const Ahead& entry = planned.entry;
   planned.timed_out = entry.look_up == LookUp::kTimedOut;
   if (entry.look_up == LookUp::kRefused || planned.timed_out) return;
   const Step answered = attempt([&] {
-    if (entry.look_up == LookUp::kSent) planned.found = banco.look_up_answer();
+    if (entry.look_up == LookUp::kSent) planned.found = batches.look_up_answer();
   });
   planned.timed_out = answered == Step::kTimedOut;
   if (answered != Step::kDone) return;
@@ -214,11 +217,11 @@ void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
 // whose inserts are correctable too, or that insert nothing, up to `most` batches: they go in
 // one insert, so that a round trip and the server's wait for the next insert are paid once for
 // them all.
-void gather(BackOffice& banco, BatchesAhead& ahead, std::deque<Planned>& group, std::size_t most) {
+void gather(LinePass& pass, BatchesAhead& ahead, std::deque<Planned>& group, std::size_t most) {
   while (group.size() < most && ahead.next_answered()) {
     Planned& next = group.emplace_back(ahead.take());
-    plan(banco, ahead, next);
-    if (!correctable_insert(banco, next.plan)) {
+    plan(pass.batches(), ahead, next);
+    if (!correctable_insert(pass.catalog(), next.plan)) {
       ahead.put_back(std::move(next.entry));
       group.pop_back();
       return;
@@ -231,25 +234,25 @@ void gather(BackOffice& banco, BatchesAhead& ahead, std::deque<Planned>& group, 
 // next batch and those that join it, as gather adds them, when its answer is in and its insert
 // is correctable; otherwise none. They are planned as though the insert on its way stored its
 // rows.
-std::deque<Planned> prepare_next(BackOffice& banco, BatchesAhead& ahead, std::size_t most) {
+std::deque<Planned> prepare_next(LinePass& pass, BatchesAhead& ahead, std::size_t most) {
   std::deque<Planned> next;
   if (!ahead.next_answered()) return next;
   Planned& first = next.emplace_back(ahead.take());
-  plan(banco, ahead, first);
-  if (!inserts(first.plan) || !correctable_insert(banco, first.plan)) {
+  plan(pass.batches(), ahead, first);
+  if (!inserts(first.plan) || !correctable_insert(pass.catalog(), first.plan)) {
     ahead.put_back(std::move(first.entry));
     next.clear();
     return next;
   }
   ahead.inserted(first);
-  gather(banco, ahead, next, most);
+  gather(pass, ahead, next, most);
   return next;
 }
 
 // The insert of the group's plans, in one transaction, built and its values checked; none when a
 // value was refused.
-std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
-                                                       const std::deque<Planned>& group) {
+std::optional<Batches::PreparedInsert> build_insert(LinePass& pass,
+                                                    const std::deque<Planned>& group) {
   std::vector<const Cupom*> coupons;
   std::vector<const ItemCupom*> items;
   std::vector<std::string_view> chaves;
@@ -259,9 +262,9 @@ std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
     items.insert(items.end(), plan.items.begin(), plan.items.end());
     chaves.insert(chaves.end(), plan.chaves.begin(), plan.chaves.end());
   }
-  std::optional<BackOffice::PreparedInsert> insert;
+  std::optional<Batches::PreparedInsert> insert;
   accepted([&] {
-    insert = pass.banco().prepare_insert(coupons, pass.empresa(), pass.usuario(), items, chaves);
+    insert = pass.batches().prepare_insert(coupons, pass.empresa(), pass.usuario(), items, chaves);
   });
   return insert;
 }
@@ -274,19 +277,19 @@ struct OnItsWay {
 
 // `insert` on its way, taken from there; not sent when a value was refused before sending
 // (none built). See BackOffice::send_insert for `after_the_one_before`.
-OnItsWay send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert,
+OnItsWay send_insert(Batches& batches, std::optional<Batches::PreparedInsert>& insert,
                      bool after_the_one_before = false) {
   OnItsWay sent;
   if (!insert) return sent;
-  BackOffice::PreparedInsert sending = std::move(*insert);
+  Batches::PreparedInsert sending = std::move(*insert);
   insert.reset();
-  accepted([&] { sent.number = banco.send_insert(std::move(sending), after_the_one_before); });
+  accepted([&] { sent.number = batches.send_insert(std::move(sending), after_the_one_before); });
   return sent;
 }
 
 // What became of the oldest insert on its way.
-Step stored(BackOffice& banco) {
-  return attempt([&] { banco.insert_answer(); });
+Step stored(Batches& batches) {
+  return attempt([&] { batches.insert_answer(); });
 }
 
 std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
@@ -300,13 +303,13 @@ std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
 // What the insert of `next`, sent behind the one whose lines are being shown, stored, when a
 // refused log or an interruption ends the run there: its batches when its answer, behind those
 // of the look-ups sent before it, says it was stored; else none. Read once.
-std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead& ahead,
+std::vector<LinePass::Stored> stored_on_its_way(Batches& batches, BatchesAhead& ahead,
                                                 const std::deque<Planned>& next, OnItsWay& sent) {
   if (!sent.sent()) return {};
   sent = {};
   try {
     ahead.drop_sent();
-    banco.insert_answer();
+    batches.insert_answer();
   } catch (const DatabaseError&) {
     return {};  // refused, or past knowing: the run's own failure is told
   } catch (const Interrupted&) {
@@ -319,8 +322,8 @@ std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead&
 // next insert and of the one after it, planned and perhaps sent while the answer of the one
 // before is awaited.
 struct Pipeline {
-  Pipeline(BackOffice& banco, BatchReader& reader)
-      : ahead(banco, reader),
+  Pipeline(LinePass& pass, BatchReader& reader)
+      : ahead(pass, reader),
         depth(batches_ahead(reader.size())),
         // At most half the batches ahead join one insert, so that the others are there to be
         // planned while its answer is awaited.
@@ -331,17 +334,17 @@ struct Pipeline {
   const std::size_t most;
   std::deque<Planned> group;  // the batches of the next insert
   bool prepared = false;      // planned and built while the insert before it was awaited
-  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared and not sent
-  OnItsWay group_sent;       // their insert on its way, its answer not yet read
-  std::deque<Planned> next;  // the batches of the insert after it, once planned
-  OnItsWay next_sent;        // and sent, to be stored only if the group's was
+  std::optional<Batches::PreparedInsert> built;  // their insert, when prepared and not sent
+  OnItsWay group_sent;                           // their insert on its way, its answer not yet read
+  std::deque<Planned> next;                      // the batches of the insert after it, once planned
+  OnItsWay next_sent;                            // and sent, to be stored only if the group's was
 };
 
 // An interruption while inserts are on their way, which the server may still carry out: their
 // answers, awaited as long as the interruption lets them be, say which were stored, and those
 // batches are told as stored ones are.
-void tell_stored_on_their_way(LinePass& pass, BackOffice& banco, const Pipeline& p) {
-  const std::set<std::uint64_t> stored = banco.inserts_stored_on_their_way();
+void tell_stored_on_their_way(LinePass& pass, const Pipeline& p) {
+  const std::set<std::uint64_t> stored = pass.batches().inserts_stored_on_their_way();
   std::vector<LinePass::Stored> told;
   for (const auto& [insert, batches] :
        {std::pair{p.group_sent, &p.group}, std::pair{p.next_sent, &p.next}}) {
@@ -358,18 +361,18 @@ void tell_stored_on_their_way(LinePass& pass, BackOffice& banco, const Pipeline&
 // has the next batch's look-ups go behind it, so that they find what it stored. Returns what
 // became of the group's insert.
 Step send_and_store(LinePass& pass, Pipeline& p) {
-  BackOffice& banco = pass.banco();
-  const bool correctable = correctable_insert(banco, p.group.front().plan);
+  Batches& batches = pass.batches();
+  const bool correctable = correctable_insert(pass.catalog(), p.group.front().plan);
   if (!p.prepared) {
     p.ahead.inserted(p.group.front());
     if (correctable && p.most > 1) {
       // The answers on their way tell which of the batches ahead may join.
       p.ahead.receive_sent();
-      gather(banco, p.ahead, p.group, p.most);
+      gather(pass, p.ahead, p.group, p.most);
     }
     p.built = build_insert(pass, p.group);
   }
-  if (!p.group_sent.sent()) p.group_sent = send_insert(banco, p.built);
+  if (!p.group_sent.sent()) p.group_sent = send_insert(batches, p.built);
   if (!p.group_sent.sent()) return Step::kRefused;
   if (correctable) {
     p.ahead.receive_sent();
@@ -380,13 +383,13 @@ Step send_and_store(LinePass& pass, Pipeline& p) {
   // answer is on its way; sent before they are planned, so that they are answered as though
   // they came after that insert too.
   p.ahead.send(correctable ? p.depth + p.most : 1);
-  if (correctable) p.next = prepare_next(banco, p.ahead, p.most);
+  if (correctable) p.next = prepare_next(pass, p.ahead, p.most);
   if (!p.next.empty()) {
     p.built = build_insert(pass, p.next);
     // Only a session of its own keeps what the next insert is refused without.
-    if (banco.session_is_own()) p.next_sent = send_insert(banco, p.built, true);
+    if (batches.chains_inserts()) p.next_sent = send_insert(batches, p.built, true);
   }
-  const Step step = stored(banco);
+  const Step step = stored(batches);
   p.group_sent = {};
   return step;
 }
@@ -394,7 +397,7 @@ Step send_and_store(LinePass& pass, Pipeline& p) {
 // The group's lines, its insert stored; the next insert's batches become the group.
 void show_and_go_on(LinePass& pass, Pipeline& p) {
   pass.show_stored(shown_of(p.group),
-                   [&] { return stored_on_its_way(pass.banco(), p.ahead, p.next, p.next_sent); });
+                   [&] { return stored_on_its_way(pass.batches(), p.ahead, p.next, p.next_sent); });
   if (p.next.empty()) return;
   p.group = std::move(p.next);
   p.next.clear();
@@ -412,7 +415,7 @@ void redo(LinePass& pass, Pipeline& p, bool timed_out) {
     p.ahead.put_back(std::move(planned->entry));
   }
   p.next.clear();
-  pass.banco().drop_answers();
+  pass.batches().drop_answers();
   p.ahead.forget_sent();
   timed_out = timed_out || std::any_of(p.group.begin(), p.group.end(),
                                        [](const Planned& planned) { return planned.timed_out; });
@@ -430,7 +433,7 @@ void redo(LinePass& pass, Pipeline& p, bool timed_out) {
 void insert_next(LinePass& pass, Pipeline& p) {
   if (!p.prepared) {
     p.group.clear();
-    plan(pass.banco(), p.ahead, p.group.emplace_back(p.ahead.take()));
+    plan(pass.batches(), p.ahead, p.group.emplace_back(p.ahead.take()));
   }
   const BatchPlan& first = p.group.front().plan;
   Step step = first.exact ? Step::kDone : Step::kRefused;
@@ -462,23 +465,22 @@ std::optional<BackOffice::FirstLookUp> BatchedRun::read_first() {
 }
 
 void BatchedRun::run(LinePass& pass, bool first_look_up_sent) {
-  BackOffice& banco = pass.banco();
   if (!first_read_) read_first();
-  Pipeline p(banco, batches_);
+  Pipeline p(pass, batches_);
   if (first_) p.ahead.put_first(std::move(*first_), first_look_up_sent);
   first_.reset();
   p.ahead.send(1);
   // Where every insert's look-ups can be corrected, the batches ahead need not wait for the
   // first one.
-  if (!p.ahead.empty() && banco.items_compared_as_numbers() &&
-      banco.coupon_keys_compared_as_texts()) {
+  if (!p.ahead.empty() && pass.catalog().items_compared_as_numbers() &&
+      pass.catalog().coupon_keys_compared_as_texts()) {
     p.ahead.send(p.depth + p.most);
   }
   while (p.prepared || !p.ahead.empty()) {
     try {
       insert_next(pass, p);
     } catch (const Interrupted&) {
-      tell_stored_on_their_way(pass, banco, p);
+      tell_stored_on_their_way(pass, p);
       throw;
     }
   }

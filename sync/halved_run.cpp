@@ -11,14 +11,14 @@ namespace {
 // The batch looked up, replayed and inserted as one, its lines shown once it was stored;
 // Step::kRefused also when it cannot be decided exactly.
 Step try_whole(LinePass& pass, const Batch& batch) {
-  BackOffice& banco = pass.banco();
+  Batches& batches = pass.batches();
   BatchFound found;
   BatchPlan plan;
   const Step step = attempt([&] {
-    found = banco.look_up_batch(coupon_keys(batch), item_keys(batch));
+    found = batches.look_up_batch(coupon_keys(batch), item_keys(batch));
     plan = replay(batch, found);
     if (plan.exact && (!plan.coupons.empty() || !plan.items.empty())) {
-      banco.insert_batch(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
+      batches.insert_batch(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
     }
   });
   if (step != Step::kDone) return step;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "backoffice/backoffice.h"
+#include "backoffice/batch_keys.h"
 #include "sync/batch.h"
 
 namespace tarvelo {

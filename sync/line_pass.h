@@ -1,7 +1,7 @@
 // What every way of running a line pass shares: where it reports (the host and the counts), the
-// back office and the company and user of its inserts, and how a record is logged, counted and
-// stepped past. Lives as long as the run's line pass; the host, the back office and the counts
-// must outlive it.
+// parts of the back office that the ways of running use, the company and user of its inserts,
+// and how a record is logged, counted and stepped past. Lives as long as the run's line pass;
+// the host, the back office and the counts must outlive it.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,20 @@ namespace tarvelo {
 
 class LinePass {
  public:
-  LinePass(SyncHost& host, BackOffice& banco, std::string empresa, std::string usuario,
+  LinePass(SyncHost& host, BackOffice& back_office, std::string empresa, std::string usuario,
            RunCounts* counts)
       : host_(host),
-        banco_(banco),
+        rows_(back_office.rows()),
+        batches_(back_office.batches()),
+        catalog_(back_office.catalog()),
         empresa_(std::move(empresa)),
         usuario_(std::move(usuario)),
         counts_(counts) {}
 
-  BackOffice& banco() { return banco_; }
+  // The statements of the run one at a time, those of batches, and the catalog's answers.
+  RowStatements& rows() { return rows_; }
+  Batches& batches() { return batches_; }
+  Catalog& catalog() { return catalog_; }
   const std::string& empresa() const { return empresa_; }
   const std::string& usuario() const { return usuario_; }
   // The run's counts, or null for a front end that keeps none.
@@ -67,7 +72,9 @@ class LinePass {
 
  private:
   SyncHost& host_;
-  BackOffice& banco_;
+  RowStatements& rows_;
+  Batches& batches_;
+  Catalog& catalog_;
   const std::string empresa_;
   const std::string usuario_;
   RunCounts* counts_;

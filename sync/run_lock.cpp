@@ -28,7 +28,7 @@ bool RunLock::wait(SyncHost& host) {
   do {
     host.process_pending_messages();
     std::this_thread::sleep_for(kBetweenTries);
-  } while (!banco_.try_run_locks(series_));
+  } while (!banco_.locks().try_run_locks(series_));
   held_ = true;
   return true;
 }
@@ -39,7 +39,7 @@ void RunLock::release() noexcept {
   if (release_ == Release::kEndSession) {
     banco_.end_session();
   } else {
-    banco_.release_run_locks();
+    banco_.locks().release_run_locks();
   }
 }
 

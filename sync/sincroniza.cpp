@@ -151,7 +151,7 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
   std::set<std::string> series;
   host.set_progress_maximum(count_lines_and_series(request, series));
   if (blank(request.empresa)) {
-    banco.consulta_ult_cupom_serv();
+    banco.rows().consulta_ult_cupom_serv();
     host.show_information(std::string(kCompanyMissing));
     return SyncOutcome::kCompanyMissing;
   }

@@ -18,11 +18,12 @@ class Batch : public ::testing::TestWithParam<bool> {
     if (other_schema()) db.exec(kOtherSchema);
     ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
     // 10 open, 11 cancelled, 12 twice open; 10 has item 1.
-    backoffice.insere_cupom_doc(make_cupom("10", "A"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
-    backoffice.insere_item(backoffice.consulta_doc_aberto("10", "A").dcf_numero, make_item("1"));
+    backoffice.rows().insere_cupom_doc(make_cupom("10", "A"), "1", "1");
+    backoffice.rows().insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
+    backoffice.rows().insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    backoffice.rows().insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    backoffice.rows().insere_item(backoffice.rows().consulta_doc_aberto("10", "A").dcf_numero,
+                                  make_item("1"));
   }
   bool other_schema() const { return GetParam(); }
   std::string count(const std::string& table) const {
@@ -39,7 +40,7 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
                                           {"010", "A "}, {"11", "A"}};
   const std::vector<ItemKey> items = {{"10", "A", "1"}, {"10", "A", "001"}, {"10", "A", "2"},
                                       {"12", "A", "1"}, {"11", "A", "1"},   {"13", "A", "2"}};
-  const BatchFound found = backoffice.look_up_batch(coupons, items);
+  const BatchFound found = backoffice.batches().look_up_batch(coupons, items);
   expect_found_one_by_one(backoffice, coupons, items, found);
   for (std::size_t i = 0; i < coupons.size(); ++i) EXPECT_TRUE(found.coupons[i].keeps_form) << i;
   // Keys equal as the columns' types hold them: blanks at the end count in a varchar only.
@@ -58,7 +59,7 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
 TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
   const std::string long_serie(25, 'B');
   const std::vector<CouponKey> coupons = {{"20", long_serie}};
-  const BatchFound found = backoffice.look_up_batch(coupons, {});
+  const BatchFound found = backoffice.batches().look_up_batch(coupons, {});
   ASSERT_EQ(found.coupons.size(), 1u);
   EXPECT_FALSE(found.coupons[0].keeps_form);
 }
@@ -66,12 +67,12 @@ TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
 TEST_P(Batch, NumbersAreCheckedAndBoundAsByTheOneStatementOperations) {
   for (const std::string numero : {"20.5", "2x", ""}) {
     const std::vector<CouponKey> coupons = {{"10", "A"}, {numero, "A"}};
-    EXPECT_EQ(failure_of([&] { backoffice.look_up_batch(coupons, {}); }),
-              failure_of([&] { backoffice.consulta_doc(numero, "A"); }))
+    EXPECT_EQ(failure_of([&] { backoffice.batches().look_up_batch(coupons, {}); }),
+              failure_of([&] { backoffice.rows().consulta_doc(numero, "A"); }))
         << numero;
   }
   const std::vector<CouponKey> whole = {{"10.00", "A"}};
-  EXPECT_EQ(backoffice.look_up_batch(whole, {}).coupons.at(0).rows, 1);
+  EXPECT_EQ(backoffice.batches().look_up_batch(whole, {}).coupons.at(0).rows, 1);
 }
 
 TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
@@ -92,9 +93,9 @@ TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
   // An item its coupon holds already refuses the whole batch: what the run told as inserted
   // would not be what the tables gained.
   const std::vector<const ItemCupom*> with_it = {&new_coupon, &stored_coupon, &has_it};
-  EXPECT_THROW(backoffice.insert_batch(coupons, "1", "1", with_it), StatementRefused);
+  EXPECT_THROW(backoffice.batches().insert_batch(coupons, "1", "1", with_it), StatementRefused);
   EXPECT_EQ(count("sys_cupom_doc"), "4");
-  EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 2);
+  EXPECT_EQ(backoffice.batches().insert_batch(coupons, "1", "1", items), 2);
   const std::vector<Row> expected_coupons = {
       {"30", std::nullopt}, {"31", "S"}, {"32", std::nullopt}};
   EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
@@ -133,7 +134,7 @@ TEST(BatchDefaults, OpenCouponsTakeTheCancelledColumnsDefault) {
     const Cupom cancelled = make_cupom("2", "A", "S");
     const Cupom open_again = make_cupom("3", "A");
     const std::vector<const Cupom*> coupons = {&open, &cancelled, &open_again};
-    backoffice.insert_batch(coupons, "1", "1", {});
+    backoffice.batches().insert_batch(coupons, "1", "1", {});
     const std::vector<Row> expected = {{"1", c.open}, {"2", "S"}, {"3", c.open}};
     EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
                        "ORDER BY dcf_numero"),
@@ -146,15 +147,16 @@ TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
   const Cupom good = make_cupom("40", "A");
   const Cupom too_long = make_cupom("41", std::string(21, 'C'));
   const std::vector<const Cupom*> coupons = {&good, &too_long};
-  const std::string refused = failure_of([&] { backoffice.insert_batch(coupons, "1", "1", {}); });
+  const std::string refused =
+      failure_of([&] { backoffice.batches().insert_batch(coupons, "1", "1", {}); });
   EXPECT_NE(refused.find("too long"), std::string::npos) << refused;
   const std::string not_a_number =
-      failure_of([&] { backoffice.insert_batch(coupons, "x", "1", {}); });
+      failure_of([&] { backoffice.batches().insert_batch(coupons, "x", "1", {}); });
   EXPECT_EQ(not_a_number, "\"x\" is not a valid number for dcf_empresa");
   EXPECT_EQ(count("sys_cupom_doc"), "4");
   EXPECT_TRUE(backoffice.connected());
   const std::vector<const Cupom*> again = {&good};
-  backoffice.insert_batch(again, "1", "1", {});
+  backoffice.batches().insert_batch(again, "1", "1", {});
   EXPECT_EQ(count("sys_cupom_doc"), "5");
 }
 
@@ -167,24 +169,26 @@ TEST_P(Batch, AnInsertSentAfterTheOneBeforeStoresOnlyWhenThatOneWasStored) {
   const Cupom last = make_cupom("53", "A");
   auto send = [&](const Cupom& cupom, bool after) {
     const std::vector<const Cupom*> coupons = {&cupom};
-    backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}), after);
+    backoffice.batches().send_insert(backoffice.batches().prepare_insert(coupons, "1", "1", {}),
+                                     after);
   };
   send(good, false);
   send(next, true);
   send(too_long, true);
   send(last, true);
-  EXPECT_NO_THROW(backoffice.insert_answer());
-  EXPECT_NO_THROW(backoffice.insert_answer());
-  EXPECT_NE(failure_of([&] { backoffice.insert_answer(); }).find("too long"), std::string::npos);
-  EXPECT_EQ(failure_of([&] { backoffice.insert_answer(); }), "division by zero");
+  EXPECT_NO_THROW(backoffice.batches().insert_answer());
+  EXPECT_NO_THROW(backoffice.batches().insert_answer());
+  EXPECT_NE(failure_of([&] { backoffice.batches().insert_answer(); }).find("too long"),
+            std::string::npos);
+  EXPECT_EQ(failure_of([&] { backoffice.batches().insert_answer(); }), "division by zero");
   EXPECT_EQ(db.scalar("SELECT string_agg(dcf_numero_cupom::text, ' ' ORDER BY dcf_numero) "
                       "FROM sys_cupom_doc WHERE dcf_numero_cupom >= 50"),
             "50 51");
   // Not sent after the one before, an insert stores whatever became of that one.
   send(too_long, false);
   send(last, false);
-  EXPECT_FALSE(failure_of([&] { backoffice.insert_answer(); }).empty());
-  EXPECT_NO_THROW(backoffice.insert_answer());
+  EXPECT_FALSE(failure_of([&] { backoffice.batches().insert_answer(); }).empty());
+  EXPECT_NO_THROW(backoffice.batches().insert_answer());
   EXPECT_EQ(count("sys_cupom_doc"), "7");
 }
 

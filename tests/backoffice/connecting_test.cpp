@@ -37,11 +37,11 @@ TEST(Conecta, SameServerAndPasswordKeepTheConnection) {
   TestDatabase db;
   BackOffice backoffice(db.settings());
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   const std::string session = session_of(db);
   ASSERT_FALSE(session.empty());
   EXPECT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   EXPECT_EQ(session_of(db), session);
 }
 
@@ -49,10 +49,10 @@ TEST(Conecta, AnotherServerOpensANewConnection) {
   TestDatabase db;
   BackOffice backoffice(db.settings());
   ASSERT_TRUE(backoffice.conecta("127.0.0.1", db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   const std::string first = session_of(db);
   ASSERT_TRUE(backoffice.conecta("localhost", db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   EXPECT_NE(session_of(db), first);
 }
 
@@ -60,17 +60,17 @@ TEST(Conecta, WrongPasswordAfterSuccessClosesAndStaysInForce) {
   TestDatabase db;
   BackOffice backoffice(db.settings());
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   const std::string first = session_of(db);
 
   const std::string refused = "password authentication failed for user \"postgres\"";
   EXPECT_EQ(failure_of([&] { backoffice.conecta(db.server().host, kWrongPassword); }), refused);
   EXPECT_FALSE(backoffice.connected());
-  EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "A"); }), refused);
+  EXPECT_EQ(failure_of([&] { backoffice.rows().consulta_doc("1", "A"); }), refused);
   EXPECT_FALSE(backoffice.connected());
 
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   EXPECT_NE(session_of(db), first);
 }
 
@@ -120,7 +120,8 @@ TEST(Conecta, NoTcpConnectionGivesTheSocketMessage) {
         << c.server << ":" << c.port;
     EXPECT_FALSE(backoffice.connected()) << c.server;
     // The settings stay in force: the next statement tries the same and fails the same.
-    EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }), c.message) << c.server;
+    EXPECT_EQ(failure_of([&] { backoffice.rows().consulta_ult_cupom_serv(); }), c.message)
+        << c.server;
   }
 }
 

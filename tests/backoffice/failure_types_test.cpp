@@ -77,39 +77,42 @@ TEST(FailureTypes, RefusalsComeAsStatementRefusedWithTheirSqlstate) {
     std::function<void(BackOffice&)> operation;
     Caught expected;
   } cases[] = {
-      {"coupon number no number, one statement", [](BackOffice& b) { b.consulta_doc("12x", "A"); },
-       refused("22P02", not_a_number)},
+      {"coupon number no number, one statement",
+       [](BackOffice& b) { b.rows().consulta_doc("12x", "A"); }, refused("22P02", not_a_number)},
       {"coupon number no number, batch look-up",
-       [&](BackOffice& b) { b.look_up_batch(bad_key, {}); }, refused("22P02", not_a_number)},
+       [&](BackOffice& b) { b.batches().look_up_batch(bad_key, {}); },
+       refused("22P02", not_a_number)},
       {"coupon number no number, batch insert",
-       [&](BackOffice& b) { b.insert_batch(batch_of(bad_number), "1", "1", {}); },
+       [&](BackOffice& b) { b.batches().insert_batch(batch_of(bad_number), "1", "1", {}); },
        refused("22P02", not_a_number)},
       {"fraction for a whole-number column",
-       [](BackOffice& b) { b.insere_cupom_doc(make_cupom("301"), "7.5", "1"); },
+       [](BackOffice& b) { b.rows().insere_cupom_doc(make_cupom("301"), "7.5", "1"); },
        refused("22P02", "\"7.5\" is not a whole number for dcf_empresa")},
-      {"NUL byte in a text", [&](BackOffice& b) { b.insere_cupom_doc(nul_byte, "1", "1"); },
+      {"NUL byte in a text", [&](BackOffice& b) { b.rows().insere_cupom_doc(nul_byte, "1", "1"); },
        refused("22021", "\"A\\x00B\" is not a valid text for dcf_serie_ecf: it holds a NUL byte")},
-      {"NUL byte in a batch key", [&](BackOffice& b) { b.look_up_batch(nul_key, {}); },
+      {"NUL byte in a batch key", [&](BackOffice& b) { b.batches().look_up_batch(nul_key, {}); },
        refused("22021", "a value holds a NUL byte")},
       {"day out of range, one statement",
-       [&](BackOffice& b) { b.insere_cupom_doc(bad_day, "1", "1"); },
+       [&](BackOffice& b) { b.rows().insere_cupom_doc(bad_day, "1", "1"); },
        refused("22008", out_of_range)},
       {"day out of range, batch insert",
-       [&](BackOffice& b) { b.insert_batch(batch_of(bad_day), "1", "1", {}); },
+       [&](BackOffice& b) { b.batches().insert_batch(batch_of(bad_day), "1", "1", {}); },
        refused("22008", out_of_range)},
       {"day out of range, batch check",
-       [&](BackOffice& b) { b.check_batch(batch_of(bad_day), "1", "1", {}); },
+       [&](BackOffice& b) { b.batches().check_batch(batch_of(bad_day), "1", "1", {}); },
        refused("22008", out_of_range)},
       {"month out of range, with the server's hint",
-       [&](BackOffice& b) { b.insere_cupom_doc(bad_month, "1", "1"); },
+       [&](BackOffice& b) { b.rows().insere_cupom_doc(bad_month, "1", "1"); },
        refused("22008",
                "date/time field value out of range: \"20241345\". Perhaps you need a "
                "different \"datestyle\" setting.")},
-      {"number out of range", [&](BackOffice& b) { b.insere_cupom_doc(too_large, "1", "1"); },
+      {"number out of range",
+       [&](BackOffice& b) { b.rows().insere_cupom_doc(too_large, "1", "1"); },
        refused("22003", "value \"99999999999\" is out of range for type integer")},
-      {"text too long", [&](BackOffice& b) { b.insert_batch(batch_of(too_long), "1", "1", {}); },
+      {"text too long",
+       [&](BackOffice& b) { b.batches().insert_batch(batch_of(too_long), "1", "1", {}); },
        refused("22001", "value too long for type character varying(20)")},
-      {"taken", [](BackOffice& b) { b.consulta_doc("12", "A"); }, {"(none)", "", false, ""}},
+      {"taken", [](BackOffice& b) { b.rows().consulta_doc("12", "A"); }, {"(none)", "", false, ""}},
   };
   TestDatabase db;
   BackOffice backoffice(db.settings());
@@ -129,11 +132,12 @@ TEST(FailureTypes, StatementTimeOutIsARefusalOfNoValue) {
   BackOffice backoffice(settings);
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
   TableLock lock(db);
-  EXPECT_EQ(caught([&] { backoffice.insere_cupom_doc(make_cupom("1"), "1", "1"); }),
+  EXPECT_EQ(caught([&] { backoffice.rows().insere_cupom_doc(make_cupom("1"), "1", "1"); }),
             refused("57014", "canceling statement due to statement timeout"));
   lock.release();
   EXPECT_TRUE(backoffice.connected());
-  EXPECT_EQ(caught([&] { backoffice.insere_cupom_doc(make_cupom("1"), "1", "1"); }).type, "(none)");
+  EXPECT_EQ(caught([&] { backoffice.rows().insere_cupom_doc(make_cupom("1"), "1", "1"); }).type,
+            "(none)");
 }
 
 // The link gone, or an answer not in time: the session is closed; a log-in refused or a server
@@ -151,9 +155,9 @@ TEST(FailureTypes, LostLinksComeAsLinkLostAndLogInFailuresAsDatabaseError) {
        [&] {
          BackOffice backoffice(db.settings());
          backoffice.conecta(db.server().host, db.server().password);
-         backoffice.consulta_ult_cupom_serv();
+         backoffice.rows().consulta_ult_cupom_serv();
          db.scalar("SELECT pg_terminate_backend(" + session_of(db) + ")");
-         Caught what = caught([&] { backoffice.consulta_doc("1", "A"); });
+         Caught what = caught([&] { backoffice.rows().consulta_doc("1", "A"); });
          if (backoffice.connected()) what.type += " (session open)";
          return what;
        },

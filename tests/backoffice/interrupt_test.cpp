@@ -176,7 +176,7 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     BackOffice backoffice(settings);
     ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << c.name;
     // The one-row insert prepared, so that it goes as one statement; its coupon put away.
-    backoffice.insere_cupom_doc(make_cupom("1"), "1", "1");
+    backoffice.rows().insere_cupom_doc(make_cupom("1"), "1", "1");
     db.exec("DELETE FROM sys_cupom_doc");
 
     const Cupom cupom = make_cupom("123");
@@ -194,9 +194,9 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     std::string outcome = "(none)";
     try {
       if (c.batch) {
-        EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 1) << c.name;
+        EXPECT_EQ(backoffice.batches().insert_batch(coupons, "1", "1", items), 1) << c.name;
       } else {
-        backoffice.insere_cupom_doc(cupom, "1", "1");
+        backoffice.rows().insere_cupom_doc(cupom, "1", "1");
       }
     } catch (const Interrupted&) {
       outcome = "Interrupted";
@@ -237,16 +237,16 @@ TEST(InterruptedStatement, AnInsertSentBehindACancelledLookUpIsAnswered) {
   const std::vector<CouponKey> keys = {{"500", "A"}};
   // The look-up reads the items' table; the coupon's insert does not.
   TableLock lock(db, "sys_cupom_pro", "ACCESS EXCLUSIVE");
-  backoffice.send_look_up(keys, {});
+  backoffice.batches().send_look_up(keys, {});
   const std::uint64_t insert =
-      backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}));
+      backoffice.batches().send_insert(backoffice.batches().prepare_insert(coupons, "1", "1", {}));
   std::thread interrupter([&] {
     if (comes_true([&] { return a_session_waits_for_a_lock(db); })) interrupt.ring();
   });
-  EXPECT_THROW(backoffice.look_up_answer(), Interrupted);
+  EXPECT_THROW(backoffice.batches().look_up_answer(), Interrupted);
   interrupter.join();
   lock.release();
-  EXPECT_EQ(backoffice.inserts_stored_on_their_way(), std::set<std::uint64_t>{insert});
+  EXPECT_EQ(backoffice.batches().inserts_stored_on_their_way(), std::set<std::uint64_t>{insert});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }
 

@@ -22,13 +22,13 @@ class Operations : public ::testing::Test {
 };
 
 TEST_F(Operations, UltCupomServReadsEmptyAndFilledTables) {
-  backoffice.consulta_ult_cupom_serv();
-  backoffice.insere_cupom_doc(make_cupom("1"), "1", "1");
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
+  backoffice.rows().insere_cupom_doc(make_cupom("1"), "1", "1");
+  backoffice.rows().consulta_ult_cupom_serv();
 }
 
 TEST_F(Operations, InsereCupomDocStoresEveryColumn) {
-  backoffice.insere_cupom_doc(make_cupom("000123"), " 07 ", "0003");
+  backoffice.rows().insere_cupom_doc(make_cupom("000123"), " 07 ", "0003");
   const auto rows = db.query(
       "SELECT dcf_numero_cupom, dcf_empresa, dcf_serie_ecf, dcf_cod_cliente, dcf_ddigitado, "
       "dcf_dmovimento, dcf_cod_vendedor, dcf_tipo_doc, dcf_usuario, dcf_obs, dcf_valor_entrada, "
@@ -41,60 +41,62 @@ TEST_F(Operations, InsereCupomDocStoresEveryColumn) {
 
 TEST_F(Operations, NewCouponIsFoundAtOnceWithTheKeyTheDatabaseGave) {
   db.exec("SELECT setval('sys_cupom_doc_dcf_numero_seq', 4711)");
-  backoffice.insere_cupom_doc(make_cupom("000123"), "1", "1");
-  EXPECT_EQ(backoffice.consulta_doc("123", "ECF-IF 000123"), 1);
-  const OpenCoupons found = backoffice.consulta_doc_aberto("000123", "ECF-IF 000123");
+  backoffice.rows().insere_cupom_doc(make_cupom("000123"), "1", "1");
+  EXPECT_EQ(backoffice.rows().consulta_doc("123", "ECF-IF 000123"), 1);
+  const OpenCoupons found = backoffice.rows().consulta_doc_aberto("000123", "ECF-IF 000123");
   EXPECT_EQ(found.rows, 1);
   EXPECT_EQ(found.dcf_numero, "4712");
   EXPECT_EQ(found.dcf_numero, db.scalar("SELECT dcf_numero FROM sys_cupom_doc"));
 }
 
 TEST_F(Operations, LeadingZerosAndBlanksOfANumberCarryNoMeaning) {
-  backoffice.insere_cupom_doc(make_cupom("123"), "1", "1");
+  backoffice.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
   for (const std::string numero : {"123", "000123", " 123 ", "0000000000000123"}) {
-    EXPECT_EQ(backoffice.consulta_doc(numero, "ECF-IF 000123"), 1) << numero;
+    EXPECT_EQ(backoffice.rows().consulta_doc(numero, "ECF-IF 000123"), 1) << numero;
   }
-  EXPECT_EQ(backoffice.consulta_doc("1230", "ECF-IF 000123"), 0);
+  EXPECT_EQ(backoffice.rows().consulta_doc("1230", "ECF-IF 000123"), 0);
 }
 
 TEST_F(Operations, CancelledCouponIsFoundButNotOpen) {
-  backoffice.insere_cupom_doc(make_cupom("55", "ECF-IF 000123", "S"), "1", "1");
-  EXPECT_EQ(backoffice.consulta_doc("55", "ECF-IF 000123"), 1);
-  EXPECT_EQ(backoffice.consulta_doc_aberto("55", "ECF-IF 000123").rows, 0);
+  backoffice.rows().insere_cupom_doc(make_cupom("55", "ECF-IF 000123", "S"), "1", "1");
+  EXPECT_EQ(backoffice.rows().consulta_doc("55", "ECF-IF 000123"), 1);
+  EXPECT_EQ(backoffice.rows().consulta_doc_aberto("55", "ECF-IF 000123").rows, 0);
   EXPECT_EQ(db.scalar("SELECT dcf_cancelado FROM sys_cupom_doc"), "S");
 }
 
 TEST_F(Operations, CouponNotCancelledLeavesDcfCanceladoToItsDefault) {
   // A default that is not null shows whether the insert named the column.
   db.exec("ALTER TABLE sys_cupom_doc ALTER dcf_cancelado SET DEFAULT 'D'");
-  backoffice.insere_cupom_doc(make_cupom("56"), "1", "1");
+  backoffice.rows().insere_cupom_doc(make_cupom("56"), "1", "1");
   EXPECT_EQ(db.scalar("SELECT dcf_cancelado FROM sys_cupom_doc"), "D");
 }
 
 TEST_F(Operations, SeriesIsComparedAsExactText) {
-  backoffice.insere_cupom_doc(make_cupom("7", "AB  "), "1", "1");
+  backoffice.rows().insere_cupom_doc(make_cupom("7", "AB  "), "1", "1");
   const struct {
     std::string serie;
     long rows;
   } cases[] = {{"AB  ", 1}, {"AB", 0}, {"AB ", 0}, {" AB  ", 0}, {"ab  ", 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(backoffice.consulta_doc("7", c.serie), c.rows) << '"' << c.serie << '"';
-    EXPECT_EQ(backoffice.consulta_doc_aberto("7", c.serie).rows, c.rows) << '"' << c.serie << '"';
+    EXPECT_EQ(backoffice.rows().consulta_doc("7", c.serie), c.rows) << '"' << c.serie << '"';
+    EXPECT_EQ(backoffice.rows().consulta_doc_aberto("7", c.serie).rows, c.rows)
+        << '"' << c.serie << '"';
   }
 }
 
 TEST_F(Operations, CouponNumberThatIsNotANumberFailsAndWritesNothing) {
   for (const std::string numero : {"12a", "1 2", "", "   ", "+12", "1e3", "NaN", "1,5", "."}) {
     const std::string named = '"' + numero + '"';
-    EXPECT_NE(failure_of([&] { backoffice.consulta_doc(numero, "A"); }).find(named),
+    EXPECT_NE(failure_of([&] { backoffice.rows().consulta_doc(numero, "A"); }).find(named),
               std::string::npos)
         << named;
-    EXPECT_NE(failure_of([&] { backoffice.consulta_doc_aberto(numero, "A"); }).find(named),
+    EXPECT_NE(failure_of([&] { backoffice.rows().consulta_doc_aberto(numero, "A"); }).find(named),
               std::string::npos)
         << named;
-    EXPECT_NE(
-        failure_of([&] { backoffice.insere_cupom_doc(make_cupom(numero), "1", "1"); }).find(named),
-        std::string::npos)
+    EXPECT_NE(failure_of([&] {
+                backoffice.rows().insere_cupom_doc(make_cupom(numero), "1", "1");
+              }).find(named),
+              std::string::npos)
         << named;
   }
   EXPECT_EQ(count("sys_cupom_doc"), "0");
@@ -115,20 +117,22 @@ TEST_F(Operations, EveryNumberOfTheCouponIsChecked) {
     Cupom cupom = make_cupom("9");
     std::string empresa = "1", usuario = "1";
     c.spoil(cupom, empresa, usuario);
-    EXPECT_NE(failure_of([&] { backoffice.insere_cupom_doc(cupom, empresa, usuario); }), "(none)")
+    EXPECT_NE(failure_of([&] { backoffice.rows().insere_cupom_doc(cupom, empresa, usuario); }),
+              "(none)")
         << c.what;
   }
   EXPECT_EQ(count("sys_cupom_doc"), "0");
 }
 
 TEST_F(Operations, ItemIsStoredUnderItsCouponAndFoundAgain) {
-  backoffice.insere_cupom_doc(make_cupom("123"), "1", "1");
-  const std::string chave = backoffice.consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
-  EXPECT_EQ(backoffice.consulta_cp_pro(chave, "001"), 0);
-  backoffice.insere_item(chave, make_item("001", "12345678901234"));
-  EXPECT_EQ(backoffice.consulta_cp_pro(chave, "001"), 1);
-  EXPECT_EQ(backoffice.consulta_cp_pro(chave, " 1 "), 1);
-  EXPECT_EQ(backoffice.consulta_cp_pro(chave, "002"), 0);
+  backoffice.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
+  const std::string chave =
+      backoffice.rows().consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
+  EXPECT_EQ(backoffice.rows().consulta_cp_pro(chave, "001"), 0);
+  backoffice.rows().insere_item(chave, make_item("001", "12345678901234"));
+  EXPECT_EQ(backoffice.rows().consulta_cp_pro(chave, "001"), 1);
+  EXPECT_EQ(backoffice.rows().consulta_cp_pro(chave, " 1 "), 1);
+  EXPECT_EQ(backoffice.rows().consulta_cp_pro(chave, "002"), 0);
   const auto rows = db.query(
       "SELECT pcf_numero, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, "
       "pcf_codaliq FROM sys_cupom_pro");
@@ -138,42 +142,44 @@ TEST_F(Operations, ItemIsStoredUnderItsCouponAndFoundAgain) {
 }
 
 TEST_F(Operations, ProductCodeWithALetterFailsAndEarlierRowsStay) {
-  backoffice.insere_cupom_doc(make_cupom("123"), "1", "1");
-  const std::string chave = backoffice.consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
-  backoffice.insere_item(chave, make_item("001"));
-  backoffice.insere_item(chave, make_item("002"));
-  EXPECT_EQ(failure_of([&] { backoffice.insere_item(chave, make_item("003", "78912A4")); }),
+  backoffice.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
+  const std::string chave =
+      backoffice.rows().consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
+  backoffice.rows().insere_item(chave, make_item("001"));
+  backoffice.rows().insere_item(chave, make_item("002"));
+  EXPECT_EQ(failure_of([&] { backoffice.rows().insere_item(chave, make_item("003", "78912A4")); }),
             "\"78912A4\" is not a valid number for pcf_cod_produto");
   EXPECT_EQ(count("sys_cupom_doc"), "1");
   EXPECT_EQ(count("sys_cupom_pro"), "2");
 }
 
 TEST_F(Operations, RejectedStatementGivesTheServersMessageAndKeepsTheConnection) {
-  EXPECT_EQ(failure_of([&] { backoffice.insere_item("999999", make_item("001")); }),
+  EXPECT_EQ(failure_of([&] { backoffice.rows().insere_item("999999", make_item("001")); }),
             "insert or update on table \"sys_cupom_pro\" violates foreign key constraint "
             "\"sys_cupom_pro_pcf_numero_fkey\"");
   EXPECT_EQ(failure_of([&] {
               Cupom cupom = make_cupom("1");
               cupom.data = "2024-13-45";
-              backoffice.insere_cupom_doc(cupom, "1", "1");
+              backoffice.rows().insere_cupom_doc(cupom, "1", "1");
             }),
             "date/time field value out of range: \"2024-13-45\". Perhaps you need a different "
             "\"datestyle\" setting.");
   EXPECT_TRUE(backoffice.connected());
-  EXPECT_EQ(backoffice.consulta_doc("1", "ECF-IF 000123"), 0);
+  EXPECT_EQ(backoffice.rows().consulta_doc("1", "ECF-IF 000123"), 0);
 }
 
 TEST_F(Operations, TableChangedByTheBackOfficeDuringTheSessionStaysUsable) {
   // The road of a run: the newest coupon document, then a coupon and its item.
   const auto run = [&](const std::string& numero) {
-    backoffice.consulta_ult_cupom_serv();
-    backoffice.insere_cupom_doc(make_cupom(numero), "1", "1");
-    const std::string chave = backoffice.consulta_doc_aberto(numero, "ECF-IF 000123").dcf_numero;
-    backoffice.insere_item(chave, make_item("001"));
-    return backoffice.consulta_cp_pro(chave, "001");
+    backoffice.rows().consulta_ult_cupom_serv();
+    backoffice.rows().insere_cupom_doc(make_cupom(numero), "1", "1");
+    const std::string chave =
+        backoffice.rows().consulta_doc_aberto(numero, "ECF-IF 000123").dcf_numero;
+    backoffice.rows().insere_item(chave, make_item("001"));
+    return backoffice.rows().consulta_cp_pro(chave, "001");
   };
   ASSERT_EQ(run("1"), 1);
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   const std::string session = session_of(db);
   // A routine upgrade of the back office, from a session of its own.
   db.exec("ALTER TABLE sys_cupom_doc ADD COLUMN x int");
@@ -181,7 +187,7 @@ TEST_F(Operations, TableChangedByTheBackOfficeDuringTheSessionStaysUsable) {
   long items = 0;
   EXPECT_EQ(failure_of([&] { items = run("2"); }), "(none)");
   EXPECT_EQ(items, 1);
-  backoffice.consulta_ult_cupom_serv();
+  backoffice.rows().consulta_ult_cupom_serv();
   EXPECT_EQ(session_of(db), session);
   EXPECT_EQ(count("sys_cupom_doc"), "2");
 }
@@ -193,9 +199,9 @@ TEST(Encoding, TextsReachTheServerAsUtf8) {
   BackOffice backoffice(db.settings());
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
   const std::string serie = "CAIXA Nº 1 ÇÃO";
-  backoffice.insere_cupom_doc(make_cupom("1", serie), "1", "1");
+  backoffice.rows().insere_cupom_doc(make_cupom("1", serie), "1", "1");
   EXPECT_EQ(db.scalar("SELECT dcf_serie_ecf FROM sys_cupom_doc"), serie);
-  EXPECT_EQ(backoffice.consulta_doc("1", serie), 1);
+  EXPECT_EQ(backoffice.rows().consulta_doc("1", serie), 1);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(Tls, SettingsChooseItElseLibpqsOwnRulesStand) {
           << c.name;
     }
     if (c.tls.empty()) continue;
-    backoffice.consulta_ult_cupom_serv();
+    backoffice.rows().consulta_ult_cupom_serv();
     EXPECT_EQ(session_tls(db), c.tls) << c.name;
   }
 }
@@ -144,7 +144,7 @@ TEST(Tls, ServerThatTakesTlsOnly) {
         failure_of([&] { backoffice.conecta(c.server, server.address().password); });
     EXPECT_EQ(failure, c.failure) << c.name;
     if (failure != "(none)") continue;
-    backoffice.consulta_ult_cupom_serv();
+    backoffice.rows().consulta_ult_cupom_serv();
     EXPECT_EQ(session_tls(db), "t") << c.name;
   }
 }

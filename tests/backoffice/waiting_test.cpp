@@ -70,7 +70,8 @@ TEST(WhileWaiting, IsCalledWhileAStatementWaits) {
   };
   BackOffice backoffice(settings);
   ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  EXPECT_EQ(failure_of([&] { backoffice.insere_cupom_doc(make_cupom("1"), "1", "1"); }), "(none)");
+  EXPECT_EQ(failure_of([&] { backoffice.rows().insere_cupom_doc(make_cupom("1"), "1", "1"); }),
+            "(none)");
   EXPECT_TRUE(waited_for_the_lock);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }

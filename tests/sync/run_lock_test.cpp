@@ -45,12 +45,12 @@ class RunLockTest : public ::testing::Test {
 };
 
 TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
-  ASSERT_TRUE(other.try_run_lock());
+  ASSERT_TRUE(other.locks().try_run_lock());
   RecordingHost host;
   const SyncRequest asked = request("1");
   int rounds = 0;
   host.on_pending = [&](std::int64_t) {
-    if (++rounds == 3) other.release_run_lock();
+    if (++rounds == 3) other.locks().release_run_lock();
   };
   EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kConcluded);
   const std::vector<std::string> expected{
@@ -61,7 +61,7 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   EXPECT_EQ(host.only("info:"), std::vector<std::string>{"Sincronização concluída !"});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "1");
   // Given back at the end of the run.
-  EXPECT_TRUE(other.try_run_lock());
+  EXPECT_TRUE(other.locks().try_run_lock());
 }
 
 // Free again however the line pass ended; not taken by a run that ends at the company check.
@@ -81,11 +81,11 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
     dir.write("MFD.txt", c.file);
     RecordingHost host;
     const SyncRequest asked = request(c.empresa);
-    host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.try_run_lock()) << c.name; };
+    host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.locks().try_run_lock()) << c.name; };
     EXPECT_EQ(sincroniza(host, banco, asked), c.outcome) << c.name;
     EXPECT_TRUE(host.only("waiting:").empty()) << c.name;
-    EXPECT_TRUE(other.try_run_lock()) << c.name;
-    other.release_run_lock();
+    EXPECT_TRUE(other.locks().try_run_lock()) << c.name;
+    other.locks().release_run_lock();
   }
 }
 
@@ -102,16 +102,17 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
     std::function<bool()> hold;  // by the other session
     bool waits;
   } cases[] = {
-      {"series A", [&] { return other.try_run_locks({"SERIE-A"}); }, true},
-      {"series A, blanks around it", [&] { return other.try_run_locks({" SERIE-A  "}); }, true},
+      {"series A", [&] { return other.locks().try_run_locks({"SERIE-A"}); }, true},
+      {"series A, blanks around it", [&] { return other.locks().try_run_locks({" SERIE-A  "}); },
+       true},
       {"series A among others",
        [&] {
-         return other.try_run_locks({"SERIE-B", "SERIE-A"});
+         return other.locks().try_run_locks({"SERIE-B", "SERIE-A"});
        },
        true},
-      {"an older copy's run", [&] { return other.try_run_lock(); }, true},
-      {"series B", [&] { return other.try_run_locks({"SERIE-B"}); }, false},
-      {"a run of a file without records", [&] { return other.try_run_locks({}); }, false},
+      {"an older copy's run", [&] { return other.locks().try_run_lock(); }, true},
+      {"series B", [&] { return other.locks().try_run_locks({"SERIE-B"}); }, false},
+      {"a run of a file without records", [&] { return other.locks().try_run_locks({}); }, false},
   };
   int coo = 10;
   for (const auto& c : cases) {
@@ -121,8 +122,8 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
     int rounds = 0;
     host.on_pending = [&](std::int64_t) {
       if (++rounds == 3) {
-        other.release_run_locks();
-        other.release_run_lock();
+        other.locks().release_run_locks();
+        other.locks().release_run_lock();
       }
     };
     EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kConcluded) << c.name;
@@ -134,14 +135,14 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
                         std::to_string(coo)),
               "1")
         << c.name;
-    other.release_run_locks();
-    other.release_run_lock();
+    other.locks().release_run_locks();
+    other.locks().release_run_lock();
   }
 }
 
 // The lock of series A held: a run of series B concludes, one of series A waits until it goes.
 TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
-  ASSERT_TRUE(other.try_run_locks({"SERIE-A"}));
+  ASSERT_TRUE(other.locks().try_run_locks({"SERIE-A"}));
   RecordingHost printer_b;
   dir.write("MFD.txt", printer_file("SERIE-B", "000021"));
   EXPECT_EQ(sincroniza(printer_b, banco, request("1")), SyncOutcome::kConcluded);
@@ -158,7 +159,7 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
           db.scalar("SELECT count(*) FROM sys_cupom_doc WHERE rtrim(dcf_serie_ecf) = 'SERIE-A'"),
           "0");
     }
-    if (rounds == 3) other.release_run_locks();
+    if (rounds == 3) other.locks().release_run_locks();
   };
   EXPECT_EQ(sincroniza(printer_a, banco, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(printer_a.waits, (std::vector<std::string>{waiting_text(), ""}));
@@ -170,14 +171,14 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
 // any record of the block that holds them.
 TEST_F(RunLockTest, RecordOfASeriesNotLockedEndsTheRun) {
   dir.write("MFD.txt", printer_file("SERIE-A", "000031"));
-  ASSERT_TRUE(other.try_run_locks({"SERIE-A"}));
+  ASSERT_TRUE(other.locks().try_run_locks({"SERIE-A"}));
   RecordingHost host;
   bool changed = false;
   host.on_pending = [&](std::int64_t) {
     if (changed) return;
     // While the run waits, after its count: series C joins the file, and the lock goes.
     dir.write("MFD.txt", printer_file("SERIE-A", "000031") + printer_file("SERIE-C", "000032"));
-    other.release_run_locks();
+    other.locks().release_run_locks();
     changed = true;
   };
   EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kFailed);
@@ -187,8 +188,8 @@ TEST_F(RunLockTest, RecordOfASeriesNotLockedEndsTheRun) {
                                      " was not in it when the run started"});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
   // Free again, and the next run takes both printers.
-  EXPECT_TRUE(other.try_run_locks({"SERIE-A", "SERIE-C"}));
-  other.release_run_locks();
+  EXPECT_TRUE(other.locks().try_run_locks({"SERIE-A", "SERIE-C"}));
+  other.locks().release_run_locks();
   RecordingHost next;
   EXPECT_EQ(sincroniza(next, banco, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
@@ -226,7 +227,7 @@ TEST(RunLocks, SixPrintersAtOnce) {
 
 // While the company check ends a run, another run's lock does not make it wait.
 TEST_F(RunLockTest, CompanyMissingDoesNotWait) {
-  ASSERT_TRUE(other.try_run_lock());
+  ASSERT_TRUE(other.locks().try_run_lock());
   RecordingHost host;
   const SyncRequest asked = request("");
   EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kCompanyMissing);

@@ -1,0 +1,102 @@
+// The statements of a batched run and of a dry run: a batch's look-ups in one round trip, its
+// inserts in one round trip and one transaction, the checks of its values, and the same in
+// halves, sent to be answered later, so that a batch's statements can be on their way while the
+// answers of those before are. The statements are built from the catalog at the session's first
+// batch (batch_statements.h); every value travels in an array, bound and checked as the one-row
+// statements bind it (row_statements.h). A closed session is opened first. Views the back
+// office's session; lives no longer than it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "backoffice/batch_keys.h"
+#include "mfd/records.h"
+
+namespace tarvelo {
+
+class Session;
+
+class Batches {
+ public:
+  explicit Batches(Session& session) : session_(session) {}
+  Batches(const Batches&) = delete;
+  Batches& operator=(const Batches&) = delete;
+
+  // A batch's look-ups in one round trip, the answers in the keys' order.
+  BatchFound look_up_batch(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  // Throws what look_up_batch throws for an item of this number when the number is refused
+  // before anything is sent; sends nothing but, once a session, what it needs to know of the
+  // columns.
+  void check_item_number(std::string_view num_item);
+  // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
+  // order, then each of `items` under the coupon key `chaves` gives it (the dcf_numero of its
+  // coupon's one open row) or, where `chaves` gives none (it is empty or shorter, or the key
+  // is empty), under the key of the one open coupon of its coo_doc and serie; unless that
+  // coupon has an item of its number already. Returns the items stored. When it throws,
+  // nothing of it is stored.
+  long insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
+                    const std::string& usuario, std::span<const ItemCupom* const> items,
+                    std::span<const std::string_view> chaves = {});
+  // Whether insert_batch would take every value of the same batch, foreseen without storing,
+  // locking or taking a sequence value, with rights to read only: the values are checked and
+  // bound as there, and the server makes each what its column would store, in one round trip.
+  // Throws, for the first value refused in the order of the one-row inserts (coupons, then
+  // items), what insere_cupom_doc or insere_item would throw for it. It asks
+  // nothing of the tables: the values of every record are checked, also of an item that
+  // insert_batch would leave out, its coupon missing or its number stored already.
+  void check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
+                   const std::string& usuario, std::span<const ItemCupom* const> items);
+
+  // look_up_batch and insert_batch in halves, so that a batch's statements can be on their way
+  // while the answers of those before are: each send_ queues its statements behind those sent
+  // before (the server runs them in that order), as a transaction of their own, and throws what
+  // the whole operation throws before anything is sent; each answer reads the answer of the
+  // oldest send, of its kind, and throws what the whole operation throws for it. A refused send
+  // leaves those after it to run. Any other operation first reads and drops the answers nobody
+  // asked for.
+  void send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
+  BatchFound look_up_answer();
+  // An insert is built first, its values bound and checked, copied, for the session it was
+  // built in, so that it can be built while the server works, then sent.
+  class PreparedInsert {
+   public:
+    PreparedInsert();
+    PreparedInsert(PreparedInsert&&) noexcept;
+    PreparedInsert& operator=(PreparedInsert&&) noexcept;
+    ~PreparedInsert();
+
+   private:
+    friend class Batches;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+  };
+  // Throws what insert_batch throws before anything is sent; sends nothing.
+  PreparedInsert prepare_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
+                                const std::string& usuario, std::span<const ItemCupom* const> items,
+                                std::span<const std::string_view> chaves = {});
+  // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
+  // had anything to store was stored: it can go before that one's answer is in, and is refused
+  // with it. REQUIRES for that: chains_inserts().
+  // Returns the number the insert goes by in inserts_stored_on_their_way().
+  std::uint64_t send_insert(PreparedInsert insert, bool after_the_one_before = false);
+  long insert_answer();
+  // Whether an insert may be sent after the one before: only a session known to be the
+  // program's own keeps from one transaction for the next what that needs. Asks nothing.
+  bool chains_inserts() const;
+  // Reads and drops the answers not yet read; a refused send is no failure.
+  void drop_answers();
+  // After an interruption: reads the answers not yet read, within the wait that the
+  // interruption left, and gives the numbers of the inserts among them that were stored; one
+  // whose answer did not come is not known to be. Throws nothing.
+  std::set<std::uint64_t> inserts_stored_on_their_way() noexcept;
+
+ private:
+  Session& session_;
+};
+
+}  // namespace tarvelo
