@@ -22,7 +22,7 @@ struct FirstLookUpCall {
       : statement("q_first_look_up", std::move(text), 5, Sending::kUnprepared) {}
   ArrayStatement statement;
   std::array<std::string, 5> values;
-  Session::Sent sent{Session::Sent::Kind::kLookUp};
+  LookUpShape shape;
 };
 
 // That look-up, when it can go: not on a pooler's session, where it would come before the
@@ -40,11 +40,44 @@ std::unique_ptr<FirstLookUpCall> first_look_up_call(Session& session,
   auto call = std::make_unique<FirstLookUpCall>(
       asking_catalog ? look_up_text(schema_look_up_types()) : std::string(built->look_up().text));
   try {
-    call->values = look_up_values(session, first.coupons, first.items, call->sent.look_up);
+    call->values = look_up_values(session, first.coupons, first.items, call->shape);
   } catch (const DatabaseError&) {
     return nullptr;
   }
   return call;
+}
+
+// What the first contact's answer says: the lock try's answer ("t" when it took them all, empty
+// on a pooler's session, which takes none), and the first look-up, kept where it holds.
+struct ContactAnswer {
+  std::string tried;
+  std::optional<LookUpId> look_up;
+};
+
+// The contact's `calls`, and `look_up` behind them when given, sent as the session's first
+// statements; their answer, the catalog's answers taken when `asking_catalog`. Whatever was on
+// its way before goes.
+ContactAnswer send_contact(Session& session, std::span<const Connection::Call> calls,
+                           FirstLookUpCall* look_up, bool asking_catalog) {
+  LedgerBook& book = session.book();
+  book.read_all();
+  book.clear();
+  book.send_contact(calls);
+  ContactAnswer answer;
+  if (look_up) {
+    const std::array call{Connection::Call{look_up->statement.statement, look_up->values}};
+    answer.look_up = book.send_look_up(call, std::move(look_up->shape));
+  }
+  std::vector<Result> results = book.take_contact();
+  answer.tried = results[1].text(0, 0);
+  if (asking_catalog) session.catalog().take(results, 2);
+  const bool holds =
+      look_up && (!asking_catalog || session.catalog().gives_look_up(look_up->statement.text));
+  if (answer.look_up && (answer.tried != "t" || !holds)) {
+    book.forget(answer.look_up->number);
+    answer.look_up.reset();
+  }
+  return answer;
 }
 
 }  // namespace
@@ -53,6 +86,7 @@ BackOffice::BackOffice(ConnectionSettings settings)
     : session_(std::make_unique<Session>(std::move(settings))),
       rows_(*session_),
       batches_(*session_),
+      ledger_(*session_),
       catalog_(*session_),
       locks_(*session_) {}
 
@@ -72,8 +106,6 @@ bool BackOffice::log_in(const std::string& server, const std::string& password) 
 }
 
 bool BackOffice::connected() const { return session_->is_open(); }
-
-bool BackOffice::session_is_own() const { return session_->kind() == Connection::Session::kOwn; }
 
 DatabasePlace BackOffice::where() const { return session_->where(); }
 
@@ -98,30 +130,18 @@ BackOffice::FirstContact BackOffice::first_contact(const std::set<std::string>& 
       first ? first_look_up_call(session, *first, asking_catalog) : nullptr;
   FirstContact contact;
   try {
-    session.drop_answers();
-    session.send(calls, Session::Sent{Session::Sent::Kind::kContact});
-    if (look_up) {
-      const std::array call{Connection::Call{look_up->statement.statement, look_up->values}};
-      session.send(call, std::move(look_up->sent));
-    }
-    Session::Sent sent;
-    std::vector<Result> results = session.receive(Session::Sent::Kind::kContact, sent);
-    const std::string tried = results[1].text(0, 0);
-    if (asking_catalog) session.catalog().take(results, 2);
-    const bool look_up_holds =
-        look_up && (!asking_catalog || session.catalog().gives_look_up(look_up->statement.text));
-    contact.look_up_sent = tried == "t" && look_up_holds;
-    if (look_up && !contact.look_up_sent) session.drop_answers();
+    const ContactAnswer answer = send_contact(session, calls, look_up.get(), asking_catalog);
     // A pooler's session took nothing: the look-up came before any lock, and the locks go to
     // a session of their own.
-    if (tried.empty()) return {.locks_held = session.try_pooled_locks(values)};
-    contact.locks_held = tried == "t";
+    if (answer.tried.empty()) return {.locks_held = session.try_pooled_locks(values)};
+    contact = {.locks_held = answer.tried == "t", .look_up = answer.look_up};
   } catch (...) {
     try {
-      session.drop_answers();
+      session.book().read_all();
     } catch (...) {
       // the session went, and what was on its way with it
     }
+    session.book().clear();
     locks_.release_run_locks();
     throw;
   }

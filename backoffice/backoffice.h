@@ -3,6 +3,7 @@
 //   rows()     RowStatements, the statements of the run one statement at a time (consulta_*,
 //              insere_*), each committed on its own;
 //   batches()  Batches, the statements of a batched run and of a dry run, whole or in halves;
+//   ledger()   Ledger, what is on its way: the halves sent, their answers and what became of them;
 //   catalog()  Catalog, what the run asks of the catalog;
 //   locks()    Locks, the run's locks and the lock of older copies.
 // A caller takes the parts it uses. Every statement operation on a closed session (never opened,
@@ -42,6 +43,7 @@
 #include "backoffice/catalog.h"
 #include "backoffice/connection_settings.h"
 #include "backoffice/database_place.h"
+#include "backoffice/ledger.h"
 #include "backoffice/locks.h"
 #include "backoffice/row_statements.h"
 
@@ -66,10 +68,6 @@ class BackOffice {
   bool log_in(const std::string& server, const std::string& password);
   // Whether a session is open now; asks nothing of the server.
   bool connected() const;
-  // Whether the open session is known to be the program's own, a session of the server with
-  // nothing between that deals its server connections out to other clients; asks nothing of the
-  // server. Only such a session keeps anything from one transaction for the next.
-  bool session_is_own() const;
   // The server, port and database in force, for messages.
   DatabasePlace where() const;
   // Ends the session, and the one of the locks, which frees them without a round trip; the next
@@ -84,22 +82,24 @@ class BackOffice {
   // With `first`, the look-up of the run's first batch goes in the same round trip, behind the
   // rest, as Batches::send_look_up sends it. Before the session knows the catalog it goes with
   // the statement of the tables as db/schema.sql makes them, whose answer counts only when the
-  // catalog then gives that same statement. FirstContact::look_up_sent then says whether its
-  // answer waits for Batches::look_up_answer(): only when the locks were taken too, by this
-  // session.
+  // catalog then gives that same statement. FirstContact::look_up then says under which id the
+  // ledger keeps its answer: only when the locks were taken too, by this session.
+  //
+  // Whatever was on its way before, and not taken, goes.
   struct FirstLookUp {
     std::span<const CouponKey> coupons;
     std::span<const ItemKey> items;
   };
   struct FirstContact {
     bool locks_held = false;
-    bool look_up_sent = false;
+    std::optional<LookUpId> look_up{};
   };
   FirstContact first_contact(const std::set<std::string>& series,
                              std::optional<FirstLookUp> first = std::nullopt);
 
   RowStatements& rows() { return rows_; }
   Batches& batches() { return batches_; }
+  Ledger& ledger() { return ledger_; }
   Catalog& catalog() { return catalog_; }
   Locks& locks() { return locks_; }
 
@@ -107,6 +107,7 @@ class BackOffice {
   std::unique_ptr<Session> session_;
   RowStatements rows_;
   Batches batches_;
+  Ledger ledger_;
   Catalog catalog_;
   Locks locks_;
 };

@@ -1,20 +1,20 @@
 // The statements of a batched run and of a dry run: a batch's look-ups in one round trip, its
 // inserts in one round trip and one transaction, the checks of its values, and the same in
-// halves, sent to be answered later, so that a batch's statements can be on their way while the
-// answers of those before are. The statements are built from the catalog at the session's first
-// batch (batch_statements.h); every value travels in an array, bound and checked as the one-row
-// statements bind it (row_statements.h). A closed session is opened first. Views the back
-// office's session; lives no longer than it.
+// halves, sent to be answered later through the ledger (ledger.h), so that a batch's statements
+// can be on their way while the answers of those before are. The statements are built from the
+// catalog at the session's first batch (batch_statements.h); every value travels in an array, bound
+// and checked as the one-row statements bind it (row_statements.h). A closed session is opened
+// first. Views the back office's session; lives no longer than it.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <set>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "backoffice/batch_keys.h"
+#include "backoffice/ledger.h"
 #include "mfd/records.h"
 
 namespace tarvelo {
@@ -54,13 +54,12 @@ class Batches {
 
   // look_up_batch and insert_batch in halves, so that a batch's statements can be on their way
   // while the answers of those before are: each send_ queues its statements behind those sent
-  // before (the server runs them in that order), as a transaction of their own, and throws what
-  // the whole operation throws before anything is sent; each answer reads the answer of the
-  // oldest send, of its kind, and throws what the whole operation throws for it. A refused send
-  // leaves those after it to run. Any other operation first reads and drops the answers nobody
-  // asked for.
-  void send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
-  BatchFound look_up_answer();
+  // before (the server runs them in that order), as a transaction of their own, and gives the
+  // id under which the ledger (ledger.h) keeps it and gives its answer, or the failure the
+  // whole operation throws. A refused one leaves those after it to run.
+  //
+  // A look-up whose key is refused before anything is sent goes to the ledger refused.
+  LookUpId send_look_up(std::span<const CouponKey> coupons, std::span<const ItemKey> items);
   // An insert is built first, its values bound and checked, copied, for the session it was
   // built in, so that it can be built while the server works, then sent.
   class PreparedInsert {
@@ -79,21 +78,13 @@ class Batches {
   PreparedInsert prepare_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
                                 const std::string& usuario, std::span<const ItemCupom* const> items,
                                 std::span<const std::string_view> chaves = {});
-  // One sent `after_the_one_before` stores nothing unless the last insert sent before it that
-  // had anything to store was stored: it can go before that one's answer is in, and is refused
-  // with it. REQUIRES for that: chains_inserts().
-  // Returns the number the insert goes by in inserts_stored_on_their_way().
-  std::uint64_t send_insert(PreparedInsert insert, bool after_the_one_before = false);
-  long insert_answer();
+  // One sent `after` an insert, which must be the last one sent, stores nothing unless that one
+  // was stored: it can go before that one's answer is in, and is refused with it. REQUIRES for
+  // that: chains_inserts(). Throws what sending throws (a lost link), nothing sent.
+  InsertId send_insert(PreparedInsert insert, std::optional<InsertId> after = std::nullopt);
   // Whether an insert may be sent after the one before: only a session known to be the
   // program's own keeps from one transaction for the next what that needs. Asks nothing.
   bool chains_inserts() const;
-  // Reads and drops the answers not yet read; a refused send is no failure.
-  void drop_answers();
-  // After an interruption: reads the answers not yet read, within the wait that the
-  // interruption left, and gives the numbers of the inserts among them that were stored; one
-  // whose answer did not come is not known to be. Throws nothing.
-  std::set<std::uint64_t> inserts_stored_on_their_way() noexcept;
 
  private:
   Session& session_;

@@ -1,6 +1,5 @@
 #include "backoffice/session.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "backoffice/number.h"
@@ -37,7 +36,7 @@ void Session::close() {
   pooled_lock_.reset();
   connection_.reset();
   catalog_.reset();
-  sent_.clear();
+  book_.clear();
 }
 
 void Session::open() {
@@ -47,7 +46,7 @@ void Session::open() {
 }
 
 bool Session::own_session() {
-  if (connection_->session() == Connection::Session::kUnknown && sent_.empty()) {
+  if (connection_->session() == Connection::Session::kUnknown && !book_.on_the_wire()) {
     connection_->send_settings();
   }
   return connection_->session() == Connection::Session::kOwn;
@@ -92,13 +91,13 @@ std::string Session::bound(const Parameter& parameter, std::string_view text) {
 
 Result Session::run(const Statement& statement, std::span<std::string> values) {
   bind(statement, values);
-  sent_.clear();  // their answers go unread
+  book_.read_all();
   return connection_->execute(statement, values);
 }
 
 Result Session::run_write(const Statement& statement, std::span<std::string> values) {
   bind(statement, values);
-  drop_answers();  // their answers go unread
+  book_.read_all();
   std::vector<Connection::Call> calls = write_guard();
   if (calls.empty()) return connection_->execute(statement, values);
   calls.push_back({statement, values});
@@ -107,7 +106,7 @@ Result Session::run_write(const Statement& statement, std::span<std::string> val
 
 std::vector<Result> Session::run_all(std::span<const Connection::Call> calls) {
   open();
-  sent_.clear();  // their answers go unread
+  book_.read_all();
   return connection_->execute_all(calls);
 }
 
@@ -121,28 +120,6 @@ const BatchStatements& Session::batch_statements() {
     catalog_.build(connection_->server_version());
   }
   return *catalog_.built();
-}
-
-void Session::send(std::span<const Connection::Call> calls, Sent sent) {
-  open();
-  sent.nothing = calls.empty();
-  if (!sent.nothing) connection_->send_all(calls);
-  sent_.push_back(std::move(sent));
-}
-
-std::vector<Result> Session::receive(Sent::Kind kind, Sent& sent) {
-  if (sent_.empty() || sent_.front().kind != kind || !is_open()) {
-    throw std::logic_error("no such statements on their way");
-  }
-  sent = std::move(sent_.front());
-  sent_.pop_front();
-  if (sent.nothing) return {};
-  return connection_->receive_all();
-}
-
-void Session::drop_answers() {
-  if (is_open()) connection_->drop_pending();
-  sent_.clear();
 }
 
 void Session::bind(const Statement& statement, std::span<std::string> values) {
@@ -163,6 +140,7 @@ void Session::fit_to_column(std::string& value, const char* column) {
   // Asked of this session's server with the batch statements' catalog, or else the first time a
   // number with a fraction is to be bound, so that no schema's types are assumed here.
   if (!catalog_.whole_number_columns()) {
+    book_.read_all();
     catalog_.take_whole_number_columns(connection_->execute(kWholeNumberColumns, {}));
   }
   if (catalog_.whole_number_columns()->contains(column)) {

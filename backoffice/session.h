@@ -1,15 +1,14 @@
 // The back office's session as the parts of backoffice.h share it: the settings in force, the
 // connection when one is open, and what the session knows: of the catalog (SessionCatalog), the
-// locks of a pooler's session (PooledRunLock), the statements on their way. A part asks it to
-// open, bind, run or send; the session opens a closed connection first, with the server and
-// password last given, and whatever the session knows goes when it closes.
+// locks of a pooler's session (PooledRunLock), what is on its way (LedgerBook). A part asks it
+// to open, bind or run, or sends through the book; the session opens a closed connection first,
+// with the server and password last given, and whatever the session knows goes when it closes.
 // Used inside backoffice/ only. Not thread-safe.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,7 +19,7 @@
 #include "backoffice/connection_settings.h"
 #include "backoffice/database_error.h"
 #include "backoffice/database_place.h"
-#include "backoffice/look_up_values.h"
+#include "backoffice/ledger_book.h"
 #include "backoffice/pooled_run_lock.h"
 #include "backoffice/result.h"
 #include "backoffice/session_catalog.h"
@@ -30,7 +29,7 @@ namespace tarvelo {
 
 class Session {
  public:
-  explicit Session(ConnectionSettings settings) : settings_(std::move(settings)) {}
+  explicit Session(ConnectionSettings settings) : settings_(std::move(settings)), book_(*this) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -49,7 +48,7 @@ class Session {
   void send_settings() { connection_->send_settings(); }
 
   // Whether the open session is the program's own, as the settings' answer says; a session
-  // whose settings have not been answered yet sends them first, unless answers are awaited.
+  // whose settings have not been answered yet sends them first, unless answers are on their way.
   // REQUIRES: open.
   bool own_session();
   Connection::Session kind() const {
@@ -85,7 +84,7 @@ class Session {
 
   // Runs one statement, `values` the texts as they came; the numbers among them are made ready
   // to bind in place, and a value refused fails before anything is sent. The answers on their
-  // way go unread.
+  // way are read first (LedgerBook::read_all).
   Result run(const Statement& statement, std::span<std::string> values = {});
   // The same for a statement that writes: on a pooler's session, behind the guard of the run's
   // locks, in its transaction.
@@ -97,29 +96,8 @@ class Session {
   SessionCatalog& catalog() { return catalog_; }
   const BatchStatements& batch_statements();
 
-  // What a send is, for its answer.
-  struct Sent {
-    enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
-    LookUpShape look_up{};
-    long items = 0;            // the items an insert stores
-    std::uint64_t number = 0;  // an insert's, from 1
-    bool marked = false;       // an insert's last statement keeps its number (kInsertStored)
-    bool nothing = false;      // no statement: nothing went to the server
-  };
-  // Queues `calls` behind those sent before, to be answered by receive() in the same order.
-  void send(std::span<const Connection::Call> calls, Sent sent);
-  // The answers of the oldest send, which must be of `kind`.
-  std::vector<Result> receive(Sent::Kind kind, Sent& sent);
-  // Reads and drops the answers not yet read; a refused send is no failure.
-  void drop_answers();
-  // Whether a send is on the open session, its answer not yet read, and of which kind.
-  bool has_sent() const { return is_open() && !sent_.empty(); }
-  Sent::Kind oldest_sent() const { return sent_.front().kind; }
-  // Drops the sends whose answers will not be read.
-  void forget_sent() { sent_.clear(); }
-
-  std::uint64_t inserts_marked = 0;  // inserts sent with their number (see kInsertStored)
-  std::uint64_t inserts_sent = 0;    // every insert sent, for inserts_stored_on_their_way
+  // What is on its way on the open session.
+  LedgerBook& book() { return book_; }
 
  private:
   // Opens a closed connection; `values` as run() takes them are made ready to bind.
@@ -137,7 +115,7 @@ class Session {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<PooledRunLock> pooled_lock_;  // of a pooler's open session, once tried
   SessionCatalog catalog_;                      // of the open session
-  std::deque<Sent> sent_;                       // on the open session, answers unread
+  LedgerBook book_;                             // on the open session
 };
 
 }  // namespace tarvelo

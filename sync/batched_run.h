@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backoffice/backoffice.h"
+#include "backoffice/ledger.h"
 #include "sync/batch.h"
 #include "sync/line_pass.h"
 #include "sync/line_reader.h"
@@ -31,9 +32,9 @@ class BatchedRun {
   // Reads the first batch: the keys of its look-up, which view the batch; none when it has no
   // record.
   std::optional<BackOffice::FirstLookUp> read_first();
-  // The line pass, the first batch's look-up on its way when `first_look_up_sent` (see
+  // The line pass, the first batch's look-up on its way under `first_look_up` when given (see
   // BackOffice::FirstContact); the first batch read now unless read_first read it.
-  void run(LinePass& pass, bool first_look_up_sent);
+  void run(LinePass& pass, std::optional<LookUpId> first_look_up);
 
  private:
   BatchReader batches_;

@@ -150,7 +150,7 @@ bool InsertedBefore::has_item(const ItemCoupon& coupon, const std::string& numbe
 
 void InsertedSince::add(const Batch& batch, const BatchFound& found,
                         std::span<const Decision> decisions, ItemsUnder under) {
-  Rows& rows = inserts_.emplace_back(next_++, Rows{}).second;
+  Rows& rows = next_ ? *next_ : next_.emplace();
   for_each_row_inserted(
       batch, found, decisions, under,
       [&rows, under](const std::string& compared, bool open) {
@@ -164,28 +164,42 @@ void InsertedSince::add(const Batch& batch, const BatchFound& found,
       });
 }
 
-void InsertedSince::forget_before(std::size_t oldest) {
-  while (!inserts_.empty() && inserts_.front().first < oldest) inserts_.pop_front();
+void InsertedSince::sent(InsertId insert) {
+  if (!next_) return;
+  sent_.emplace_back(insert, std::move(*next_));
+  next_.reset();
 }
 
-RowsInserted::Coupons InsertedSince::From::coupons(const std::string& compared) const {
+void InsertedSince::forget_before(std::optional<LookUpId> oldest) {
+  while (!sent_.empty() && (!oldest || sent_.front().first.number < oldest->number)) {
+    sent_.pop_front();
+  }
+}
+
+template <typename Visit>
+bool InsertedSince::After::any(Visit visit) const {
+  for (const auto& [insert, rows] : inserts_.sent_) {
+    if (insert.number > look_up_.number && visit(rows)) return true;
+  }
+  return inserts_.next_ && visit(*inserts_.next_);
+}
+
+RowsInserted::Coupons InsertedSince::After::coupons(const std::string& compared) const {
   Coupons all;
-  for (const auto& [number, rows] : inserts_.inserts_) {
-    if (number < first_) continue;
+  any([&](const Rows& rows) {
     if (const auto found = rows.coupons.find(compared); found != rows.coupons.end()) {
       all.rows += found->second.rows;
       all.open_rows += found->second.open_rows;
     }
-  }
+    return false;
+  });
   return all;
 }
 
-bool InsertedSince::From::has_item(const ItemCoupon& coupon, const std::string& number) const {
+bool InsertedSince::After::has_item(const ItemCoupon& coupon, const std::string& number) const {
   // The key of a row (digits) and a compared key (with character 31) never meet.
   const std::pair<std::string, std::string> key{coupon.key, number};
-  return std::any_of(inserts_.inserts_.begin(), inserts_.inserts_.end(), [&](const auto& insert) {
-    return insert.first >= first_ && insert.second.items.contains(key);
-  });
+  return any([&](const Rows& rows) { return rows.items.contains(key); });
 }
 
 }  // namespace tarvelo

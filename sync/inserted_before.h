@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "backoffice/batch_keys.h"
+#include "backoffice/ledger.h"
 #include "sync/batch.h"
 
 namespace tarvelo {
@@ -106,32 +108,39 @@ class InsertedBefore : public RowsInserted {
   std::set<std::string> odd_items_;  // item numbers that are no 64-bit whole number, with coupon
 };
 
-// What the inserts of a batched run store, by the number of each, counted from 0 in the order
-// they are planned, kept while a look-up sent before them may be waiting for its answer.
+// What the inserts of a batched run store, while a look-up sent before them may be waiting for
+// its answer: those sent, by their id in the ledger, and the next one, planned and not yet sent.
 class InsertedSince {
  public:
-  // The next insert, storing what `decisions` insert, `found` being the answers they were
+  // Rows of the next insert: what `decisions` insert, `found` being the answers they were
   // decided from; its items known as `under` says, its coupons only with kComparedKey, the one
   // way their keys tell coupons apart.
   void add(const Batch& batch, const BatchFound& found, std::span<const Decision> decisions,
            ItemsUnder under);
-  // The number the next insert added gets.
-  std::size_t next() const { return next_; }
-  // Lets the inserts before number `oldest` go: no look-up waits that was sent before them.
-  void forget_before(std::size_t oldest);
+  // The next insert went under this id.
+  void sent(InsertId insert);
+  // The next insert will not go.
+  void drop_next() { next_.reset(); }
+  // Lets the inserts sent before the oldest look-up that waits go, every one when none waits:
+  // no look-up that came before them waits.
+  void forget_before(std::optional<LookUpId> oldest);
 
-  // The rows of the inserts from number `first` on.
-  class From : public RowsInserted {
+  // The rows of the inserts sent after `look_up`, and of the next one.
+  class After : public RowsInserted {
    public:
-    From(const InsertedSince& inserts, std::size_t first) : inserts_(inserts), first_(first) {}
+    After(const InsertedSince& inserts, LookUpId look_up) : inserts_(inserts), look_up_(look_up) {}
     Coupons coupons(const std::string& compared) const override;
     bool has_item(const ItemCoupon& coupon, const std::string& number) const override;
 
    private:
+    // Each insert's rows that count, until `visit` returns true.
+    template <typename Visit>
+    bool any(Visit visit) const;
+
     const InsertedSince& inserts_;
-    const std::size_t first_;
+    const LookUpId look_up_;
   };
-  From from(std::size_t first) const { return From(*this, first); }
+  After after(LookUpId look_up) const { return After(*this, look_up); }
 
  private:
   using Coupons = RowsInserted::Coupons;
@@ -140,8 +149,8 @@ class InsertedSince {
     std::set<std::pair<std::string, std::string>> items;  // by coupon and number
   };
 
-  std::size_t next_ = 0;
-  std::deque<std::pair<std::size_t, Rows>> inserts_;  // by number
+  std::deque<std::pair<InsertId, Rows>> sent_;  // in the order they went
+  std::optional<Rows> next_;
 };
 
 }  // namespace tarvelo

@@ -26,14 +26,17 @@ class LinePass {
       : host_(host),
         rows_(back_office.rows()),
         batches_(back_office.batches()),
+        ledger_(back_office.ledger()),
         catalog_(back_office.catalog()),
         empresa_(std::move(empresa)),
         usuario_(std::move(usuario)),
         counts_(counts) {}
 
-  // The statements of the run one at a time, those of batches, and the catalog's answers.
+  // The statements of the run one at a time, those of batches and what of them is on its way,
+  // and the catalog's answers.
   RowStatements& rows() { return rows_; }
   Batches& batches() { return batches_; }
+  Ledger& ledger() { return ledger_; }
   Catalog& catalog() { return catalog_; }
   const std::string& empresa() const { return empresa_; }
   const std::string& usuario() const { return usuario_; }
@@ -74,6 +77,7 @@ class LinePass {
   SyncHost& host_;
   RowStatements& rows_;
   Batches& batches_;
+  Ledger& ledger_;
   Catalog& catalog_;
   const std::string empresa_;
   const std::string usuario_;

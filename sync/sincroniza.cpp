@@ -118,20 +118,48 @@ struct OpenedFile {
 };
 
 // The line pass over the file, the way the request asks; a batched run's first look-up on its
-// way when `first_look_up_sent`.
+// way under `first_look_up` when given.
 void read_lines(LinePass& pass, const SyncRequest& request, OpenedFile& opened,
-                bool first_look_up_sent) {
+                std::optional<LookUpId> first_look_up) {
   if (opened.failure) std::rethrow_exception(opened.failure);
   LineReader& reader = opened.file->reader;
   if (request.dry_run) {
     run_dry(pass, reader, static_cast<std::size_t>(request.batch));
   } else if (opened.batched) {
-    opened.batched->run(pass, first_look_up_sent);
+    opened.batched->run(pass, first_look_up);
   } else {
     run_one_at_a_time(pass, reader);
   }
   reader.read_rest();
   if (request.counts != nullptr) request.counts->read_to_end = true;
+}
+
+// The line pass, once the run's locks are held, and its end as the host shows it: concluded, or
+// the failure of the pass. A batched run's first look-up is on its way under `first_look_up`
+// when given.
+SyncOutcome run_line_pass(SyncHost& host, LinePass& pass, const SyncRequest& request,
+                          const std::set<std::string>& series, std::optional<OpenedFile>& opened,
+                          RunLock& lock, std::optional<LookUpId> first_look_up) {
+  try {
+    // After a wait the file is read as it is then, from its start.
+    if (lock.wait(host)) {
+      if (request.read_again) request.read_again();
+      opened.emplace(request, series);
+      first_look_up.reset();
+    }
+    read_lines(pass, request, *opened, first_look_up);
+    opened.reset();  // the file is released before the dialogs
+    lock.release();
+    host.set_count_text(std::to_string(pass.inserted()));
+    host.show_information(std::string(kConcluded));
+    return SyncOutcome::kConcluded;
+  } catch (const std::exception& error) {
+    opened.reset();
+    lock.release();
+    host.show_information(error.what());
+    host.show_message(std::string(kProductLabel) + pass.last_product_code());
+    return SyncOutcome::kFailed;
+  }
 }
 
 }  // namespace
@@ -160,37 +188,17 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
   LinePass pass(host, banco, request.empresa, usuario, request.counts);
   std::optional<OpenedFile> opened(std::in_place, request, series);
   // Read before the run's first contact, which takes the look-up of the first batch along.
-  const std::optional<BackOffice::FirstLookUp> first_look_up = opened->read_first_batch();
+  const std::optional<BackOffice::FirstLookUp> first_keys = opened->read_first_batch();
   // The run's first contact: its first statement and the first try of its locks, in one round
   // trip with that look-up. Its failure goes to the caller, holding nothing. The locks are held
   // for the line pass only: a second run goes on while this one's dialogs are open. A dry run
   // holds them too, so that it waits out a run under way and reads the tables as the next run
   // will find them.
-  const BackOffice::FirstContact contact = banco.first_contact(series, first_look_up);
+  const BackOffice::FirstContact contact = banco.first_contact(series, first_keys);
   RunLock lock(banco, series,
                request.keep_session ? RunLock::Release::kUnlock : RunLock::Release::kEndSession,
                contact.locks_held);
-  try {
-    bool first_look_up_sent = contact.look_up_sent;
-    // After a wait the file is read as it is then, from its start.
-    if (lock.wait(host)) {
-      if (request.read_again) request.read_again();
-      opened.emplace(request, series);
-      first_look_up_sent = false;
-    }
-    read_lines(pass, request, *opened, first_look_up_sent);
-    opened.reset();  // the file is released before the dialogs
-    lock.release();
-    host.set_count_text(std::to_string(pass.inserted()));
-    host.show_information(std::string(kConcluded));
-    return SyncOutcome::kConcluded;
-  } catch (const std::exception& error) {
-    opened.reset();
-    lock.release();
-    host.show_information(error.what());
-    host.show_message(std::string(kProductLabel) + pass.last_product_code());
-    return SyncOutcome::kFailed;
-  }
+  return run_line_pass(host, pass, request, series, opened, lock, contact.look_up);
 }
 
 }  // namespace tarvelo

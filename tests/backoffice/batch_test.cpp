@@ -2,6 +2,7 @@
 // find, hold keys equal as the columns' types do, and store all of a batch or nothing.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,28 +168,35 @@ TEST_P(Batch, AnInsertSentAfterTheOneBeforeStoresOnlyWhenThatOneWasStored) {
   const Cupom next = make_cupom("51", "A");
   const Cupom too_long = make_cupom("52", std::string(21, 'C'));
   const Cupom last = make_cupom("53", "A");
+  std::deque<InsertId> sent;  // their answers not yet taken
   auto send = [&](const Cupom& cupom, bool after) {
     const std::vector<const Cupom*> coupons = {&cupom};
-    backoffice.batches().send_insert(backoffice.batches().prepare_insert(coupons, "1", "1", {}),
-                                     after);
+    const std::optional<InsertId> before =
+        after ? std::optional(sent.back()) : std::optional<InsertId>();
+    sent.push_back(backoffice.batches().send_insert(
+        backoffice.batches().prepare_insert(coupons, "1", "1", {}), before));
+  };
+  auto answer = [&] {
+    const InsertId oldest = sent.front();
+    sent.pop_front();
+    backoffice.ledger().take(oldest);
   };
   send(good, false);
   send(next, true);
   send(too_long, true);
   send(last, true);
-  EXPECT_NO_THROW(backoffice.batches().insert_answer());
-  EXPECT_NO_THROW(backoffice.batches().insert_answer());
-  EXPECT_NE(failure_of([&] { backoffice.batches().insert_answer(); }).find("too long"),
-            std::string::npos);
-  EXPECT_EQ(failure_of([&] { backoffice.batches().insert_answer(); }), "division by zero");
+  EXPECT_NO_THROW(answer());
+  EXPECT_NO_THROW(answer());
+  EXPECT_NE(failure_of([&] { answer(); }).find("too long"), std::string::npos);
+  EXPECT_EQ(failure_of([&] { answer(); }), "division by zero");
   EXPECT_EQ(db.scalar("SELECT string_agg(dcf_numero_cupom::text, ' ' ORDER BY dcf_numero) "
                       "FROM sys_cupom_doc WHERE dcf_numero_cupom >= 50"),
             "50 51");
   // Not sent after the one before, an insert stores whatever became of that one.
   send(too_long, false);
   send(last, false);
-  EXPECT_FALSE(failure_of([&] { backoffice.batches().insert_answer(); }).empty());
-  EXPECT_NO_THROW(backoffice.batches().insert_answer());
+  EXPECT_FALSE(failure_of([&] { answer(); }).empty());
+  EXPECT_NO_THROW(answer());
   EXPECT_EQ(count("sys_cupom_doc"), "7");
 }
 

@@ -237,16 +237,16 @@ TEST(InterruptedStatement, AnInsertSentBehindACancelledLookUpIsAnswered) {
   const std::vector<CouponKey> keys = {{"500", "A"}};
   // The look-up reads the items' table; the coupon's insert does not.
   TableLock lock(db, "sys_cupom_pro", "ACCESS EXCLUSIVE");
-  backoffice.batches().send_look_up(keys, {});
-  const std::uint64_t insert =
+  const LookUpId look_up = backoffice.batches().send_look_up(keys, {});
+  const InsertId insert =
       backoffice.batches().send_insert(backoffice.batches().prepare_insert(coupons, "1", "1", {}));
   std::thread interrupter([&] {
     if (comes_true([&] { return a_session_waits_for_a_lock(db); })) interrupt.ring();
   });
-  EXPECT_THROW(backoffice.batches().look_up_answer(), Interrupted);
+  EXPECT_THROW(backoffice.ledger().take(look_up), Interrupted);
   interrupter.join();
   lock.release();
-  EXPECT_EQ(backoffice.batches().inserts_stored_on_their_way(), std::set<std::uint64_t>{insert});
+  EXPECT_EQ(backoffice.ledger().stored_on_their_way(), std::set<InsertId>{insert});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }
 
