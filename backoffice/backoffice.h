@@ -22,7 +22,7 @@
 // left in the session between two transactions: the run's locks are held by a session of their
 // own (PooledRunLock), and every write transaction begins with their guard; a write that finds
 // them lost, or not taken, fails with LinkLost ("The run lost its lock on the server: nothing
-// more was stored"), the sessions closed.
+// more was committed"), the sessions closed.
 //
 // An interruption (ConnectionSettings::interrupt) throws Interrupted, the session closed,
 // unless it came while the server was answering a statement that it then carried out all the

@@ -84,16 +84,19 @@ inline constexpr Statement kKeysExactlyCompared{
     "AND NOT a.attisdropped",
     std::span(kTableNames).first(1)};
 
-// Each batch insert's transaction ends with q_insert_stored, which keeps its number ($1) in the
-// session as long as that transaction commits; an insert sent before the answer of the one
-// before it begins with q_insert_after_stored, which fails (division by zero) unless the session
-// keeps that one's number ($1): it stores nothing unless the one before it was stored.
+// Each batch insert's transaction ends with q_insert_committed, which keeps its number ($1) in
+// the session as long as that transaction commits; an insert sent before the answer of the one
+// before it begins with q_insert_after_committed, which fails (division by zero) unless the
+// session keeps that one's number ($1): it inserts nothing unless the one before it was
+// committed.
 inline constexpr Parameter kInsertNumber[] = {{"the insert's number", Kind::kText}};
-inline constexpr Statement kInsertStored{
-    "q_insert_stored", "SELECT set_config('tarvelo.insert_stored', $1, false)", kInsertNumber};
-inline constexpr Statement kInsertAfterStored{
-    "q_insert_after_stored",
-    "SELECT 1 / (current_setting('tarvelo.insert_stored', true) IS NOT DISTINCT FROM $1)::integer",
+inline constexpr Statement kInsertCommitted{
+    "q_insert_committed", "SELECT set_config('tarvelo.insert_committed', $1, false)",
+    kInsertNumber};
+inline constexpr Statement kInsertAfterCommitted{
+    "q_insert_after_committed",
+    "SELECT 1 / (current_setting('tarvelo.insert_committed', true) IS NOT DISTINCT FROM "
+    "$1)::integer",
     kInsertNumber};
 
 // Whether a default as kCancelledDefault gives it (empty for none) stores NULL, as "NULL" or
@@ -209,15 +212,15 @@ class BatchStatements {
   BatchStatements& operator=(const BatchStatements&) = delete;
 
   const Statement& look_up() const { return look_up_.statement; }
-  const Statement& insert_coupons(bool cancelado) const {
-    return cancelado ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
+  const Statement& insert_coupons(bool cancelled) const {
+    return cancelled ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
   }
   // With `keyed`, the statement for items that all come with their coupon's key.
   const Statement& insert_items(bool keyed) const {
     return keyed ? insert_keyed_items_.statement : insert_items_.statement;
   }
-  const Statement& check_coupons(bool cancelado) const {
-    return cancelado ? check_cancelled_coupons_.statement : check_coupons_.statement;
+  const Statement& check_coupons(bool cancelled) const {
+    return cancelled ? check_cancelled_coupons_.statement : check_coupons_.statement;
   }
   const Statement& check_items() const { return check_items_.statement; }
   // Whether pcf_item is compared as a number (an integer type or numeric), so that two item

@@ -25,17 +25,17 @@ void Batches::check_item_number(std::string_view num_item) {
   session_.bound(kNumeroItem[1], num_item);
 }
 
-long Batches::insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                           const std::string& usuario, std::span<const ItemCupom* const> items,
-                           std::span<const std::string_view> chaves) {
+long Batches::insert_batch(std::span<const Cupom* const> coupons, const std::string& company_code,
+                           const std::string& user_code, std::span<const ItemCupom* const> items,
+                           std::span<const std::string_view> open_keys) {
   return session_.book().take(
-      send_insert(prepare_insert(coupons, empresa, usuario, items, chaves)));
+      send_insert(prepare_insert(coupons, company_code, user_code, items, open_keys)));
 }
 
-void Batches::check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                          const std::string& usuario, std::span<const ItemCupom* const> items) {
+void Batches::check_batch(std::span<const Cupom* const> coupons, const std::string& company_code,
+                          const std::string& user_code, std::span<const ItemCupom* const> items) {
   const BatchCalls check =
-      batch_calls(session_, BatchUse::kCheck, coupons, empresa, usuario, items, {});
+      batch_calls(session_, BatchUse::kCheck, coupons, company_code, user_code, items, {});
   if (!check.calls.empty()) session_.run_all(check.calls);
 }
 
@@ -66,14 +66,14 @@ Batches::PreparedInsert& Batches::PreparedInsert::operator=(PreparedInsert&&) no
 Batches::PreparedInsert::~PreparedInsert() = default;
 
 Batches::PreparedInsert Batches::prepare_insert(std::span<const Cupom* const> coupons,
-                                                const std::string& empresa,
-                                                const std::string& usuario,
+                                                const std::string& company_code,
+                                                const std::string& user_code,
                                                 std::span<const ItemCupom* const> items,
-                                                std::span<const std::string_view> chaves) {
+                                                std::span<const std::string_view> open_keys) {
   PreparedInsert insert;
   insert.parts_ = std::make_unique<PreparedInsert::Parts>();
   insert.parts_->batch =
-      batch_calls(session_, BatchUse::kInsert, coupons, empresa, usuario, items, chaves);
+      batch_calls(session_, BatchUse::kInsert, coupons, company_code, user_code, items, open_keys);
   insert.parts_->items = static_cast<long>(items.size());
   return insert;
 }

@@ -34,14 +34,14 @@ class Batches {
   // columns.
   void check_item_number(std::string_view num_item);
   // In one round trip and one transaction: `coupons` as insere_cupom_doc inserts them, in their
-  // order, then each of `items` under the coupon key `chaves` gives it (the dcf_numero of its
-  // coupon's one open row) or, where `chaves` gives none (it is empty or shorter, or the key
+  // order, then each of `items` under the coupon key `open_keys` gives it (the dcf_numero of its
+  // coupon's one open row) or, where `open_keys` gives none (it is empty or shorter, or the key
   // is empty), under the key of the one open coupon of its coo_doc and serie; unless that
-  // coupon has an item of its number already. Returns the items stored. When it throws,
-  // nothing of it is stored.
-  long insert_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                    const std::string& usuario, std::span<const ItemCupom* const> items,
-                    std::span<const std::string_view> chaves = {});
+  // coupon has an item of its number already. Returns the items inserted. When it throws,
+  // nothing of it is committed.
+  long insert_batch(std::span<const Cupom* const> coupons, const std::string& company_code,
+                    const std::string& user_code, std::span<const ItemCupom* const> items,
+                    std::span<const std::string_view> open_keys = {});
   // Whether insert_batch would take every value of the same batch, foreseen without storing,
   // locking or taking a sequence value, with rights to read only: the values are checked and
   // bound as there, and the server makes each what its column would store, in one round trip.
@@ -49,8 +49,8 @@ class Batches {
   // items), what insere_cupom_doc or insere_item would throw for it. It asks
   // nothing of the tables: the values of every record are checked, also of an item that
   // insert_batch would leave out, its coupon missing or its number stored already.
-  void check_batch(std::span<const Cupom* const> coupons, const std::string& empresa,
-                   const std::string& usuario, std::span<const ItemCupom* const> items);
+  void check_batch(std::span<const Cupom* const> coupons, const std::string& company_code,
+                   const std::string& user_code, std::span<const ItemCupom* const> items);
 
   // look_up_batch and insert_batch in halves, so that a batch's statements can be on their way
   // while the answers of those before are: each send_ queues its statements behind those sent
@@ -75,11 +75,12 @@ class Batches {
     std::unique_ptr<Parts> parts_;
   };
   // Throws what insert_batch throws before anything is sent; sends nothing.
-  PreparedInsert prepare_insert(std::span<const Cupom* const> coupons, const std::string& empresa,
-                                const std::string& usuario, std::span<const ItemCupom* const> items,
-                                std::span<const std::string_view> chaves = {});
-  // One sent `after` an insert, which must be the last one sent, stores nothing unless that one
-  // was stored: it can go before that one's answer is in, and is refused with it. REQUIRES for
+  PreparedInsert prepare_insert(std::span<const Cupom* const> coupons,
+                                const std::string& company_code, const std::string& user_code,
+                                std::span<const ItemCupom* const> items,
+                                std::span<const std::string_view> open_keys = {});
+  // One sent `after` an insert, which must be the last one sent, inserts nothing unless that one
+  // was committed: it can go before that one's answer is in, and is refused with it. REQUIRES for
   // that: chains_inserts(). Throws what sending throws (a lost link), nothing sent.
   InsertId send_insert(PreparedInsert insert, std::optional<InsertId> after = std::nullopt);
   // Whether an insert may be sent after the one before: only a session known to be the

@@ -491,7 +491,7 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
       if ((stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) ||
           (stage == Stage::kSend && in_flight() != 0)) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
-        // says whether it was, lest the caller hear of nothing done where rows are stored.
+        // says whether it was, lest the caller hear of nothing done where rows are committed.
         cancel_statement();
         cancelled_until_ = Clock::now() + cancel_wait_;
         return;

@@ -30,8 +30,8 @@ class Arrays {
 
   // With `one_run`, all of them in one run of the statement that names dcf_cancelado, NULL for
   // an open coupon.
-  CouponRuns coupons(std::span<const Cupom* const> coupons, const std::string& empresa,
-                     const std::string& usuario, bool one_run) {
+  CouponRuns coupons(std::span<const Cupom* const> coupons, const std::string& company_code,
+                     const std::string& user_code, bool one_run) {
     CouponRuns runs;
     std::vector<TextArray> columns;
     std::size_t rows = 0;
@@ -39,13 +39,13 @@ class Arrays {
     for (std::size_t i = 0; i < coupons.size(); ++i) {
       ++rows;
       if (!is_cancelled(*coupons[i])) ++open;
-      const bool cancelado = one_run || is_cancelled(*coupons[i]);
-      add_coupon_row(columns, *coupons[i], empresa, usuario, cancelado, one_run);
+      const bool cancelled = one_run || is_cancelled(*coupons[i]);
+      add_coupon_row(columns, *coupons[i], company_code, user_code, cancelled, one_run);
       const bool next_alike =
-          i + 1 < coupons.size() && (one_run || is_cancelled(*coupons[i + 1]) == cancelado);
+          i + 1 < coupons.size() && (one_run || is_cancelled(*coupons[i + 1]) == cancelled);
       if (!next_alike) {
         runs.values.push_back(take_all(columns));
-        runs.cancelled.push_back(cancelado);
+        runs.cancelled.push_back(cancelled);
         runs.rows.push_back(std::exchange(rows, 0));
         runs.open.push_back(std::exchange(open, 0));
       }
@@ -56,10 +56,10 @@ class Arrays {
   // A batch's items as the batch item statements take them. To try them: each item's coupon
   // number and series, then the item insert's columns but the key. To insert them: the coupons
   // whose keys the server finds, each once (none when `keyed`: every item has its coupon's key
-  // in `chaves`), each item's key where `chaves` gives one, unless keyed the position of its
+  // in `open_keys`), each item's key where `open_keys` gives one, unless keyed the position of its
   // coupon among those, then the same columns.
   std::vector<std::string> items(std::span<const ItemCupom* const> items, bool insert,
-                                 std::span<const std::string_view> chaves, bool keyed) {
+                                 std::span<const std::string_view> open_keys, bool keyed) {
     const bool searched = insert && !keyed;
     const std::size_t first = 2 + (insert ? 1 : 0) + (searched ? 1 : 0);
     std::vector<TextArray> columns(std::size(kItemInsert) + first - 1);
@@ -67,9 +67,9 @@ class Arrays {
     std::map<std::pair<std::string_view, std::string_view>, std::size_t> coupons;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const ItemCupom& item = *items[i];
-      const bool has_key = insert && i < chaves.size() && !chaves[i].empty();
+      const bool has_key = insert && i < open_keys.size() && !open_keys[i].empty();
       if (!insert) add_coupon(columns, item);
-      if (has_key) columns[2].add(session_.bound(kItemInsert[0].parameter, chaves[i]));
+      if (has_key) columns[2].add(session_.bound(kItemInsert[0].parameter, open_keys[i]));
       if (insert && !has_key) columns[2].add_null();
       if (searched && has_key) columns[3].add_null();
       if (searched && !has_key) {
@@ -89,10 +89,10 @@ class Arrays {
  private:
   // A coupon's values into `columns`, as wide as its run's statement names them.
   void add_coupon_row(std::vector<TextArray>& columns, const Cupom& cupom,
-                      const std::string& empresa, const std::string& usuario, bool cancelado,
+                      const std::string& company_code, const std::string& user_code, bool cancelled,
                       bool one_run) {
-    const auto row = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
-    columns.resize(cancelado ? row.size() : row.size() - 1);
+    const auto row = texts_of(kCupomDocInsert, CupomDocValues{cupom, company_code, user_code});
+    columns.resize(cancelled ? row.size() : row.size() - 1);
     for (std::size_t c = 0; c + 1 < row.size(); ++c) {
       columns[c].add(session_.bound(kCupomDoc[c], row[c]));
     }
@@ -115,19 +115,19 @@ class Arrays {
 }  // namespace
 
 BatchCalls batch_calls(Session& session, BatchUse use, std::span<const Cupom* const> coupons,
-                       const std::string& empresa, const std::string& usuario,
+                       const std::string& company_code, const std::string& user_code,
                        std::span<const ItemCupom* const> items,
-                       std::span<const std::string_view> chaves) {
+                       std::span<const std::string_view> open_keys) {
   const BatchStatements& statements = session.batch_statements();
   const bool insert = use == BatchUse::kInsert;
   const bool default_null = session.catalog().open_coupons_default_null();
   Arrays arrays(session);
-  CouponRuns runs = arrays.coupons(coupons, empresa, usuario, insert && default_null);
+  CouponRuns runs = arrays.coupons(coupons, company_code, user_code, insert && default_null);
   BatchCalls batch{std::move(runs.values), {}};
   std::vector<std::vector<std::string>>& values = batch.values;
-  const bool keyed = insert && chaves.size() == items.size() &&
-                     std::none_of(chaves.begin(), chaves.end(),
-                                  [](std::string_view chave) { return chave.empty(); });
+  const bool keyed = insert && open_keys.size() == items.size() &&
+                     std::none_of(open_keys.begin(), open_keys.end(),
+                                  [](std::string_view open_key) { return open_key.empty(); });
   if (insert) {
     // The inserts fail unless the server adds the rows counted here (see counted()).
     for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
@@ -136,12 +136,12 @@ BatchCalls batch_calls(Session& session, BatchUse use, std::span<const Cupom* co
       values[i].push_back(default_null ? std::to_string(runs.open[i]) : "-1");
     }
   }
-  if (!items.empty()) values.push_back(arrays.items(items, insert, chaves, keyed));
+  if (!items.empty()) values.push_back(arrays.items(items, insert, open_keys, keyed));
   if (insert && !items.empty()) values.back().push_back(std::to_string(items.size()));
   for (std::size_t i = 0; i < runs.cancelled.size(); ++i) {
-    const bool cancelado = runs.cancelled[i];
+    const bool cancelled = runs.cancelled[i];
     batch.calls.push_back(
-        {insert ? statements.insert_coupons(cancelado) : statements.check_coupons(cancelado),
+        {insert ? statements.insert_coupons(cancelled) : statements.check_coupons(cancelled),
          values[i]});
   }
   if (!items.empty()) {

@@ -25,11 +25,11 @@ struct BatchCalls {
 
 // One statement for each run of coupons alike, so that the database gives the keys in the
 // coupons' order, then one for the items; none for an empty batch. To insert, each item goes
-// under the key `chaves` gives it (see Batches::insert_batch). Throws what binding a value
+// under the key `open_keys` gives it (see Batches::insert_batch). Throws what binding a value
 // throws. REQUIRES: the session open, its batch statements built.
 BatchCalls batch_calls(Session& session, BatchUse use, std::span<const Cupom* const> coupons,
-                       const std::string& empresa, const std::string& usuario,
+                       const std::string& company_code, const std::string& user_code,
                        std::span<const ItemCupom* const> items,
-                       std::span<const std::string_view> chaves);
+                       std::span<const std::string_view> open_keys);
 
 }  // namespace tarvelo

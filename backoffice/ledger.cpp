@@ -23,8 +23,8 @@ void Ledger::forget(LookUpId look_up) { session_.book().forget(look_up.number); 
 
 void Ledger::forget(InsertId insert) { session_.book().forget(insert.number); }
 
-std::set<InsertId> Ledger::stored_on_their_way() noexcept {
-  return session_.book().stored_on_their_way();
+std::set<InsertId> Ledger::committed_on_their_way() noexcept {
+  return session_.book().committed_on_their_way();
 }
 
 }  // namespace tarvelo

@@ -3,15 +3,15 @@
 // under its id and in one of these states:
 //   kSent      on its way, its answer not yet read;
 //   kAnswered  a look-up's answer read, kept until it is taken;
-//   kStored    an insert's answer read: it was stored;
+//   kCommitted an insert's answer read: it was committed;
 //   kRefused   refused, by the server or by a check before anything was sent;
 //   kTimedOut  the server's statement_timeout ended it, which left nothing done;
 //   kGone      taken, or forgotten, or gone with the session.
 // Answers come back in the order the statements went: reading one reads those before it, and
 // keeps theirs. Taking an answer hands it over once. An insert may be sent after another, before
 // that one's answer is in (Batches::send_insert): the ledger numbers the inserts, and the session
-// keeps the number of the last one stored (kInsertStored), so that the one after it stores
-// nothing unless that one was stored.
+// keeps the number of the last one committed (kInsertCommitted), so that the one after it
+// inserts nothing unless that one was committed.
 //
 // The one owner of that knowledge: the connection under it only moves statements and results,
 // and the run keeps the ids. Every statement of RowStatements, Catalog or Locks first reads
@@ -41,7 +41,7 @@ struct InsertId {
 
 class Ledger {
  public:
-  enum class State { kSent, kAnswered, kStored, kRefused, kTimedOut, kGone };
+  enum class State { kSent, kAnswered, kCommitted, kRefused, kTimedOut, kGone };
 
   explicit Ledger(Session& session) : session_(session) {}
   Ledger(const Ledger&) = delete;
@@ -58,7 +58,7 @@ class Ledger {
   BatchFound take(LookUpId look_up);
   // The same, kept for a later take or forget.
   const BatchFound& answer(LookUpId look_up);
-  // What became of an insert, read now unless it was; then it is gone: the items it stored, or
+  // What became of an insert, read now unless it was; then it is gone: the items it inserted, or
   // the failure Batches::insert_batch throws for it. REQUIRES: not gone.
   long take(InsertId insert);
   // Its answer is not wanted: read and dropped in its turn, or dropped now.
@@ -66,9 +66,9 @@ class Ledger {
   void forget(InsertId insert);
 
   // After an interruption: reads the answers still on their way, within the wait that the
-  // interruption left, and gives the inserts that were stored, those read before among them;
+  // interruption left, and gives the inserts that were committed, those read before among them;
   // one whose answer did not come is not known to be. Then everything is gone. Throws nothing.
-  std::set<InsertId> stored_on_their_way() noexcept;
+  std::set<InsertId> committed_on_their_way() noexcept;
 
  private:
   Session& session_;

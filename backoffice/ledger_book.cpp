@@ -37,7 +37,7 @@ InsertId LedgerBook::send_insert(std::span<const Connection::Call> statements,
   const InsertId insert{last_id_ + 1};
   Entry entry{.kind = Entry::Kind::kInsert, .id = insert.number, .items = items, .after = after};
   if (statements.empty()) {
-    entry.state = Ledger::State::kStored;
+    entry.state = Ledger::State::kCommitted;
   } else {
     // A pooler's session keeps nothing for the next transaction: its inserts go one at a time,
     // each behind the guard of the run's locks.
@@ -48,9 +48,9 @@ InsertId LedgerBook::send_insert(std::span<const Connection::Call> statements,
     const std::array<std::string, 1> before{std::to_string(last_numbered_)};
     const std::array<std::string, 1> kept{std::to_string(insert.number)};
     std::vector<Connection::Call> calls = std::move(guard);
-    if (after) calls.push_back({kInsertAfterStored, before});
+    if (after) calls.push_back({kInsertAfterCommitted, before});
     for (const Connection::Call& call : statements) calls.push_back(call);
-    if (numbered) calls.push_back({kInsertStored, kept});
+    if (numbered) calls.push_back({kInsertCommitted, kept});
     entry.wire = session_.connection().send_all(calls);
     if (numbered) last_numbered_ = insert.number;
   }
@@ -113,7 +113,7 @@ long LedgerBook::take(InsertId insert) {
   erase(entry.id);
   // The guard's failure is the run's locks lost.
   if (failure) session_.guarded([&] { std::rethrow_exception(failure); });
-  // Stored at all, they are stored as counted.
+  // Committed at all, they are inserted as counted.
   return items;
 }
 
@@ -127,13 +127,13 @@ void LedgerBook::forget(std::uint64_t id) {
   }
 }
 
-std::set<InsertId> LedgerBook::stored_on_their_way() noexcept {
-  std::set<InsertId> stored;
+std::set<InsertId> LedgerBook::committed_on_their_way() noexcept {
+  std::set<InsertId> committed;
   const auto note = [&](std::uint64_t id) {
     const Entry* entry = find(id);
     if (entry != nullptr && entry->kind == Entry::Kind::kInsert &&
-        entry->state == Ledger::State::kStored) {
-      stored.insert({id});
+        entry->state == Ledger::State::kCommitted) {
+      committed.insert({id});
     }
   };
   for (const Entry& entry : entries_) note(entry.id);
@@ -151,7 +151,7 @@ std::set<InsertId> LedgerBook::stored_on_their_way() noexcept {
     // the session went, and with it what was not answered
   }
   clear();
-  return stored;
+  return committed;
 }
 
 bool LedgerBook::on_the_wire() const { return oldest_on_the_wire() != nullptr; }
@@ -221,7 +221,7 @@ void LedgerBook::answered(Entry& entry, std::vector<Result> results) {
       entry.state = Ledger::State::kAnswered;
       return;
     case Entry::Kind::kInsert:
-      entry.state = Ledger::State::kStored;
+      entry.state = Ledger::State::kCommitted;
       return;
     case Entry::Kind::kContact:
       entry.results = std::move(results);

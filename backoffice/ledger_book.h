@@ -35,9 +35,9 @@ class LedgerBook {
   LookUpId refused_look_up(std::exception_ptr failure);
   // A batch insert of `items` items on its way, in its own transaction: `guard` first (the
   // write guard of a pooler's session; none on a session of its own, which numbers its inserts
-  // with kInsertStored), then `statements`. With `after` it stores nothing unless that insert
-  // was stored. None of `statements`: nothing goes, and it is stored at once. Throws what
-  // sending throws, recording nothing; std::logic_error for an `after` that is not the last
+  // with kInsertCommitted), then `statements`. With `after` it inserts nothing unless that
+  // insert was committed. None of `statements`: nothing goes, and it is committed at once. Throws
+  // what sending throws, recording nothing; std::logic_error for an `after` that is not the last
   // insert sent, or on a pooler's session. REQUIRES: the session open.
   InsertId send_insert(std::span<const Connection::Call> statements,
                        std::vector<Connection::Call> guard, long items,
@@ -53,7 +53,7 @@ class LedgerBook {
   const BatchFound& answer(LookUpId look_up);
   long take(InsertId insert);
   void forget(std::uint64_t id);
-  std::set<InsertId> stored_on_their_way() noexcept;
+  std::set<InsertId> committed_on_their_way() noexcept;
 
   // Whether an answer is still to be read off the connection.
   bool on_the_wire() const;

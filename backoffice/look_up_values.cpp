@@ -136,27 +136,28 @@ std::array<std::string, 5> look_up_values(Session& session, std::span<const Coup
     shape.distinct_of.push_back(d);
   }
   // Each item number once, as each coupon key: a batch's items mostly share a few numbers.
-  std::vector<TextArray> pro(3);
+  std::vector<TextArray> item_arrays(3);
   std::unordered_map<std::string_view, std::size_t> numbers;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ItemKey& key = items[i];
     const auto [number, added] = numbers.try_emplace(key.item, numbers.size());
     if (added) {
-      pro[2].add(session.bound(kNumeroItem[1], key.item));
+      item_arrays[2].add(session.bound(kNumeroItem[1], key.item));
       shape.first_item.push_back(i);
     }
     shape.number_of.push_back(number->second);
     shape.coupon_of.push_back(distinct.of({key.number, key.series}));
-    pro[0].add(std::to_string(shape.coupon_of.back() + 1));
-    pro[1].add(std::to_string(number->second + 1));
+    item_arrays[0].add(std::to_string(shape.coupon_of.back() + 1));
+    item_arrays[1].add(std::to_string(number->second + 1));
   }
   shape.keys = distinct.keys.size();
-  std::vector<TextArray> doc(2);
+  std::vector<TextArray> coupon_arrays(2);
   for (const CouponKey& key : distinct.keys) {
-    doc[0].add(session.bound(kCupomSerie[0], key.number));
-    doc[1].add(key.series);
+    coupon_arrays[0].add(session.bound(kCupomSerie[0], key.number));
+    coupon_arrays[1].add(key.series);
   }
-  return {doc[0].take(), doc[1].take(), pro[0].take(), pro[1].take(), pro[2].take()};
+  return {coupon_arrays[0].take(), coupon_arrays[1].take(), item_arrays[0].take(),
+          item_arrays[1].take(), item_arrays[2].take()};
 }
 
 BatchFound found_of(const Result& rows, const LookUpShape& shape) {

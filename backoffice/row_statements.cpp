@@ -15,9 +15,9 @@ long RowStatements::consulta_doc(const std::string& cupom, const std::string& se
   return session_.run(kConsultaDoc, values).rows();
 }
 
-long RowStatements::insere_cupom_doc(const Cupom& cupom, const std::string& empresa,
-                                     const std::string& usuario) {
-  auto values = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
+long RowStatements::insere_cupom_doc(const Cupom& cupom, const std::string& company_code,
+                                     const std::string& user_code) {
+  auto values = texts_of(kCupomDocInsert, CupomDocValues{cupom, company_code, user_code});
   const Statement& statement = is_cancelled(cupom) ? kInsereCupomDocCancelado : kInsereCupomDoc;
   return session_.run_write(statement, std::span(values).first(statement.parameters.size()))
       .affected();
@@ -33,13 +33,13 @@ OpenCoupons RowStatements::consulta_doc_aberto(const std::string& coo_doc,
   return found;
 }
 
-long RowStatements::consulta_cp_pro(const std::string& chave, const std::string& num_item) {
-  std::array values{chave, num_item};
+long RowStatements::consulta_cp_pro(const std::string& open_key, const std::string& num_item) {
+  std::array values{open_key, num_item};
   return session_.run(kConsultaCpPro, values).rows();
 }
 
-long RowStatements::insere_item(const std::string& chave, const ItemCupom& item) {
-  auto values = texts_of(kItemInsert, ItemValues{chave, item});
+long RowStatements::insere_item(const std::string& open_key, const ItemCupom& item) {
+  auto values = texts_of(kItemInsert, ItemValues{open_key, item});
   return session_.run_write(kInsereItem, values).affected();
 }
 

@@ -35,17 +35,18 @@ class RowStatements {
   long consulta_doc(const std::string& cupom, const std::string& serie);
   // Inserts the coupon as a document of the company and user, both whole numbers as typed;
   // dcf_cancelado is "S" for a cancelled coupon (IndCanc "S") and the column's default
-  // otherwise. Stored when it returns; returns the rows the server added, which a trigger or
+  // otherwise. Committed when it returns; returns the rows the server added, which a trigger or
   // rule of the back office may make 0.
-  long insere_cupom_doc(const Cupom& cupom, const std::string& empresa, const std::string& usuario);
+  long insere_cupom_doc(const Cupom& cupom, const std::string& company_code,
+                        const std::string& user_code);
   // The coupon documents with this number and series that are not cancelled: their count and
   // the key of the first.
   OpenCoupons consulta_doc_aberto(const std::string& coo_doc, const std::string& serie);
-  // The number of items stored under the coupon key `chave` with this item number.
-  long consulta_cp_pro(const std::string& chave, const std::string& num_item);
-  // Inserts the item under the coupon key `chave`. Stored when it returns; returns the rows the
-  // server added, as insere_cupom_doc.
-  long insere_item(const std::string& chave, const ItemCupom& item);
+  // The number of items stored under the coupon key `open_key` with this item number.
+  long consulta_cp_pro(const std::string& open_key, const std::string& num_item);
+  // Inserts the item under the coupon key `open_key`. Committed when it returns; returns the rows
+  // the server added, as insere_cupom_doc.
+  long insere_item(const std::string& open_key, const ItemCupom& item);
 
  private:
   Session& session_;

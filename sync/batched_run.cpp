@@ -70,9 +70,9 @@ void plan(LinePass& pass, const BatchesAhead& ahead, Planned& planned, Answer an
   }
   ahead.correct(entry, planned.found);
   planned.plan = replay(entry.batch, planned.found);
-  // The insert finds the key of a coupon stored by one on its way.
-  for (std::string_view& chave : planned.plan.chaves) {
-    if (chave.starts_with(kStoredBefore)) chave = {};
+  // The insert finds the key of a coupon inserted by one on its way.
+  for (std::string_view& open_key : planned.plan.open_keys) {
+    if (open_key.starts_with(kInsertedBefore)) open_key = {};
   }
 }
 
@@ -102,7 +102,7 @@ void gather(LinePass& pass, BatchesAhead& ahead, std::deque<Planned>& group, std
 
 // The batches of the insert after the one on its way, planned while its answer is awaited: the
 // next batch and those that join it, when its answer is in and its insert is correctable;
-// otherwise none. They are planned as though the insert on its way stored its rows.
+// otherwise none. They are planned as though the insert on its way had inserted its rows.
 std::deque<Planned> prepare_next(LinePass& pass, BatchesAhead& ahead, std::size_t most) {
   std::deque<Planned> next;
   if (ahead.next_answered() && join(pass, ahead, next, true)) gather(pass, ahead, next, most);
@@ -115,16 +115,17 @@ std::optional<Batches::PreparedInsert> build_insert(LinePass& pass,
                                                     const std::deque<Planned>& group) {
   std::vector<const Cupom*> coupons;
   std::vector<const ItemCupom*> items;
-  std::vector<std::string_view> chaves;
+  std::vector<std::string_view> open_keys;
   for (const Planned& planned : group) {
     const BatchPlan& plan = planned.plan;
     coupons.insert(coupons.end(), plan.coupons.begin(), plan.coupons.end());
     items.insert(items.end(), plan.items.begin(), plan.items.end());
-    chaves.insert(chaves.end(), plan.chaves.begin(), plan.chaves.end());
+    open_keys.insert(open_keys.end(), plan.open_keys.begin(), plan.open_keys.end());
   }
   std::optional<Batches::PreparedInsert> insert;
   accepted([&] {
-    insert = pass.batches().prepare_insert(coupons, pass.empresa(), pass.usuario(), items, chaves);
+    insert = pass.batches().prepare_insert(coupons, pass.company_code(), pass.user_code(), items,
+                                           open_keys);
   });
   return insert;
 }
@@ -143,8 +144,8 @@ std::optional<InsertId> send_insert(LinePass& pass, BatchesAhead& ahead,
   return sent;
 }
 
-std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
-  std::vector<LinePass::Stored> shown;
+std::vector<LinePass::Committed> shown_of(const std::deque<Planned>& group) {
+  std::vector<LinePass::Committed> shown;
   for (const Planned& planned : group) {
     shown.push_back({planned.entry.batch, planned.plan.decisions});
   }
@@ -170,13 +171,13 @@ struct Pipeline {
   std::optional<Batches::PreparedInsert> built;  // their insert, when prepared and not sent
   std::optional<InsertId> group_sent;            // their insert on its way, not yet taken
   std::deque<Planned> next;                      // the batches of the insert after it
-  std::optional<InsertId> next_sent;             // and its insert, stored only if the group's is
+  std::optional<InsertId> next_sent;             // and its insert, committed only if the group's is
 };
 
-// What the insert of the batches after the group's, sent behind it, stored, when a refused log
-// or an interruption ends the run while the group's lines are shown: those batches when its
-// answer says it was stored; else none. Read once.
-std::vector<LinePass::Stored> stored_on_its_way(LinePass& pass, Pipeline& p) {
+// What the insert of the batches after the group's, sent behind it, committed, when a refused
+// log or an interruption ends the run while the group's lines are shown: those batches when its
+// answer says it was committed; else none. Read once.
+std::vector<LinePass::Committed> committed_on_its_way(LinePass& pass, Pipeline& p) {
   if (!p.next_sent) return {};
   const InsertId insert = *std::exchange(p.next_sent, std::nullopt);
   try {
@@ -190,17 +191,17 @@ std::vector<LinePass::Stored> stored_on_its_way(LinePass& pass, Pipeline& p) {
 }
 
 // An interruption while inserts are on their way, which the server may still carry out: their
-// answers, awaited as long as the interruption lets them be, say which were stored, and those
-// batches are told as stored ones are.
-void tell_stored_on_their_way(LinePass& pass, const Pipeline& p) {
-  const std::set<InsertId> stored = pass.ledger().stored_on_their_way();
-  std::vector<LinePass::Stored> told;
+// answers, awaited as long as the interruption lets them be, say which were committed, and
+// those batches are told as committed ones are.
+void tell_committed_on_their_way(LinePass& pass, const Pipeline& p) {
+  const std::set<InsertId> committed = pass.ledger().committed_on_their_way();
+  std::vector<LinePass::Committed> told;
   for (const auto& [insert, batches] :
        {std::pair{p.group_sent, &p.group}, std::pair{p.next_sent, &p.next}}) {
-    if (!insert || !stored.contains(*insert)) continue;
-    for (const LinePass::Stored& shown : shown_of(*batches)) told.push_back(shown);
+    if (!insert || !committed.contains(*insert)) continue;
+    for (const LinePass::Committed& shown : shown_of(*batches)) told.push_back(shown);
   }
-  if (!told.empty()) pass.show_stored(told);
+  if (!told.empty()) pass.show_committed(told);
 }
 
 // The group's insert on its way, unless it went before: first joined by the batches after it
@@ -224,7 +225,7 @@ bool send_group(LinePass& pass, Pipeline& p, bool correctable) {
 // What keeps the server busy while the group's answer is on its way and its lines are shown:
 // look-ups on their way before a correctable insert are answered as though they came after it;
 // so are the batches of the insert after it, planned, built and sent meanwhile. Any other
-// insert has the next batch's look-up go behind it, so that it finds what it stored.
+// insert has the next batch's look-up go behind it, so that it finds what it inserted.
 void keep_busy(LinePass& pass, Pipeline& p, bool correctable) {
   if (correctable) {
     pass.ledger().read_look_ups();
@@ -256,9 +257,9 @@ Step send_and_store(LinePass& pass, Pipeline& p) {
   return step;
 }
 
-// The group's lines, its insert stored; the next insert's batches become the group.
+// The group's lines, its insert committed; the next insert's batches become the group.
 void show_and_go_on(LinePass& pass, Pipeline& p) {
-  pass.show_stored(shown_of(p.group), [&] { return stored_on_its_way(pass, p); });
+  pass.show_committed(shown_of(p.group), [&] { return committed_on_its_way(pass, p); });
   if (p.next.empty()) return;
   p.group = std::move(p.next);
   p.next.clear();
@@ -347,7 +348,7 @@ void BatchedRun::run(LinePass& pass, std::optional<LookUpId> first_look_up) {
     try {
       insert_next(pass, p);
     } catch (const Interrupted&) {
-      tell_stored_on_their_way(pass, p);
+      tell_committed_on_their_way(pass, p);
       throw;
     }
   }

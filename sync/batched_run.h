@@ -2,7 +2,7 @@
 // (replay), its inserts in one transaction, then its log lines and progress; the next batch's
 // look-ups go in the same round trip as this batch's inserts, batches whose look-ups can be
 // answered past the inserts before them go several in one insert, and the next insert goes
-// before this one's answer, to be refused unless this one was stored (see batched_run.cpp).
+// before this one's answer, to be refused unless this one was committed (see batched_run.cpp).
 // A batch that the back office refuses, or that cannot be decided exactly, is done again one
 // statement at a time, with those that went in the same insert, so that the failure shows as it
 // would there; a lost link ends the run.

@@ -1,7 +1,7 @@
 // The batches of a batched run read ahead of the one being done, in file order, each with its
 // look-up's id in the ledger once sent (the ledger says where it stands): those on their way
-// come first, each sent behind everything sent before it, so that it finds what that stored.
-// And what the inserts on their way store, so that a look-up sent before an insert is answered
+// come first, each sent behind everything sent before it, so that it finds what that inserted.
+// And what the inserts on their way insert, so that a look-up sent before an insert is answered
 // as though it came after it (add_inserted_before). Lives as long as the line pass.
 #pragma once
 

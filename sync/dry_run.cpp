@@ -28,7 +28,8 @@ void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before) {
   std::optional<Refusal> refusal;
   try {
     foreseen = foresee(batches, batch, before);
-    refusal = first_refused(batches, batch, foreseen.decisions, pass.empresa(), pass.usuario());
+    refusal =
+        first_refused(batches, batch, foreseen.decisions, pass.company_code(), pass.user_code());
   } catch (const StatementTimedOut&) {
     if (batch.records() <= 1) throw;
     return dry_halves(pass, batch, before);

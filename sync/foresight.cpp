@@ -127,7 +127,8 @@ Foreseen foresee(Batches& batches, const Batch& batch, const InsertedBefore& bef
 
 std::optional<Refusal> first_refused(Batches& batches, const Batch& batch,
                                      std::span<const Decision> decisions,
-                                     const std::string& empresa, const std::string& usuario) {
+                                     const std::string& company_code,
+                                     const std::string& user_code) {
   // The inserts in file order, each with its record.
   struct Insert {
     std::size_t record;
@@ -155,7 +156,7 @@ std::optional<Refusal> first_refused(Batches& batches, const Batch& batch,
       if (inserts[i].item != nullptr) items.push_back(inserts[i].item);
     }
     if (coupons.empty() && items.empty()) return true;
-    return !value_refused([&] { batches.check_batch(coupons, empresa, usuario, items); },
+    return !value_refused([&] { batches.check_batch(coupons, company_code, user_code, items); },
                           last_failure);
   });
   if (good == inserts.size()) return std::nullopt;

@@ -44,7 +44,7 @@ struct Refusal {
 // thrown. Writes nothing.
 std::optional<Refusal> first_refused(Batches& batches, const Batch& batch,
                                      std::span<const Decision> decisions,
-                                     const std::string& empresa, const std::string& usuario);
+                                     const std::string& company_code, const std::string& user_code);
 
 // The line of record number `record` of `batch`. REQUIRES: record < batch.records().
 const Batch::Line& record_line(const Batch& batch, std::size_t record);

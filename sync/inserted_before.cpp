@@ -70,7 +70,8 @@ void add_inserted_before(const Batch& batch, BatchFound& found, const RowsInsert
     const RowsInserted::Coupons inserted = before.coupons(coupon.compared);
     coupon.rows += inserted.rows;
     coupon.open_rows += inserted.open_rows;
-    if (tables_open == 0 && coupon.open_rows > 0) coupon.open_key = kStoredBefore + coupon.compared;
+    if (tables_open == 0 && coupon.open_rows > 0)
+      coupon.open_key = kInsertedBefore + coupon.compared;
     if (line.kind != Batch::Kind::kItem) continue;
     const ItemCupom& item = batch.items[line.record];
     if (!open_item(item) || unasked.contains(line.record)) continue;
@@ -99,9 +100,9 @@ void for_each_row_inserted(const Batch& batch, const BatchFound& found,
         coupon(found_coupon.compared, !is_cancelled(cupom));
       },
       [&item, under](const CouponFound& found_coupon, const ItemCupom& inserted) {
-        // Under the tables' one open coupon, or else under one that inserts store.
+        // Under the tables' one open coupon, or else under one that inserts insert.
         const bool in_tables =
-            !found_coupon.open_key.empty() && found_coupon.open_key.front() != kStoredBefore;
+            !found_coupon.open_key.empty() && found_coupon.open_key.front() != kInsertedBefore;
         item(coupon_of(found_coupon, in_tables, under), number_key(inserted.num_item));
       });
 }
@@ -120,7 +121,7 @@ void InsertedBefore::add(const Batch& batch, const BatchFound& found,
         if (!whole) {
           odd_items_.insert((coupon.in_tables ? "S" : "I") + coupon.key + '\x1f' + number);
         } else if (coupon.in_tables) {
-          stored_items_[coupon.key].push_back(*whole);
+          items_under_rows_[coupon.key].push_back(*whole);
         } else {
           coupons_[coupon.key].items.push_back(*whole);
         }
@@ -139,8 +140,8 @@ bool InsertedBefore::has_item(const ItemCoupon& coupon, const std::string& numbe
     return odd_items_.contains((coupon.in_tables ? "S" : "I") + coupon.key + '\x1f' + number);
   const std::vector<std::int64_t>* items = nullptr;
   if (coupon.in_tables) {
-    const auto found = stored_items_.find(coupon.key);
-    if (found != stored_items_.end()) items = &found->second;
+    const auto found = items_under_rows_.find(coupon.key);
+    if (found != items_under_rows_.end()) items = &found->second;
   } else {
     const auto found = coupons_.find(coupon.key);
     if (found != coupons_.end()) items = &found->second.items;

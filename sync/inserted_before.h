@@ -29,15 +29,15 @@ namespace tarvelo {
 // its fraction ("007.50" and "7.5" are one number); a text that is no number stays as it is.
 std::string number_key(std::string_view text);
 
-// Marks the key of an open coupon that only the inserts before store, which the look-ups could
+// Marks the key of an open coupon that only the inserts before insert, which the look-ups could
 // not give (CouponFound::open_key): its items go without a key, for the insert to find it.
-inline constexpr char kStoredBefore = '\x1f';
+inline constexpr char kInsertedBefore = '\x1f';
 
 // How the inserts' items are known by their coupon. kCouponRow: under a coupon the tables hold,
 // by that row's dcf_numero; under one the inserts store, by its compared key. kComparedKey: by
 // the compared key alone, which tells coupons apart as the server does where
 // Catalog::coupon_keys_compared_as_texts() holds, also for a coupon whose open row another
-// insert stored after one look-up and before the next.
+// insert inserted after one look-up and before the next.
 enum class ItemsUnder { kCouponRow, kComparedKey };
 
 // An item's coupon, as ItemsUnder knows it. `in_tables`: `key` is the dcf_numero of a row.
@@ -53,9 +53,9 @@ class RowsInserted {
     long rows = 0;
     long open_rows = 0;  // dcf_cancelado null
   };
-  // The coupons stored of this compared key.
+  // The coupons inserted of this compared key.
   virtual Coupons coupons(const std::string& compared) const = 0;
-  // Whether an item of this number (as number_key gives it) is stored under `coupon`.
+  // Whether an item of this number (as number_key gives it) is inserted under `coupon`.
   virtual bool has_item(const ItemCoupon& coupon, const std::string& number) const = 0;
 
  protected:
@@ -63,9 +63,9 @@ class RowsInserted {
 };
 
 // `found`, the tables' answers for `batch` (asked as coupon_keys and item_keys ask, without
-// `unasked`), made what they would be had the rows of `before` been stored before the look-ups:
+// `unasked`), made what they would be had the rows of `before` been inserted before the look-ups:
 // their coupons count for the coupons of the same key, their items for the items of the same
-// coupon and number. An open coupon that only they store gets the key kStoredBefore followed
+// coupon and number. An open coupon that only they insert gets the key kInsertedBefore followed
 // by its compared key. With `grouped`, sets it to false when the back office holds two of the
 // batch's keys equal that the keys here tell apart, or the other way round: then what `before`
 // holds may be missed.
@@ -101,14 +101,14 @@ class InsertedBefore : public RowsInserted {
     std::vector<std::int64_t> items;
   };
   // Items inserted before under a coupon of the tables, by its dcf_numero.
-  using StoredItems = std::unordered_map<std::string, std::vector<std::int64_t>>;
+  using ItemsUnderRows = std::unordered_map<std::string, std::vector<std::int64_t>>;
 
   std::unordered_map<std::string, CouponsOfKey> coupons_;  // by compared key
-  StoredItems stored_items_;
+  ItemsUnderRows items_under_rows_;
   std::set<std::string> odd_items_;  // item numbers that are no 64-bit whole number, with coupon
 };
 
-// What the inserts of a batched run store, while a look-up sent before them may be waiting for
+// What the inserts of a batched run insert, while a look-up sent before them may be waiting for
 // its answer: those sent, by their id in the ledger, and the next one, planned and not yet sent.
 class InsertedSince {
  public:

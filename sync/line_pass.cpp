@@ -9,7 +9,7 @@
 namespace tarvelo {
 namespace {
 
-// The host refused the log lines of records that were already stored.
+// The host refused the log lines of records that were committed.
 class LogLost : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -61,14 +61,14 @@ void LinePass::show(const Batch& batch, std::span<const Decision> decisions, std
   }
 }
 
-void LinePass::show_stored(std::span<const Stored> batches,
-                           const std::function<std::vector<Stored>()>& also_stored) {
+void LinePass::show_committed(std::span<const Committed> batches,
+                              const std::function<std::vector<Committed>()>& also_committed) {
   const std::int64_t first_line = lines_ + 1;
   std::exception_ptr log_failure;
   std::exception_ptr interruption;
   std::int64_t coupons = 0;
   std::int64_t items = 0;
-  auto show_all = [&](std::span<const Stored> shown) {
+  auto show_all = [&](std::span<const Committed> shown) {
     for (const auto& [batch, decisions] : shown) {
       std::size_t record = 0;
       for (const Batch::Line& line : batch.lines) {
@@ -93,11 +93,12 @@ void LinePass::show_stored(std::span<const Stored> batches,
     }
   };
   show_all(batches);
-  if ((log_failure || interruption) && also_stored) show_all(also_stored());
+  if ((log_failure || interruption) && also_committed) show_all(also_committed());
   if (log_failure) {
     throw LogLost(message_of(log_failure) + ". Lines " + std::to_string(first_line) + " to " +
-                  std::to_string(lines_) + " were stored all the same: " + std::to_string(coupons) +
-                  " coupons and " + std::to_string(items) + " items inserted.");
+                  std::to_string(lines_) +
+                  " were committed all the same: " + std::to_string(coupons) + " coupons and " +
+                  std::to_string(items) + " items inserted.");
   }
   if (interruption) std::rethrow_exception(interruption);
 }

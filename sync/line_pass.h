@@ -21,15 +21,15 @@ namespace tarvelo {
 
 class LinePass {
  public:
-  LinePass(SyncHost& host, BackOffice& back_office, std::string empresa, std::string usuario,
+  LinePass(SyncHost& host, BackOffice& back_office, std::string company_code, std::string user_code,
            RunCounts* counts)
       : host_(host),
         rows_(back_office.rows()),
         batches_(back_office.batches()),
         ledger_(back_office.ledger()),
         catalog_(back_office.catalog()),
-        empresa_(std::move(empresa)),
-        usuario_(std::move(usuario)),
+        company_code_(std::move(company_code)),
+        user_code_(std::move(user_code)),
         counts_(counts) {}
 
   // The statements of the run one at a time, those of batches and what of them is on its way,
@@ -38,8 +38,8 @@ class LinePass {
   Batches& batches() { return batches_; }
   Ledger& ledger() { return ledger_; }
   Catalog& catalog() { return catalog_; }
-  const std::string& empresa() const { return empresa_; }
-  const std::string& usuario() const { return usuario_; }
+  const std::string& company_code() const { return company_code_; }
+  const std::string& user_code() const { return user_code_; }
   // The run's counts, or null for a front end that keeps none.
   RunCounts* counts() { return counts_; }
 
@@ -56,18 +56,18 @@ class LinePass {
   // The log lines, counts and progress of the batch's lines before its record number `end`, as
   // `decisions` decided them.
   void show(const Batch& batch, std::span<const Decision> decisions, std::size_t end);
-  // A whole batch already stored, with its decisions.
-  struct Stored {
+  // A whole batch committed, with its decisions.
+  struct Committed {
     const Batch& batch;
     std::span<const Decision> decisions;
   };
-  // The same as show for whole batches already stored, in order: every record of them is
-  // counted and every line stepped before a refused log or an interruption ends the run, so
-  // that what the run tells of itself is what the tables gained; a refused log's message then
-  // says what was stored. `also_stored`, when given, is asked once before either ends the run
-  // for the batches that an insert on its way stored besides: they are shown as these are.
-  void show_stored(std::span<const Stored> batches,
-                   const std::function<std::vector<Stored>()>& also_stored = {});
+  // The same as show for whole batches committed, in order: every record of them is counted
+  // and every line stepped before a refused log or an interruption ends the run, so that what
+  // the run tells of itself is what the tables gained; a refused log's message then says what
+  // was committed. `also_committed`, when given, is asked once before either ends the run for
+  // the batches that an insert on its way committed besides: they are shown as these are.
+  void show_committed(std::span<const Committed> batches,
+                      const std::function<std::vector<Committed>()>& also_committed = {});
 
   std::int64_t lines() const { return lines_; }
   std::int64_t inserted() const { return inserted_; }  // coupons
@@ -79,8 +79,8 @@ class LinePass {
   Batches& batches_;
   Ledger& ledger_;
   Catalog& catalog_;
-  const std::string empresa_;
-  const std::string usuario_;
+  const std::string company_code_;
+  const std::string user_code_;
   RunCounts* counts_;
   std::int64_t lines_ = 0;
   std::int64_t inserted_ = 0;

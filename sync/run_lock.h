@@ -21,7 +21,7 @@ class RunLock {
   enum class Release { kUnlock, kEndSession };
 
   // The locks of `series`, `held` when the run's first contact took them. Sends nothing.
-  RunLock(BackOffice& banco, std::set<std::string> series, Release release, bool held);
+  RunLock(BackOffice& back_office, std::set<std::string> series, Release release, bool held);
   ~RunLock() { release(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
@@ -35,7 +35,7 @@ class RunLock {
   void release() noexcept;
 
  private:
-  BackOffice& banco_;
+  BackOffice& back_office_;
   const std::set<std::string> series_;
   const Release release_;
   bool held_;

@@ -91,8 +91,8 @@ void SeriesScan::look_at_line() {
   last_head_ = head_;
   decoded_.clear();
   decoder_.append_utf8(head_, decoded_);
-  const std::string_view tipo = tipo_registro(decoded_);
-  if (tipo != "E14" && tipo != "E15") return;
+  const std::string_view type = record_type(decoded_);
+  if (type != "E14" && type != "E15") return;
   // The records of a file are mostly of one printer: the series is decoded once for a run of
   // them. Equal bytes decode alike.
   const std::string_view field =

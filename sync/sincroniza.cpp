@@ -178,14 +178,14 @@ SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& req
   host.clear_log();
   std::set<std::string> series;
   host.set_progress_maximum(count_lines_and_series(request, series));
-  if (blank(request.empresa)) {
+  if (blank(request.company_code)) {
     banco.rows().consulta_ult_cupom_serv();
     host.show_information(std::string(kCompanyMissing));
     return SyncOutcome::kCompanyMissing;
   }
-  const std::string usuario = blank(request.usuario) ? std::string("1") : request.usuario;
+  const std::string user_code = blank(request.user_code) ? std::string("1") : request.user_code;
 
-  LinePass pass(host, banco, request.empresa, usuario, request.counts);
+  LinePass pass(host, banco, request.company_code, user_code, request.counts);
   std::optional<OpenedFile> opened(std::in_place, request, series);
   // Read before the run's first contact, which takes the look-up of the first batch along.
   const std::optional<BackOffice::FirstLookUp> first_keys = opened->read_first_batch();

@@ -84,16 +84,16 @@ TEST(RunLocks, AllOrNoneBesideOtherRunsUnlessTheyShareASeries) {
     ASSERT_TRUE(other.conecta(db.server().host, db.server().password)) << c.name;
     ASSERT_TRUE(c.hold(other)) << c.name;
     const std::set<std::string> before = advisory_locks(db);
-    BackOffice backoffice(db.settings());
-    backoffice.conecta(db.server().host, db.server().password);
-    EXPECT_EQ(backoffice.locks().try_run_locks(c.series), c.taken) << c.name;
+    BackOffice back_office(db.settings());
+    back_office.conecta(db.server().host, db.server().password);
+    EXPECT_EQ(back_office.locks().try_run_locks(c.series), c.taken) << c.name;
     EXPECT_EQ(minus(advisory_locks(db), before).size(), c.locks) << c.name;
-    backoffice.locks().release_run_locks();
+    back_office.locks().release_run_locks();
     EXPECT_EQ(advisory_locks(db), before) << c.name;
     // Taken once the other session lets go.
     other.locks().release_run_locks();
     other.locks().release_run_lock();
-    EXPECT_TRUE(backoffice.locks().try_run_locks(c.series)) << c.name;
+    EXPECT_TRUE(back_office.locks().try_run_locks(c.series)) << c.name;
   }
 }
 
@@ -101,13 +101,13 @@ TEST(RunLocks, FirstContactTriesThemWithItsStatement) {
   TestDatabase db;
   BackOffice other(db.settings());
   other.conecta(db.server().host, db.server().password);
-  BackOffice backoffice(db.settings());
-  backoffice.conecta(db.server().host, db.server().password);
-  EXPECT_TRUE(backoffice.first_contact({"A"}).locks_held);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  EXPECT_TRUE(back_office.first_contact({"A"}).locks_held);
   EXPECT_FALSE(other.first_contact({"A"}).locks_held);
   EXPECT_TRUE(other.first_contact({"B"}).locks_held);
   EXPECT_EQ(advisory_locks(db).size(), 4u);  // the run lock shared twice, and two series
-  backoffice.locks().release_run_locks();
+  back_office.locks().release_run_locks();
   other.locks().release_run_locks();
   EXPECT_TRUE(advisory_locks(db).empty());
 }
@@ -115,11 +115,11 @@ TEST(RunLocks, FirstContactTriesThemWithItsStatement) {
 // Without the table the first statement fails, and nothing is locked.
 TEST(RunLocks, FirstContactThatFailsTakesNone) {
   TestDatabase db(shared_server(), "template1");
-  BackOffice backoffice(db.settings());
-  backoffice.conecta(db.server().host, db.server().password);
-  EXPECT_EQ(failure_of([&] { backoffice.first_contact({"A"}); }),
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  EXPECT_EQ(failure_of([&] { back_office.first_contact({"A"}); }),
             "relation \"sys_cupom_doc\" does not exist");
-  EXPECT_TRUE(backoffice.connected());
+  EXPECT_TRUE(back_office.connected());
   EXPECT_TRUE(advisory_locks(db).empty());
 }
 

@@ -493,7 +493,7 @@ TEST(ConsoleFault, LogOnAFullDisk) {
   EXPECT_TRUE(run.err.starts_with(
       "Cannot write the log to standard output. No space left on device. Lines 1 to "))
       << run.err;
-  EXPECT_NE(run.err.find(" were stored all the same: " + coupons + " coupons and " + items +
+  EXPECT_NE(run.err.find(" were committed all the same: " + coupons + " coupons and " + items +
                          " items inserted.\ncod. produto: "),
             std::string::npos)
       << run.err;

@@ -23,14 +23,14 @@ namespace {
 class RunLockTest : public ::testing::Test {
  protected:
   RunLockTest() {
-    banco.conecta("127.0.0.1", db.server().password);
+    back_office.conecta("127.0.0.1", db.server().password);
     other.conecta("127.0.0.1", db.server().password);
     dir.write("MFD.txt", e14_line({.coo = "000001"}) + "\r\n" +
                              e15_line({.coo = "000001", .item = "001"}) + "\r\n");
   }
 
-  SyncRequest request(const std::string& empresa) const {
-    return {.empresa = empresa, .input_file = dir.path() / "MFD.txt"};
+  SyncRequest request(const std::string& company_code) const {
+    return {.company_code = company_code, .input_file = dir.path() / "MFD.txt"};
   }
 
   // Where the run waits, as the recording host writes it down.
@@ -40,7 +40,7 @@ class RunLockTest : public ::testing::Test {
 
   TestDatabase db;
   TempDir dir;
-  BackOffice banco{db.settings()};
+  BackOffice back_office{db.settings()};
   BackOffice other{db.settings()};  // the other run's session
 };
 
@@ -52,7 +52,7 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   host.on_pending = [&](std::int64_t) {
     if (++rounds == 3) other.locks().release_run_lock();
   };
-  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(host, back_office, asked), SyncOutcome::kConcluded);
   const std::vector<std::string> expected{
       "clear", "max:2", "waiting:" + waiting_text(), "pending", "pending", "pending", "waiting:"};
   const std::vector<std::string> events = host.events();
@@ -68,7 +68,7 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
 TEST_F(RunLockTest, HeldForTheLinePassOnly) {
   struct Case {
     const char* name;
-    std::string empresa;
+    std::string company_code;
     std::string file;
     SyncOutcome outcome;
   };
@@ -80,9 +80,9 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
   for (const Case& c : cases) {
     dir.write("MFD.txt", c.file);
     RecordingHost host;
-    const SyncRequest asked = request(c.empresa);
+    const SyncRequest asked = request(c.company_code);
     host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.locks().try_run_lock()) << c.name; };
-    EXPECT_EQ(sincroniza(host, banco, asked), c.outcome) << c.name;
+    EXPECT_EQ(sincroniza(host, back_office, asked), c.outcome) << c.name;
     EXPECT_TRUE(host.only("waiting:").empty()) << c.name;
     EXPECT_TRUE(other.locks().try_run_lock()) << c.name;
     other.locks().release_run_lock();
@@ -126,7 +126,7 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
         other.locks().release_run_lock();
       }
     };
-    EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kConcluded) << c.name;
+    EXPECT_EQ(sincroniza(host, back_office, request("1")), SyncOutcome::kConcluded) << c.name;
     const std::vector<std::string> waits =
         c.waits ? std::vector<std::string>{waiting_text(), ""} : std::vector<std::string>{};
     EXPECT_EQ(host.waits, waits) << c.name;
@@ -145,7 +145,7 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
   ASSERT_TRUE(other.locks().try_run_locks({"SERIE-A"}));
   RecordingHost printer_b;
   dir.write("MFD.txt", printer_file("SERIE-B", "000021"));
-  EXPECT_EQ(sincroniza(printer_b, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(printer_b, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_TRUE(printer_b.waits.empty());
   EXPECT_EQ(printer_b.count_text, "1");
 
@@ -161,7 +161,7 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
     }
     if (rounds == 3) other.locks().release_run_locks();
   };
-  EXPECT_EQ(sincroniza(printer_a, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(printer_a, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(printer_a.waits, (std::vector<std::string>{waiting_text(), ""}));
   EXPECT_EQ(printer_a.count_text, "1");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
@@ -181,7 +181,7 @@ TEST_F(RunLockTest, RecordOfASeriesNotLockedEndsTheRun) {
     other.locks().release_run_locks();
     changed = true;
   };
-  EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kFailed);
+  EXPECT_EQ(sincroniza(host, back_office, request("1")), SyncOutcome::kFailed);
   const std::string series_c = "SERIE-C" + std::string(13, ' ');  // as its 20 columns hold it
   EXPECT_EQ(host.informations,
             std::vector<std::string>{"The file changed during the run: series " + series_c +
@@ -191,7 +191,7 @@ TEST_F(RunLockTest, RecordOfASeriesNotLockedEndsTheRun) {
   EXPECT_TRUE(other.locks().try_run_locks({"SERIE-A", "SERIE-C"}));
   other.locks().release_run_locks();
   RecordingHost next;
-  EXPECT_EQ(sincroniza(next, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(next, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
 }
 
@@ -211,10 +211,11 @@ TEST(RunLocks, SixPrintersAtOnce) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path path = dir.write("MFD-" + std::to_string(i) + ".txt", files[i]);
     runs.emplace_back([&db, &outcomes, i, path] {
-      BackOffice banco(db.settings());
-      banco.conecta("127.0.0.1", db.server().password);
+      BackOffice back_office(db.settings());
+      back_office.conecta("127.0.0.1", db.server().password);
       RecordingHost host;
-      outcomes[i] = sincroniza(host, banco, {.empresa = "1", .input_file = path, .batch = 100});
+      outcomes[i] =
+          sincroniza(host, back_office, {.company_code = "1", .input_file = path, .batch = 100});
     });
   }
   for (std::thread& run : runs) run.join();
@@ -230,7 +231,7 @@ TEST_F(RunLockTest, CompanyMissingDoesNotWait) {
   ASSERT_TRUE(other.locks().try_run_lock());
   RecordingHost host;
   const SyncRequest asked = request("");
-  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kCompanyMissing);
+  EXPECT_EQ(sincroniza(host, back_office, asked), SyncOutcome::kCompanyMissing);
   EXPECT_TRUE(host.only("waiting:").empty());
 }
 
