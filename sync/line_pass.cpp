@@ -23,6 +23,14 @@ std::string message_of(const std::exception_ptr& failure) {
   }
 }
 
+// A refused log's message, and what lines `first` to `last` committed all the same.
+std::string committed_all_the_same(const std::exception_ptr& failure, std::int64_t first,
+                                   std::int64_t last, std::int64_t coupons, std::int64_t items) {
+  return message_of(failure) + ". Lines " + std::to_string(first) + " to " + std::to_string(last) +
+         " were committed all the same: " + std::to_string(coupons) + " coupons and " +
+         std::to_string(items) + " items inserted.";
+}
+
 }  // namespace
 
 void LinePass::log(const Cupom& cupom) { host_.append_log(texto_log(cupom)); }
@@ -95,10 +103,7 @@ void LinePass::show_committed(std::span<const Committed> batches,
   show_all(batches);
   if ((log_failure || interruption) && also_committed) show_all(also_committed());
   if (log_failure) {
-    throw LogLost(message_of(log_failure) + ". Lines " + std::to_string(first_line) + " to " +
-                  std::to_string(lines_) +
-                  " were committed all the same: " + std::to_string(coupons) + " coupons and " +
-                  std::to_string(items) + " items inserted.");
+    throw LogLost(committed_all_the_same(log_failure, first_line, lines_, coupons, items));
   }
   if (interruption) std::rethrow_exception(interruption);
 }
