@@ -29,7 +29,8 @@
 // same: that operation returns as usual, and the caller sees the interruption at its next look.
 //
 // Not thread-safe: one caller, one statement at a time. The object owns the session; it ends,
-// closing it, when the object goes. Builds nothing on the server until it is asked to.
+// closing it, when the object goes. Making it sends nothing: the session opens at conecta,
+// log_in or the first statement.
 #pragma once
 
 #include <memory>
