@@ -111,6 +111,20 @@ Typed compared(const ColumnTypes& types, std::string_view column, std::string na
 
 }  // namespace
 
+namespace {
+
+// The select list of one kind of q_look_up's rows, as kLookUpSelectList has it.
+std::string selected(LookUpRow row) {
+  std::string list = "SELECT ";
+  for (const LookUpSelected& column : kLookUpSelectList) {
+    if (column.column != LookUpColumn::kKind) list += ", ";
+    list += column.of_row[static_cast<std::size_t>(row)];
+  }
+  return list;
+}
+
+}  // namespace
+
 // Each batch's coupon key once, with what the tables hold for it; each item whose coupon's one
 // open row has items, against those items, read once for the coupon; each item number once,
 // with the first number the server holds equal. The rows come in no order, each naming its
@@ -154,20 +168,17 @@ std::string look_up_text(const ColumnTypes& t) {
          "s AS (SELECT d.ord AS coupon, p.item, p.rows FROM d CROSS JOIN LATERAL "
          "(SELECT p.pcf_item AS item, count(*) AS rows FROM sys_cupom_pro AS p "
          "WHERE p.pcf_numero = d.open_key" +
-         as_compared(t, "pcf_numero") +
-         " GROUP BY p.pcf_item) AS p WHERE d.has_items) "
-         "SELECT 0, d.ord, d.same_as, d.keeps_form, d.all_rows, d.open_rows, d.open_key, "
-         "d.compared, d.has_items FROM d UNION ALL "
-         "SELECT 1, i.ord, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+         as_compared(t, "pcf_numero") + " GROUP BY p.pcf_item) AS p WHERE d.has_items) " +
+         selected(LookUpRow::kCoupon) + " FROM d UNION ALL " + selected(LookUpRow::kMissingItem) +
+         " "
          // An outer join, its filter one that cannot make it an anti join, and the coupon's
          // answer found by its place, computed once: joined otherwise, a plan may look for a
          // coupon's items, or for the coupon, once an item.
          "FROM i LEFT JOIN s ON s.coupon = i.coupon AND s.item = i.item "
          "WHERE coalesce(s.rows, 0) = 0 "
          "AND (SELECT array_agg(d.has_items ORDER BY d.ord) FROM d)[i.coupon::pg_catalog.int4] "
-         "AND EXISTS (SELECT FROM d WHERE d.has_items) UNION ALL "
-         "SELECT 2, f.ord, f.same_as, f.keeps_form, NULL, NULL, NULL, NULL, NULL FROM f "
-         "WHERE f.same_as <> f.ord OR NOT f.keeps_form";
+         "AND EXISTS (SELECT FROM d WHERE d.has_items) UNION ALL " +
+         selected(LookUpRow::kItemNumber) + " FROM f WHERE f.same_as <> f.ord OR NOT f.keeps_form";
 }
 
 namespace {

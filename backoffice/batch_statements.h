@@ -5,8 +5,11 @@
 // from them then.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backoffice/statements.h"
@@ -81,16 +84,19 @@ inline constexpr Statement kKeysExactlyCompared{
     "AND NOT a.attisdropped",
     std::span(kTableNames).first(1)};
 
-// Each batch insert's transaction ends with q_insert_stored, which keeps its number ($1) in the
-// session as long as that transaction commits; an insert sent before the answer of the one
-// before it begins with q_insert_after_stored, which fails (division by zero) unless the session
-// keeps that one's number ($1): it stores nothing unless the one before it was stored.
+// Each batch insert's transaction ends with q_insert_committed, which keeps its number ($1) in
+// the session as long as that transaction commits; an insert sent before the answer of the one
+// before it begins with q_insert_after_committed, which fails (division by zero) unless the
+// session keeps that one's number ($1): it inserts nothing unless the one before it was
+// committed.
 inline constexpr Parameter kInsertNumber[] = {{"the insert's number", Kind::kText}};
-inline constexpr Statement kInsertStored{
-    "q_insert_stored", "SELECT set_config('tarvelo.insert_stored', $1, false)", kInsertNumber};
-inline constexpr Statement kInsertAfterStored{
-    "q_insert_after_stored",
-    "SELECT 1 / (current_setting('tarvelo.insert_stored', true) IS NOT DISTINCT FROM $1)::integer",
+inline constexpr Statement kInsertCommitted{
+    "q_insert_committed", "SELECT set_config('tarvelo.insert_committed', $1, false)",
+    kInsertNumber};
+inline constexpr Statement kInsertAfterCommitted{
+    "q_insert_after_committed",
+    "SELECT 1 / (current_setting('tarvelo.insert_committed', true) IS NOT DISTINCT FROM "
+    "$1)::integer",
     kInsertNumber};
 
 // Whether a default as kCancelledDefault gives it (empty for none) stores NULL, as "NULL" or
@@ -116,6 +122,51 @@ struct ArrayStatement {
   std::vector<Parameter> arrays;
   Statement statement;
 };
+
+// The rows of q_look_up's answer, by the kind its first column gives them (see below).
+enum class LookUpRow { kCoupon, kMissingItem, kItemNumber };
+// The columns of q_look_up's answer, each at its position in the select list.
+enum class LookUpColumn {
+  kKind,
+  kPlace,
+  kSameAs,
+  kKeepsForm,
+  kRows,
+  kOpenRows,
+  kOpenKey,
+  kCompared,
+  kHasItems,
+};
+// What each column of the answer holds in each kind of row, in the order of LookUpRow: the one
+// definition of the select list, which the answer is read by.
+struct LookUpSelected {
+  LookUpColumn column;
+  std::array<const char*, 3> of_row;
+};
+inline constexpr LookUpSelected kLookUpSelectList[] = {
+    {LookUpColumn::kKind, {"0", "1", "2"}},
+    {LookUpColumn::kPlace, {"d.ord", "i.ord", "f.ord"}},
+    {LookUpColumn::kSameAs, {"d.same_as", "NULL", "f.same_as"}},
+    {LookUpColumn::kKeepsForm, {"d.keeps_form", "NULL", "f.keeps_form"}},
+    {LookUpColumn::kRows, {"d.all_rows", "NULL", "NULL"}},
+    {LookUpColumn::kOpenRows, {"d.open_rows", "NULL", "NULL"}},
+    {LookUpColumn::kOpenKey, {"d.open_key", "NULL", "NULL"}},
+    {LookUpColumn::kCompared, {"d.compared", "NULL", "NULL"}},
+    {LookUpColumn::kHasItems, {"d.has_items", "NULL", "NULL"}},
+};
+// Each column stands in the list at its own position, which is how the answer is read.
+constexpr bool columns_in_order() {
+  for (std::size_t i = 0; i < std::size(kLookUpSelectList); ++i) {
+    if (static_cast<std::size_t>(kLookUpSelectList[i].column) != i) return false;
+  }
+  return true;
+}
+static_assert(columns_in_order());
+constexpr int position_of(LookUpColumn column) { return static_cast<int>(column); }
+// The text of the kind column for `row`.
+constexpr std::string_view kind_of(LookUpRow row) {
+  return kLookUpSelectList[0].of_row[static_cast<std::size_t>(row)];
+}
 
 // q_look_up's text (see below) for columns of these types.
 std::string look_up_text(const ColumnTypes& types);
@@ -161,15 +212,15 @@ class BatchStatements {
   BatchStatements& operator=(const BatchStatements&) = delete;
 
   const Statement& look_up() const { return look_up_.statement; }
-  const Statement& insert_coupons(bool cancelado) const {
-    return cancelado ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
+  const Statement& insert_coupons(bool cancelled) const {
+    return cancelled ? insert_cancelled_coupons_.statement : insert_coupons_.statement;
   }
   // With `keyed`, the statement for items that all come with their coupon's key.
   const Statement& insert_items(bool keyed) const {
     return keyed ? insert_keyed_items_.statement : insert_items_.statement;
   }
-  const Statement& check_coupons(bool cancelado) const {
-    return cancelado ? check_cancelled_coupons_.statement : check_coupons_.statement;
+  const Statement& check_coupons(bool cancelled) const {
+    return cancelled ? check_cancelled_coupons_.statement : check_coupons_.statement;
   }
   const Statement& check_items() const { return check_items_.statement; }
   // Whether pcf_item is compared as a number (an integer type or numeric), so that two item

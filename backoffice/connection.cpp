@@ -8,8 +8,10 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
@@ -107,9 +109,8 @@ pg_conn* start_connect(const std::string& server, const std::string& address,
 
 void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-Connection::Connection(const std::string& server, const std::string& address,
-                       const ConnectionSettings& settings, const std::string& password)
-    : conn_(start_connect(server, address, settings, password)),
+Connection::Connection(std::unique_ptr<pg_conn, Finish> started, const ConnectionSettings& settings)
+    : conn_(std::move(started)),
       answer_timeout_(settings.answer_timeout),
       cancel_wait_(settings.answer_timeout),
       statement_bound_(settings.statement_timeout.count() > 0),
@@ -139,7 +140,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& server,
                                              const std::string& password) {
   std::optional<TcpConnectFailure> last_failure;
   for (const auto& address : addresses) {
-    std::unique_ptr<Connection> connection(new Connection(server, address, settings, password));
+    std::unique_ptr<pg_conn, Finish> started(start_connect(server, address, settings, password));
+    std::unique_ptr<Connection> connection(new Connection(std::move(started), settings));
     try {
       connection->log_in();
       connection->set_up_session(settings);
@@ -215,7 +217,7 @@ Result Connection::execute(const Statement& statement, std::span<const std::stri
   const int count = static_cast<int>(statement.parameters.size());
   assert(values.size() == statement.parameters.size());
   assert(values.size() <= kMaxParameters);
-  drop_pending();
+  nothing_in_flight();
   if (set_up_) {
     // The session's settings go ahead of it, in the same round trip.
     const std::array calls{Call{statement, values}};
@@ -300,9 +302,12 @@ Result Connection::next_result() {
 }
 
 std::vector<Result> Connection::execute_all(std::span<const Call> calls) {
-  drop_pending();
-  send_all(calls);
-  return receive_all();
+  nothing_in_flight();
+  return receive_all(send_all(calls));
+}
+
+void Connection::nothing_in_flight() const {
+  if (in_flight() != 0) throw std::logic_error("statements on their way are not yet answered");
 }
 
 template <typename Step>
@@ -321,19 +326,16 @@ void Connection::in_pipeline(Step step) {
   }
 }
 
-void Connection::send_all(std::span<const Call> calls) {
+Connection::Sent Connection::send_all(std::span<const Call> calls) {
   Sent sent;
   in_pipeline([&] {
-    if (pending_.empty() && PQenterPipelineMode(conn_.get()) == 0) {
+    if (in_flight() == 0 && PQenterPipelineMode(conn_.get()) == 0) {
       settle(Stage::kSend, Result{});  // throws
     }
     // The session's settings ride ahead of the calls, in their transaction, unless they are on
     // their way already to stand for a session of its own. Their answer is asked for at once,
     // so that its bound does not cover the calls behind them.
-    sent.settings =
-        set_up_.has_value() && (session_ != Session::kOwn ||
-                                std::none_of(pending_.begin(), pending_.end(),
-                                             [](const Sent& before) { return before.settings; }));
+    sent.settings = set_up_.has_value() && (session_ != Session::kOwn || settings_in_flight_ == 0);
     std::vector<std::string_view> settings_run;
     if (sent.settings) {
       send_call(settings_call(), settings_run);
@@ -344,13 +346,15 @@ void Connection::send_all(std::span<const Call> calls) {
     if (PQpipelineSync(conn_.get()) == 0) settle(Stage::kSend, Result{});  // throws
     flush();
   });
-  pending_.push_back(std::move(sent));
+  sent.number = ++sent_;
+  if (sent.settings) ++settings_in_flight_;
+  return sent;
 }
 
-std::vector<Result> Connection::receive_all() {
-  assert(!pending_.empty());
-  const Sent sent = std::move(pending_.front());
-  pending_.pop_front();
+std::vector<Result> Connection::receive_all(const Sent& sent) {
+  if (sent.number != received_ + 1) throw std::logic_error("not the oldest send on its way");
+  ++received_;
+  if (sent.settings) --settings_in_flight_;
   Result failure;
   bool settings_refused = false;
   std::vector<Result> results;
@@ -365,7 +369,7 @@ std::vector<Result> Connection::receive_all() {
     }
     results = pipeline_answers(sent.preparing, failure);
   });
-  if (pending_.empty()) PQexitPipelineMode(conn_.get());
+  if (in_flight() == 0) PQexitPipelineMode(conn_.get());
   if (settings_refused) {
     // A session without them is not the one asked for.
     try {
@@ -377,7 +381,7 @@ std::vector<Result> Connection::receive_all() {
   }
   // After an interruption, what was sent behind a statement that failed may still be carried
   // out: the session stays, for the caller to read what it did.
-  if (failure && cancelled_until_ && !pending_.empty()) throw Interrupted{};
+  if (failure && cancelled_until_ && in_flight() != 0) throw Interrupted{};
   // The settings stand once the calls' transaction committed; undone with it, they go again with
   // the next statement.
   if (failure) settle(Stage::kAnswer, std::move(failure));  // throws
@@ -385,16 +389,6 @@ std::vector<Result> Connection::receive_all() {
   // Done, even if interrupted after all: the caller's own look at the interruption stops it.
   cancelled_until_.reset();
   return results;
-}
-
-void Connection::drop_pending() {
-  while (!pending_.empty()) {
-    try {
-      receive_all();
-    } catch (const StatementRefused&) {
-      // Its transaction had no effect, and nobody waits for its answer.
-    }
-  }
 }
 
 int Connection::server_version() const { return PQserverVersion(conn_.get()); }
@@ -495,9 +489,9 @@ void Connection::wait(int socket, Direction direction, Stage stage) {
       // Statements on their way while more is sent may be carried out all the same: the send
       // goes on, as a wait for an answer does.
       if ((stage == Stage::kAnswer && (!answer_timeout_ || statements_follow_settings_)) ||
-          (stage == Stage::kSend && !pending_.empty())) {
+          (stage == Stage::kSend && in_flight() != 0)) {
         // The statement may be done before the cancel reaches it, a batch committed: its answer
-        // says whether it was, lest the caller hear of nothing done where rows are stored.
+        // says whether it was, lest the caller hear of nothing done where rows are committed.
         cancel_statement();
         cancelled_until_ = Clock::now() + cancel_wait_;
         return;

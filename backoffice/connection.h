@@ -26,11 +26,15 @@
 // with sends still to be received keeps the session (and the wait's bound) for the caller to
 // read what those did: they may be carried out all the same. One while sending with sends on
 // their way cancels too and sends on. A wait that runs out cancels what is under way first.
+//
+// The connection moves statements and their results only: what a send is, and what became of
+// it, its caller keeps (the back office's Ledger), with the token send_all hands back.
 #pragma once
 
 #include <array>
 #include <chrono>
-#include <deque>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +75,8 @@ class Connection {
 
   // Runs `statement` with `values` as its text parameters, preparing it first when it is one
   // to prepare and this session has not yet. Throws as the header comment says.
-  // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters.
+  // REQUIRES: values.size() == statement.parameters.size() <= kMaxParameters; nothing on its
+  // way (in_flight() == 0), else it throws std::logic_error.
   Result execute(const Statement& statement, std::span<const std::string> values);
 
   struct Call {
@@ -81,18 +86,27 @@ class Connection {
   // Runs every call in one round trip (libpq's pipeline mode, one synchronisation point), so
   // that the server runs them as one implicit transaction: when one fails, none has an effect,
   // and the failure is thrown as execute throws it. Returns the calls' results in order.
-  // REQUIRES: calls is not empty.
+  // REQUIRES: calls is not empty; nothing on its way, as for execute.
   std::vector<Result> execute_all(std::span<const Call> calls);
 
+  // What reading a send's results back needs, as the protocol has it: which of its commands
+  // are a preparation (named) or a statement (empty), and whether the session's settings went
+  // ahead of them. Kept by the caller from send_all to receive_all.
+  struct Sent {
+    std::uint64_t number = 0;  // of the sends on this connection, from 1
+    std::vector<std::string_view> preparing;
+    bool settings = false;
+  };
   // execute_all in halves, so that the next calls can be on their way while the answers of
   // those before are: send_all queues the calls as one transaction of their own, behind those
-  // sent before, and each receive_all reads the answers of the oldest sent, throwing as
-  // execute_all throws. A refused transaction leaves those after it to run. execute and
-  // execute_all first read and drop the answers that nobody received.
-  void send_all(std::span<const Call> calls);
-  std::vector<Result> receive_all();
-  // Reads and drops the answers of every send not yet received; a refused one is no failure.
-  void drop_pending();
+  // sent before, and receive_all reads the answers of a send, throwing as execute_all throws.
+  // A refused transaction leaves those after it to run.
+  // REQUIRES for receive_all: `sent` is the oldest send not yet received, else it throws
+  // std::logic_error.
+  Sent send_all(std::span<const Call> calls);
+  std::vector<Result> receive_all(const Sent& sent);
+  // How many sends are on their way, their answers not yet received.
+  std::size_t in_flight() const { return sent_ - received_; }
 
   // The server's version as libpq gives it (150004 for 15.4).
   int server_version() const;
@@ -117,8 +131,8 @@ class Connection {
     void operator()(pg_conn* conn) const;
   };
 
-  Connection(const std::string& server, const std::string& address,
-             const ConnectionSettings& settings, const std::string& password);
+  // Takes a connection that libpq has started; logs nothing in.
+  Connection(std::unique_ptr<pg_conn, Finish> started, const ConnectionSettings& settings);
   void log_in();
   // The statement of the session's settings that the server keeps, for the server's version,
   // to be sent with the first statement.
@@ -127,6 +141,8 @@ class Connection {
   // that at most one answer time-out.
   void cancel_statement() noexcept;
   Result execute_unprepared(const Statement& statement, std::span<const std::string> values);
+  // Throws std::logic_error when a send is on its way.
+  void nothing_in_flight() const;
   template <typename Send>
   Result exchange(Send send);
   void flush();
@@ -185,13 +201,11 @@ class Connection {
   // statement's answer is still read. Cleared when the statement is done.
   std::optional<Clock::time_point> cancelled_until_;
   std::set<std::string, std::less<>> prepared_;  // looked up by the name itself, no copy
-  // A send not yet received: what its commands are (see send_call), and whether the session's
-  // settings went ahead of them.
-  struct Sent {
-    std::vector<std::string_view> preparing;
-    bool settings = false;
-  };
-  std::deque<Sent> pending_;  // oldest first
+  // The sends so far and those received, and of those on their way how many carry the
+  // session's settings.
+  std::uint64_t sent_ = 0;
+  std::uint64_t received_ = 0;
+  std::size_t settings_in_flight_ = 0;
 };
 
 }  // namespace tarvelo

@@ -20,7 +20,7 @@ namespace tarvelo {
 
 // The failure of a write whose run no longer holds its locks, or of one with no run's locks.
 inline constexpr std::string_view kRunLockLost =
-    "The run lost its lock on the server: nothing more was stored";
+    "The run lost its lock on the server: nothing more was committed";
 // The failure of a run through a pool in statement mode.
 inline constexpr std::string_view kStatementPooling =
     "The connection pool works in statement mode, in which a run cannot hold its lock: connect "

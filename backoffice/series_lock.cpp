@@ -1,5 +1,8 @@
 #include "backoffice/series_lock.h"
 
+#include "backoffice/statements.h"
+#include "backoffice/text_array.h"
+
 namespace tarvelo {
 
 std::int32_t series_lock_key(std::string_view series) {
@@ -21,6 +24,12 @@ std::set<std::int32_t> series_lock_keys(const std::set<std::string>& series) {
   std::set<std::int32_t> keys;
   for (const std::string& one : series) keys.insert(series_lock_key(one));
   return keys;
+}
+
+std::array<std::string, 3> run_lock_values(const std::set<std::string>& series) {
+  TextArray keys;
+  for (const std::int32_t key : series_lock_keys(series)) keys.add(std::to_string(key));
+  return {std::to_string(kRunLockKey), std::to_string(kSeriesLockClass), keys.take()};
 }
 
 }  // namespace tarvelo

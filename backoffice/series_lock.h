@@ -5,6 +5,7 @@
 // each other.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -17,5 +18,9 @@ std::int32_t series_lock_key(std::string_view series);
 
 // The keys of these series, each once, in ascending order.
 std::set<std::int32_t> series_lock_keys(const std::set<std::string>& series);
+
+// The values of the tries of a run's locks for these series (kTryRunLocks's, but the server
+// process): the run lock's key, the series locks' class and their keys as one array.
+std::array<std::string, 3> run_lock_values(const std::set<std::string>& series);
 
 }  // namespace tarvelo

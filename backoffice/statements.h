@@ -62,8 +62,8 @@ inline constexpr Statement kConsultaDocAberto{
 // What the columns of a coupon document take their values from.
 struct CupomDocValues {
   const Cupom& cupom;
-  const std::string& empresa;  // as typed
-  const std::string& usuario;  // "1" for a blank user
+  const std::string& company_code;  // as typed
+  const std::string& user_code;     // "1" for a blank user
 };
 
 // A column of an insert and the value it takes.
@@ -80,7 +80,7 @@ inline constexpr Column<CupomDocValues> kCupomDocInsert[] = {
     {{"dcf_numero_cupom", Kind::kNumber},
      [](const CupomDocValues& v) { return column_text(v.cupom.cupom); }},
     {{"dcf_empresa", Kind::kNumber},
-     [](const CupomDocValues& v) { return column_text(v.empresa); }},
+     [](const CupomDocValues& v) { return column_text(v.company_code); }},
     {{"dcf_serie_ecf", Kind::kText},
      [](const CupomDocValues& v) { return column_text(v.cupom.serie); }},
     {{"dcf_cod_cliente", Kind::kNumber}, [](const CupomDocValues&) { return column_text("1"); }},
@@ -89,10 +89,10 @@ inline constexpr Column<CupomDocValues> kCupomDocInsert[] = {
     {{"dcf_dmovimento", Kind::kText},
      [](const CupomDocValues& v) { return column_text(v.cupom.data); }},
     {{"dcf_cod_vendedor", Kind::kNumber},
-     [](const CupomDocValues& v) { return column_text(v.usuario); }},
+     [](const CupomDocValues& v) { return column_text(v.user_code); }},
     {{"dcf_tipo_doc", Kind::kNumber}, [](const CupomDocValues&) { return column_text("8"); }},
     {{"dcf_usuario", Kind::kNumber},
-     [](const CupomDocValues& v) { return column_text(v.usuario); }},
+     [](const CupomDocValues& v) { return column_text(v.user_code); }},
     {{"dcf_obs", Kind::kText}, [](const CupomDocValues&) { return column_text("..."); }},
     {{"dcf_valor_entrada", Kind::kNumber},
      [](const CupomDocValues& v) { return column_text(v.cupom.liquido); }},
@@ -111,13 +111,13 @@ std::array<std::string, N> texts_of(const Column<Values> (&columns)[N], const Va
 
 // What the columns of a coupon item take their values from.
 struct ItemValues {
-  std::string_view chave;  // the dcf_numero of its coupon
+  std::string_view open_key;  // the dcf_numero of its coupon
   const ItemCupom& item;
 };
 
 // The columns of q_insere_item, in the order the statement names them.
 inline constexpr Column<ItemValues> kItemInsert[] = {
-    {{"pcf_numero", Kind::kNumber}, [](const ItemValues& v) { return v.chave; }},
+    {{"pcf_numero", Kind::kNumber}, [](const ItemValues& v) { return v.open_key; }},
     {{"pcf_item", Kind::kNumber}, [](const ItemValues& v) { return column_text(v.item.num_item); }},
     {{"pcf_cod_produto", Kind::kNumber},
      [](const ItemValues& v) { return column_text(v.item.cod_produto); }},
@@ -194,7 +194,7 @@ inline constexpr Statement kInsertsRewritten{
 
 // Sent once a session is logged in: the server's bound on each statement and its own watch over
 // the link (see LinkWatch), as far as the server's version knows the settings, and commits that
-// wait for their record to be written (synchronous_commit), so that what a run tells is stored
+// wait for their record to be written (synchronous_commit), so that what a run tells is committed
 // survives a crash of the server; a stronger default than that stays. $1 is the server process
 // that libpq was told of at the log-in (PQbackendPID): the session is the program's own when it
 // is the one that answers, and the settings are then the session's. Otherwise a pooler stands

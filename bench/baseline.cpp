@@ -53,7 +53,8 @@ struct File {
 };
 
 // Read and decoded as the run reads and decodes it.
-File read_file(const std::string& path, const std::string& empresa, const std::string& usuario) {
+File read_file(const std::string& path, const std::string& company_code,
+               const std::string& user_code) {
   using namespace tarvelo;
   const CodepageDecoder decoder(ansi_codepage());
   LineReader reader(path, decoder);
@@ -61,17 +62,17 @@ File read_file(const std::string& path, const std::string& empresa, const std::s
   std::string line;
   while (reader.next(line)) {
     ++file.lines;
-    const std::string_view tipo = tipo_registro(line);
-    if (tipo == "E14") {
+    const std::string_view type = record_type(line);
+    if (type == "E14") {
       const Cupom cupom = decodifica_cupom(line);
-      const auto values = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
+      const auto values = texts_of(kCupomDocInsert, CupomDocValues{cupom, company_code, user_code});
       file.records.push_back({true,
                               cupom.cupom,
                               cupom.serie,
                               is_cancelled(cupom),
                               {},
                               {values.begin(), values.end()}});
-    } else if (tipo == "E15") {
+    } else if (type == "E15") {
       const ItemCupom item = decodifica_item(line);
       const auto values = texts_of(kItemInsert, ItemValues{{}, item});
       file.records.push_back({false,
@@ -176,7 +177,7 @@ Counts send_all(Session& db, File& file) {
 }
 
 struct Arguments {
-  std::string database, empresa = "1", usuario = "1", file;
+  std::string database, company_code = "1", user_code = "1", file;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -186,9 +187,9 @@ Arguments parse(int argc, char** argv) {
     if (i + 1 < argc && arg == "--database")
       args.database = argv[++i];
     else if (i + 1 < argc && arg == "--empresa")
-      args.empresa = argv[++i];
+      args.company_code = argv[++i];
     else if (i + 1 < argc && arg == "--usuario")
-      args.usuario = argv[++i];
+      args.user_code = argv[++i];
     else if (arg.starts_with("--"))
       throw BaselineError("unknown option " + std::string(arg));
     else
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   try {
     const auto main_start = std::chrono::steady_clock::now();
     const Arguments args = parse(argc, argv);
-    File file = read_file(args.file, args.empresa, args.usuario);
+    File file = read_file(args.file, args.company_code, args.user_code);
     const std::chrono::duration<double> prep = std::chrono::steady_clock::now() - main_start;
     Session db(args.database);
     const auto start = std::chrono::steady_clock::now();

@@ -86,7 +86,7 @@ void BM_linha_completa(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& line = lines[i];
-    if (tarvelo::tipo_registro(line) == "E14")
+    if (tarvelo::record_type(line) == "E14")
       benchmark::DoNotOptimize(tarvelo::texto_log(tarvelo::decodifica_cupom(line)));
     else
       benchmark::DoNotOptimize(tarvelo::texto_log(tarvelo::decodifica_item(line)));

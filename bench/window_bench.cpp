@@ -48,7 +48,7 @@ struct Trial {
 };
 
 struct Arguments {
-  std::string folder, empresa = "1";
+  std::string folder, company_code = "1";
   tarvelo::Settings settings;  // the defaults, with the server's options in their place
   QStringList hidden;
   bool shown = true;
@@ -140,7 +140,7 @@ Arguments parse(int argc, char** argv) {
       else if (name == "--database")
         args.settings.connection.database = value;
       else if (name == "--empresa")
-        args.empresa = value;
+        args.company_code = value;
       else if (name == "--paint-ms")
         args.trial.paint_ms = std::stoi(value);
       else if (name == "--hide")
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     }
     if (args.shown) form.show();
     QApplication::processEvents();
-    form.findChild<QLineEdit*>("edt_empresa")->setText(QString::fromStdString(args.empresa));
+    form.findChild<QLineEdit*>("edt_empresa")->setText(QString::fromStdString(args.company_code));
 
     const auto connecting = std::chrono::steady_clock::now();
     form.Button1Click();

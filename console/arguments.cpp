@@ -172,8 +172,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
     return fail(unknown_text(unknown, texts));
   }
-  const auto& [empresa, usuario, server, port, batch, report, dry_run, protect, help, version] =
-      given;
+  const auto& [company_code, user_code, server, port, batch, report, dry_run, protect, help,
+               version] = given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program, texts);
@@ -192,12 +192,12 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
         values[7] == "machine" ? PasswordScope::kMachine : PasswordScope::kUser;
     return parsed;
   }
-  if (empresa->count() == 0) return fail(texts(Text::kEmpresaRequired));
+  if (company_code->count() == 0) return fail(texts(Text::kEmpresaRequired));
   if (files.size() > 1) return fail(texts(Text::kOneFileOnly));
 
   ConsoleArguments& a = parsed.arguments;
-  a.empresa = values[0];
-  a.usuario = values[1];
+  a.company_code = values[0];
+  a.user_code = values[1];
   if (server->count() > 0) a.server = values[2];
   if (port->count() > 0) {
     a.port = port_number(values[3]);

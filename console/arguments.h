@@ -21,8 +21,8 @@ namespace tarvelo {
 enum class PasswordScope { kUser, kMachine };
 
 struct ConsoleArguments {
-  std::string empresa;
-  std::string usuario;
+  std::string company_code;
+  std::string user_code;
   std::optional<std::string> server;  // none given: the settings file's
   std::optional<int> port;
   std::optional<std::int64_t> batch;  // none given: the settings file's

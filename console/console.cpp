@@ -85,17 +85,17 @@ int interrupted(ConsoleHost& host, SignalWatch& signals, const ConsoleTexts& tex
 
 // The run itself, its outcome and failure going to `record`; its failures before the line pass
 // are shown here. Returns the exit status.
-int run(ConsoleHost& host, BackOffice& banco, SignalWatch& signals, const ConsoleTexts& texts,
+int run(ConsoleHost& host, BackOffice& back_office, SignalWatch& signals, const ConsoleTexts& texts,
         const Settings& settings, const SyncRequest& request, RunRecord& record) {
   record.outcome = outcome_name(SyncOutcome::kFailed);
   try {
     // The session's settings go with the run's first statement.
-    if (!banco.log_in(settings.server, password(settings))) {
+    if (!back_office.log_in(settings.server, password(settings))) {
       record.failure = "Erro na conexao";
       host.report(record.failure);
       return kExitFailure;
     }
-    const SyncOutcome outcome = sincroniza(host, banco, request);
+    const SyncOutcome outcome = sincroniza(host, back_office, request);
     record.outcome = outcome_name(outcome);
     if (outcome == SyncOutcome::kFailed) record.failure = host.last_information();
     return exit_status(outcome);
@@ -164,7 +164,7 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   SignalWatch signals;
   ConnectionSettings connection = settings.connection;
   connection.interrupt = signals.fd();
-  BackOffice banco(connection);
+  BackOffice back_office(connection);
   const ConsoleStreams streams{std::cout, std::cerr, is_terminal(kStandardError),
                                shares_terminal(kStandardOutput, kStandardError)};
   ConsoleHost host(streams, texts, &signals);
@@ -177,8 +177,8 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   const auto started = std::chrono::steady_clock::now();
   const FileState before = file_state(record.file);
   if (!args.report.empty()) describe_file(record);
-  SyncRequest request{.empresa = args.empresa,
-                      .usuario = args.usuario,
+  SyncRequest request{.company_code = args.company_code,
+                      .user_code = args.user_code,
                       .input_file = record.file,
                       .codepage = settings.codepage,
                       .batch = settings.batch,
@@ -188,7 +188,7 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   ReadWatch read(!args.report.empty());
   request.bytes_read = [&read](std::string_view bytes) { read.add(bytes); };
   request.read_again = [&read] { read.start_again(); };
-  record.exit_status = run(host, banco, signals, texts, settings, request, record);
+  record.exit_status = run(host, back_office, signals, texts, settings, request, record);
   record_reading(record, host, read, before);
   record.elapsed = std::chrono::steady_clock::now() - started;
   record.ended = std::chrono::system_clock::now();

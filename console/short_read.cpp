@@ -35,8 +35,8 @@ void ReadClues::look_at_start() {
   const std::string_view start = start_;
   utf16_mark_ = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
   if (start.size() < kStartBytes || !start.starts_with(kUtf8Mark)) return;
-  const std::string_view tipo = tipo_registro(start.substr(kUtf8Mark.size()));
-  utf8_mark_record_ = tipo == "E14" || tipo == "E15";
+  const std::string_view type = record_type(start.substr(kUtf8Mark.size()));
+  utf8_mark_record_ = type == "E14" || type == "E15";
 }
 
 void ReadClues::add(std::string_view bytes) {

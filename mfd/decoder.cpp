@@ -22,8 +22,8 @@ struct Decimal {
 };
 
 // The record layouts.
-constexpr Field kTipo{1, 3};
-constexpr Field kMarcaSerie{4, 2};  // "DR" here selects the short form of the series
+constexpr Field kRecordType{1, 3};
+constexpr Field kSeriesMark{4, 2};  // "DR" here selects the short form of the series
 constexpr Field kSerieDr{12, 12};
 constexpr Field kSerie{4, 20};
 static_assert(kSerie.first + kSerie.count - 1 == kLastSeriesColumn);
@@ -71,7 +71,7 @@ std::string decimal(const Columns& line, Decimal decimal) {
 }
 
 std::string serie(const Columns& line) {
-  if (take(line, kMarcaSerie) == "DR") return joined({"000", take(line, kSerieDr)});
+  if (take(line, kSeriesMark) == "DR") return joined({"000", take(line, kSerieDr)});
   return std::string(take(line, kSerie));
 }
 
@@ -106,8 +106,8 @@ std::string aliq(const Columns& line) {
 }  // namespace
 
 // Three characters take at most twelve bytes; the rest of the line need not be looked at.
-std::string_view tipo_registro(std::string_view line) {
-  return take(Columns(line.substr(0, 4 * kTipo.count)), kTipo);
+std::string_view record_type(std::string_view line) {
+  return take(Columns(line.substr(0, 4 * kRecordType.count)), kRecordType);
 }
 
 std::string serie_ecf(std::string_view line) { return serie(Columns(line)); }

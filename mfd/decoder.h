@@ -19,7 +19,7 @@ inline constexpr std::size_t kLastColumnRead = 266;
 inline constexpr std::size_t kLastSeriesColumn = 23;
 
 // The record type: the first three characters of the line.
-std::string_view tipo_registro(std::string_view line);
+std::string_view record_type(std::string_view line);
 
 // The series of the ECF that issued the record (the same rule for E14 and E15).
 std::string serie_ecf(std::string_view line);

@@ -82,7 +82,8 @@ class Replay {
         stored_coupon && found->rows > 0 ? found->rows : (items_.insert(key).second ? 0 : 1);
     if (item_decision(rows) == Decision::kItemStored) return Decision::kItemStored;
     plan_.items.push_back(&item);
-    plan_.chaves.push_back(stored_coupon ? std::string_view(coupon.open_key) : std::string_view());
+    plan_.open_keys.push_back(stored_coupon ? std::string_view(coupon.open_key)
+                                            : std::string_view());
     if (!found->keeps_form) plan_.exact = false;
     return Decision::kItemInserted;
   }
@@ -139,11 +140,11 @@ std::pair<Batch, Batch> split(const Batch& batch, std::size_t records) {
 }
 
 void Batch::add(std::string_view line) {
-  const std::string_view tipo = tipo_registro(line);
-  if (tipo == "E14") {
+  const std::string_view type = record_type(line);
+  if (type == "E14") {
     lines.push_back({Kind::kCoupon, static_cast<std::uint32_t>(coupons.size())});
     coupons.push_back(decodifica_cupom(line));
-  } else if (tipo == "E15") {
+  } else if (type == "E15") {
     lines.push_back({Kind::kItem, static_cast<std::uint32_t>(items.size())});
     items.push_back(decodifica_item(line));
   } else {

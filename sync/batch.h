@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "backoffice/backoffice.h"
+#include "backoffice/batch_keys.h"
 #include "mfd/records.h"
 #include "sync/line_reader.h"
 #include "sync/record_rules.h"
@@ -51,7 +51,7 @@ struct BatchPlan {
   std::vector<const ItemCupom*> items;
   // Of each item to insert, the key of its coupon's open row when that row was stored before
   // the batch; empty when the batch inserts the coupon. Views the look-ups' answers.
-  std::vector<std::string_view> chaves;
+  std::vector<std::string_view> open_keys;
 };
 
 // The lines of a reader a batch at a time, to its end: a batch closes at `size` records, or at

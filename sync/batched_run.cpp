@@ -1,19 +1,19 @@
 #include "sync/batched_run.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <set>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "backoffice/database_error.h"
 #include "backoffice/interrupted.h"
+#include "backoffice/ledger.h"
 #include "sync/attempt.h"
 #include "sync/batch.h"
+#include "sync/batches_ahead.h"
 #include "sync/halved_run.h"
 #include "sync/inserted_before.h"
 #include "sync/one_at_a_time.h"
@@ -30,217 +30,14 @@ std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
 }
 
-// Where a batch's look-ups stand.
-enum class LookUp {
-  kUnsent,
-  kSent,      // on their way
-  kNone,      // the batch has no record to look up
-  kRefused,   // a key was refused before anything was sent, or the look-up by the server
-  kTimedOut,  // the server's statement_timeout ended it
-  kAnswered,  // their answer is in, read before an insert sent behind them
-};
-
-struct Ahead {
-  Batch batch;
-  LookUp look_up = LookUp::kUnsent;
-  std::size_t inserts_before = 0;  // the batch inserts sent before its look-ups
-  BatchFound answer;               // when kAnswered
-};
-
-// A batch taken from those ahead, with its look-ups' answer and what the replay made of it.
+// A batch taken from those ahead, with its look-up's answer and what the replay made of it.
 // Lives where it is made: the plan views the answer and the batch.
 struct Planned {
   explicit Planned(Ahead taken) : entry(std::move(taken)) {}
   Ahead entry;
   BatchFound found;
   BatchPlan plan;
-  bool timed_out = false;  // its look-ups met the server's statement_timeout
-};
-
-// What a batch insert on its way stores, as the look-ups know it: its coupons by their keys as
-// the server compares them, with how many of them are open; its items by their coupon (see
-// BatchesAhead::coupon_of) and their number's canonical form.
-struct InsertedRows {
-  std::map<std::string, std::pair<long, long>, std::less<>> coupons;
-  std::set<std::pair<std::string, std::string>> items;
-};
-
-// Marks the key of an open coupon that an insert on its way stores, which the look-ups could
-// not give: its items go without a key, for the insert to find it.
-constexpr char kStoredOnItsWay = '\x1f';
-
-// The batches read ahead of the one being done, in file order, and their look-ups: those on
-// their way come first, each sent behind everything the batches before it sent, so that it
-// finds what they stored.
-class BatchesAhead {
- public:
-  BatchesAhead(BackOffice& banco, BatchReader& reader) : banco_(banco), reader_(reader) {}
-
-  bool empty() const { return ahead_.empty(); }
-  // The run's first batch, read before anything else, its look-ups on their way when `sent`.
-  void put_first(Batch batch, bool sent) {
-    Ahead& entry = ahead_.emplace_back();
-    entry.look_up = batch.records() == 0 ? LookUp::kNone : sent ? LookUp::kSent : LookUp::kUnsent;
-    entry.batch = std::move(batch);
-  }
-  // Whether the next batch's look-ups are answered already, or it has none.
-  bool next_answered() const {
-    return !ahead_.empty() &&
-           (ahead_.front().look_up == LookUp::kAnswered || ahead_.front().look_up == LookUp::kNone);
-  }
-  // A batch taken is the next again.
-  void put_back(Ahead entry) { ahead_.push_front(std::move(entry)); }
-  Ahead take() {
-    Ahead next = std::move(ahead_.front());
-    ahead_.pop_front();
-    // The inserts that no look-up on its way came before.
-    std::size_t oldest = next.inserts_before;
-    for (const Ahead& entry : ahead_) oldest = std::min(oldest, entry.inserts_before);
-    while (!inserts_.empty() && inserts_.front().first < oldest) inserts_.pop_front();
-    return next;
-  }
-
-  // An insert went on its way, storing what `planned`'s plan inserts: look-ups sent before it
-  // are answered as though they came after it.
-  void inserted(const Planned& planned) {
-    const bool by_key = banco_.coupon_keys_compared_as_texts();
-    InsertedRows stored;
-    for_each_inserted(
-        planned.entry.batch, planned.found, planned.plan.decisions,
-        [&stored](const CouponFound& coupon, const Cupom& cupom) {
-          auto& [rows, open_rows] = stored.coupons[coupon.compared];
-          ++rows;
-          if (!is_cancelled(cupom)) ++open_rows;
-        },
-        [&stored, by_key](const CouponFound& coupon, const ItemCupom& item) {
-          stored.items.emplace(coupon_of(coupon, by_key), number_key(item.num_item));
-        });
-    inserts_.emplace_back(inserts_sent_++, std::move(stored));
-  }
-
-  // `found` for `entry` as though its look-ups came after the inserts sent before they were
-  // answered: the coupons those stored count for the coupons of the same key, and their items
-  // for the items of the same coupon and number. An open coupon that only they store has no
-  // key yet (kStoredOnItsWay).
-  void correct(const Ahead& entry, BatchFound& found) const {
-    const Batch& batch = entry.batch;
-    if (found.coupons.size() != batch.records()) return;  // the replay says so
-    const bool by_key = banco_.coupon_keys_compared_as_texts();
-    std::size_t record = 0;
-    std::size_t asked = 0;
-    for (const Batch::Line& line : batch.lines) {
-      if (line.kind == Batch::Kind::kOther) continue;
-      CouponFound& coupon = found.coupons[record++];
-      const long tables_open = coupon.open_rows;
-      for (const auto& [index, stored] : inserts_) {
-        if (!by_key || index < entry.inserts_before) continue;
-        if (const auto inserted = stored.coupons.find(coupon.compared);
-            inserted != stored.coupons.end()) {
-          coupon.rows += inserted->second.first;
-          coupon.open_rows += inserted->second.second;
-        }
-      }
-      if (tables_open == 0 && coupon.open_rows > 0) {
-        coupon.open_key = kStoredOnItsWay + coupon.compared;
-      }
-      if (line.kind != Batch::Kind::kItem) continue;
-      const ItemCupom& item = batch.items[line.record];
-      if (!open_item(item)) continue;
-      if (asked == found.items.size()) return;  // the replay says so
-      ItemFound& item_found = found.items[asked++];
-      if (coupon.open_rows != 1) continue;
-      const std::pair key{coupon_of(coupon, by_key), number_key(item.num_item)};
-      long rows = 0;
-      for (const auto& [index, stored] : inserts_) {
-        if (index >= entry.inserts_before && stored.items.contains(key)) ++rows;
-      }
-      item_found.rows = tables_open == 1 ? item_found.rows + rows : rows;
-    }
-  }
-
-  // Sends look-ups, reading batches as needed, until `depth` batches have theirs on the way or
-  // the file ends.
-  void send(std::size_t depth) {
-    for (std::size_t i = 0; i < depth; ++i) {
-      if (i == ahead_.size()) {
-        if (ended_) return;
-        ahead_.emplace_back();
-        if (!reader_.next(ahead_.back().batch)) {
-          ahead_.pop_back();
-          ended_ = true;
-          return;
-        }
-      }
-      Ahead& entry = ahead_[i];
-      if (entry.look_up == LookUp::kUnsent) {
-        entry.look_up = send_look_up(entry.batch);
-        entry.inserts_before = inserts_sent_;
-      }
-    }
-  }
-
-  // The answers of the look-ups on their way, read now so that the answer of what was sent
-  // behind them can be; a refused one is done one statement at a time, as though refused before
-  // it was sent.
-  void receive_sent() {
-    for (Ahead& entry : ahead_) {
-      if (entry.look_up != LookUp::kSent) continue;
-      switch (attempt([&] { entry.answer = banco_.look_up_answer(); })) {
-        case Step::kDone:
-          entry.look_up = LookUp::kAnswered;
-          break;
-        case Step::kRefused:
-          entry.look_up = LookUp::kRefused;
-          break;
-        case Step::kTimedOut:
-          entry.look_up = LookUp::kTimedOut;
-          break;
-      }
-    }
-  }
-
-  // The look-ups on their way were sent before statements that store rows: their answers are
-  // read and dropped, to be sent again.
-  void drop_sent() {
-    for (Ahead& entry : ahead_) {
-      if (entry.look_up == LookUp::kAnswered) entry.look_up = LookUp::kUnsent;
-      if (entry.look_up != LookUp::kSent) continue;
-      // Refused, it will be refused again when asked again, where it shows.
-      accepted([&] { banco_.look_up_answer(); });
-      entry.look_up = LookUp::kUnsent;
-    }
-  }
-  // The same after the back office dropped the answers itself.
-  void forget_sent() {
-    for (Ahead& entry : ahead_) {
-      if (entry.look_up == LookUp::kSent || entry.look_up == LookUp::kAnswered) {
-        entry.look_up = LookUp::kUnsent;
-      }
-    }
-  }
-
- private:
-  LookUp send_look_up(const Batch& batch) {
-    if (batch.records() == 0) return LookUp::kNone;
-    const bool sent = accepted([&] { banco_.send_look_up(coupon_keys(batch), item_keys(batch)); });
-    return sent ? LookUp::kSent : LookUp::kRefused;
-  }
-
-  // The coupon of an item as the inserts on their way know it: by its key where keys tell
-  // coupons apart as the server does (`by_key`), else by its open row, which the look-ups give
-  // then.
-  static const std::string& coupon_of(const CouponFound& coupon, bool by_key) {
-    return by_key ? coupon.compared : coupon.open_key;
-  }
-
-  BackOffice& banco_;
-  BatchReader& reader_;
-  std::deque<Ahead> ahead_;
-  bool ended_ = false;
-  std::size_t inserts_sent_ = 0;
-  // The inserts sent with the items they store, by their number, while a look-up sent before
-  // them may be waiting for its answer.
-  std::deque<std::pair<std::size_t, InsertedRows>> inserts_;
+  bool timed_out = false;  // its look-up met the server's statement_timeout
 };
 
 bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.items.empty(); }
@@ -248,142 +45,119 @@ bool inserts(const BatchPlan& plan) { return !plan.coupons.empty() || !plan.item
 // Whether the look-ups on their way before the insert of `plan` can be answered as though they
 // came after it: items whose numbers compare as numbers, so that their canonical forms tell
 // them apart as the server does, and coupons, if any, whose keys the compared texts tell apart.
-bool correctable_insert(BackOffice& banco, const BatchPlan& plan) {
-  return plan.exact && banco.items_compared_as_numbers() &&
-         (plan.coupons.empty() || banco.coupon_keys_compared_as_texts());
+bool correctable_insert(Catalog& catalog, const BatchPlan& plan) {
+  return plan.exact && catalog.items_compared_as_numbers() &&
+         (plan.coupons.empty() || catalog.coupon_keys_compared_as_texts());
 }
 
-// `planned`'s plan from its look-ups' answer; not exact when they were refused.
-void plan(BackOffice& banco, const BatchesAhead& ahead, Planned& planned) {
+// How plan() has a look-up's answer: taken from the ledger, for a batch that goes in the insert
+// being planned whatever it says; or copied, the ledger keeping it, for one that may be put back.
+enum class Answer { kTaken, kCopied };
+
+// `planned`'s plan from its look-up's answer, as though the inserts sent after the look-up had
+// gone before it; not exact when the look-up was refused.
+void plan(LinePass& pass, const BatchesAhead& ahead, Planned& planned, Answer answer) {
   planned.plan.exact = false;
   const Ahead& entry = planned.entry;
-  planned.timed_out = entry.look_up == LookUp::kTimedOut;
-  if (entry.look_up == LookUp::kRefused || planned.timed_out) return;
-  const Step answered = attempt([&] {
-    if (entry.look_up == LookUp::kSent) planned.found = banco.look_up_answer();
-  });
-  planned.timed_out = answered == Step::kTimedOut;
-  if (answered != Step::kDone) return;
-  if (entry.look_up == LookUp::kAnswered) planned.found = entry.answer;
+  if (entry.look_up) {
+    Ledger& ledger = pass.ledger();
+    const Step step = attempt([&] {
+      planned.found =
+          answer == Answer::kTaken ? ledger.take(*entry.look_up) : ledger.answer(*entry.look_up);
+    });
+    planned.timed_out = step == Step::kTimedOut;
+    if (step != Step::kDone) return;
+  }
   ahead.correct(entry, planned.found);
   planned.plan = replay(entry.batch, planned.found);
-  // The insert finds the key of a coupon stored by one on its way.
-  for (std::string_view& chave : planned.plan.chaves) {
-    if (chave.starts_with(kStoredOnItsWay)) chave = {};
+  // The insert finds the key of a coupon inserted by one on its way.
+  for (std::string_view& open_key : planned.plan.open_keys) {
+    if (open_key.starts_with(kInsertedBefore)) open_key = {};
   }
 }
 
-// Adds to `group`, whose insert is correctable, the batches after it whose answers are in and
-// whose inserts are correctable too, or that insert nothing, up to `most` batches: they go in
-// one insert, so that a round trip and the server's wait for the next insert are paid once for
+// Adds the next batch, its look-up answered, to `group`, whose insert is correctable, when its
+// own insert is correctable too (and, as the `first` of a group, inserts anything); else puts
+// it back. Whether it joined.
+bool join(LinePass& pass, BatchesAhead& ahead, std::deque<Planned>& group, bool first) {
+  Planned& next = group.emplace_back(ahead.take());
+  plan(pass, ahead, next, Answer::kCopied);
+  if ((first && !inserts(next.plan)) || !correctable_insert(pass.catalog(), next.plan)) {
+    ahead.put_back(std::move(next.entry));
+    group.pop_back();
+    return false;
+  }
+  if (inserts(next.plan)) ahead.inserted(next.entry.batch, next.found, next.plan.decisions);
+  if (next.entry.look_up) pass.ledger().forget(*next.entry.look_up);
+  return true;
+}
+
+// Adds to `group` the batches after it that join it, up to `most` batches: they go in one
+// insert, so that a round trip and the server's wait for the next insert are paid once for
 // them all.
-void gather(BackOffice& banco, BatchesAhead& ahead, std::deque<Planned>& group, std::size_t most) {
-  while (group.size() < most && ahead.next_answered()) {
-    Planned& next = group.emplace_back(ahead.take());
-    plan(banco, ahead, next);
-    if (!correctable_insert(banco, next.plan)) {
-      ahead.put_back(std::move(next.entry));
-      group.pop_back();
-      return;
-    }
-    if (inserts(next.plan)) ahead.inserted(next);
+void gather(LinePass& pass, BatchesAhead& ahead, std::deque<Planned>& group, std::size_t most) {
+  while (group.size() < most && ahead.next_answered() && join(pass, ahead, group, false)) {
   }
 }
 
 // The batches of the insert after the one on its way, planned while its answer is awaited: the
-// next batch and those that join it, as gather adds them, when its answer is in and its insert
-// is correctable; otherwise none. They are planned as though the insert on its way stored its
-// rows.
-std::deque<Planned> prepare_next(BackOffice& banco, BatchesAhead& ahead, std::size_t most) {
+// next batch and those that join it, when its answer is in and its insert is correctable;
+// otherwise none. They are planned as though the insert on its way had inserted its rows.
+std::deque<Planned> prepare_next(LinePass& pass, BatchesAhead& ahead, std::size_t most) {
   std::deque<Planned> next;
-  if (!ahead.next_answered()) return next;
-  Planned& first = next.emplace_back(ahead.take());
-  plan(banco, ahead, first);
-  if (!inserts(first.plan) || !correctable_insert(banco, first.plan)) {
-    ahead.put_back(std::move(first.entry));
-    next.clear();
-    return next;
-  }
-  ahead.inserted(first);
-  gather(banco, ahead, next, most);
+  if (ahead.next_answered() && join(pass, ahead, next, true)) gather(pass, ahead, next, most);
   return next;
 }
 
 // The insert of the group's plans, in one transaction, built and its values checked; none when a
 // value was refused.
-std::optional<BackOffice::PreparedInsert> build_insert(LinePass& pass,
-                                                       const std::deque<Planned>& group) {
+std::optional<Batches::PreparedInsert> build_insert(LinePass& pass,
+                                                    const std::deque<Planned>& group) {
   std::vector<const Cupom*> coupons;
   std::vector<const ItemCupom*> items;
-  std::vector<std::string_view> chaves;
+  std::vector<std::string_view> open_keys;
   for (const Planned& planned : group) {
     const BatchPlan& plan = planned.plan;
     coupons.insert(coupons.end(), plan.coupons.begin(), plan.coupons.end());
     items.insert(items.end(), plan.items.begin(), plan.items.end());
-    chaves.insert(chaves.end(), plan.chaves.begin(), plan.chaves.end());
+    open_keys.insert(open_keys.end(), plan.open_keys.begin(), plan.open_keys.end());
   }
-  std::optional<BackOffice::PreparedInsert> insert;
+  std::optional<Batches::PreparedInsert> insert;
   accepted([&] {
-    insert = pass.banco().prepare_insert(coupons, pass.empresa(), pass.usuario(), items, chaves);
+    insert = pass.batches().prepare_insert(coupons, pass.company_code(), pass.user_code(), items,
+                                           open_keys);
   });
   return insert;
 }
 
-// An insert on its way, by the number the back office gave it.
-struct OnItsWay {
-  std::uint64_t number = 0;
-  bool sent() const { return number != 0; }
-};
-
-// `insert` on its way, taken from there; not sent when a value was refused before sending
-// (none built). See BackOffice::send_insert for `after_the_one_before`.
-OnItsWay send_insert(BackOffice& banco, std::optional<BackOffice::PreparedInsert>& insert,
-                     bool after_the_one_before = false) {
-  OnItsWay sent;
-  if (!insert) return sent;
-  BackOffice::PreparedInsert sending = std::move(*insert);
-  insert.reset();
-  accepted([&] { sent.number = banco.send_insert(std::move(sending), after_the_one_before); });
+// `built` on its way, `after` the insert before it when given, taken from there; none when none
+// was built (a value was refused before sending) or it could not be sent.
+std::optional<InsertId> send_insert(LinePass& pass, BatchesAhead& ahead,
+                                    std::optional<Batches::PreparedInsert>& built,
+                                    std::optional<InsertId> after = std::nullopt) {
+  std::optional<InsertId> sent;
+  if (!built) return sent;
+  Batches::PreparedInsert sending = std::move(*built);
+  built.reset();
+  accepted([&] { sent = pass.batches().send_insert(std::move(sending), after); });
+  if (sent) ahead.insert_sent(*sent);
   return sent;
 }
 
-// What became of the oldest insert on its way.
-Step stored(BackOffice& banco) {
-  return attempt([&] { banco.insert_answer(); });
-}
-
-std::vector<LinePass::Stored> shown_of(const std::deque<Planned>& group) {
-  std::vector<LinePass::Stored> shown;
+std::vector<LinePass::Committed> shown_of(const std::deque<Planned>& group) {
+  std::vector<LinePass::Committed> shown;
   for (const Planned& planned : group) {
     shown.push_back({planned.entry.batch, planned.plan.decisions});
   }
   return shown;
 }
 
-// What the insert of `next`, sent behind the one whose lines are being shown, stored, when a
-// refused log or an interruption ends the run there: its batches when its answer, behind those
-// of the look-ups sent before it, says it was stored; else none. Read once.
-std::vector<LinePass::Stored> stored_on_its_way(BackOffice& banco, BatchesAhead& ahead,
-                                                const std::deque<Planned>& next, OnItsWay& sent) {
-  if (!sent.sent()) return {};
-  sent = {};
-  try {
-    ahead.drop_sent();
-    banco.insert_answer();
-  } catch (const DatabaseError&) {
-    return {};  // refused, or past knowing: the run's own failure is told
-  } catch (const Interrupted&) {
-    return {};  // cancelled
-  }
-  return shown_of(next);
-}
-
 // The line pass between two inserts: the batches ahead and their look-ups, the batches of the
 // next insert and of the one after it, planned and perhaps sent while the answer of the one
-// before is awaited.
+// before is awaited. The inserts on their way are known by their ids in the ledger.
 struct Pipeline {
-  Pipeline(BackOffice& banco, BatchReader& reader)
-      : ahead(banco, reader),
+  Pipeline(LinePass& pass, BatchReader& reader)
+      : ahead(pass, reader),
         depth(batches_ahead(reader.size())),
         // At most half the batches ahead join one insert, so that the others are there to be
         // planned while its answer is awaited.
@@ -394,75 +168,103 @@ struct Pipeline {
   const std::size_t most;
   std::deque<Planned> group;  // the batches of the next insert
   bool prepared = false;      // planned and built while the insert before it was awaited
-  std::optional<BackOffice::PreparedInsert> built;  // their insert, when prepared and not sent
-  OnItsWay group_sent;       // their insert on its way, its answer not yet read
-  std::deque<Planned> next;  // the batches of the insert after it, once planned
-  OnItsWay next_sent;        // and sent, to be stored only if the group's was
+  std::optional<Batches::PreparedInsert> built;  // their insert, when prepared and not sent
+  std::optional<InsertId> group_sent;            // their insert on its way, not yet taken
+  std::deque<Planned> next;                      // the batches of the insert after it
+  std::optional<InsertId> next_sent;             // and its insert, committed only if the group's is
 };
 
-// An interruption while inserts are on their way, which the server may still carry out: their
-// answers, awaited as long as the interruption lets them be, say which were stored, and those
-// batches are told as stored ones are.
-void tell_stored_on_their_way(LinePass& pass, BackOffice& banco, const Pipeline& p) {
-  const std::set<std::uint64_t> stored = banco.inserts_stored_on_their_way();
-  std::vector<LinePass::Stored> told;
-  for (const auto& [insert, batches] :
-       {std::pair{p.group_sent, &p.group}, std::pair{p.next_sent, &p.next}}) {
-    if (!insert.sent() || !stored.contains(insert.number)) continue;
-    for (const LinePass::Stored& shown : shown_of(*batches)) told.push_back(shown);
+// What the insert of the batches after the group's, sent behind it, committed, when a refused
+// log or an interruption ends the run while the group's lines are shown: those batches when its
+// answer says it was committed; else none. Read once.
+std::vector<LinePass::Committed> committed_on_its_way(LinePass& pass, Pipeline& p) {
+  if (!p.next_sent) return {};
+  const InsertId insert = *std::exchange(p.next_sent, std::nullopt);
+  try {
+    pass.ledger().take(insert);
+  } catch (const DatabaseError&) {
+    return {};  // refused, or past knowing: the run's own failure is told
+  } catch (const Interrupted&) {
+    return {};  // cancelled
   }
-  if (!told.empty()) pass.show_stored(told);
+  return shown_of(p.next);
 }
 
-// Sends the group's insert, unless it went before, and what keeps the server busy while its
-// answer is on its way and its lines are shown: look-ups on their way before a correctable
-// insert are answered as though they came after it; so are the batches after it that join its
-// insert, and those of the insert after it, planned, built and sent meanwhile. Any other insert
-// has the next batch's look-ups go behind it, so that they find what it stored. Returns what
-// became of the group's insert.
-Step send_and_store(LinePass& pass, Pipeline& p) {
-  BackOffice& banco = pass.banco();
-  const bool correctable = correctable_insert(banco, p.group.front().plan);
+// An interruption while inserts are on their way, which the server may still carry out: their
+// answers, awaited as long as the interruption lets them be, say which were committed, and
+// those batches are told as committed ones are.
+void tell_committed_on_their_way(LinePass& pass, const Pipeline& p) {
+  const std::set<InsertId> committed = pass.ledger().committed_on_their_way();
+  std::vector<LinePass::Committed> told;
+  for (const auto& [insert, batches] :
+       {std::pair{p.group_sent, &p.group}, std::pair{p.next_sent, &p.next}}) {
+    if (!insert || !committed.contains(*insert)) continue;
+    for (const LinePass::Committed& shown : shown_of(*batches)) told.push_back(shown);
+  }
+  if (!told.empty()) pass.show_committed(told);
+}
+
+// The group's insert on its way, unless it went before: first joined by the batches after it
+// whose answers are in and whose inserts are correctable as its own is, built and sent.
+// Whether it went.
+bool send_group(LinePass& pass, Pipeline& p, bool correctable) {
   if (!p.prepared) {
-    p.ahead.inserted(p.group.front());
+    const Planned& front = p.group.front();
+    p.ahead.inserted(front.entry.batch, front.found, front.plan.decisions);
     if (correctable && p.most > 1) {
       // The answers on their way tell which of the batches ahead may join.
-      p.ahead.receive_sent();
-      gather(banco, p.ahead, p.group, p.most);
+      pass.ledger().read_look_ups();
+      gather(pass, p.ahead, p.group, p.most);
     }
     p.built = build_insert(pass, p.group);
   }
-  if (!p.group_sent.sent()) p.group_sent = send_insert(banco, p.built);
-  if (!p.group_sent.sent()) return Step::kRefused;
+  if (!p.group_sent) p.group_sent = send_insert(pass, p.ahead, p.built);
+  return p.group_sent.has_value();
+}
+
+// What keeps the server busy while the group's answer is on its way and its lines are shown:
+// look-ups on their way before a correctable insert are answered as though they came after it;
+// so are the batches of the insert after it, planned, built and sent meanwhile. Any other
+// insert has the next batch's look-up go behind it, so that it finds what it inserted.
+void keep_busy(LinePass& pass, Pipeline& p, bool correctable) {
   if (correctable) {
-    p.ahead.receive_sent();
+    pass.ledger().read_look_ups();
   } else {
-    p.ahead.drop_sent();
+    p.ahead.send_again();
   }
   // Enough look-ups that those the next insert's batches leave keep the server busy while the
   // answer is on its way; sent before they are planned, so that they are answered as though
   // they came after that insert too.
   p.ahead.send(correctable ? p.depth + p.most : 1);
-  if (correctable) p.next = prepare_next(banco, p.ahead, p.most);
-  if (!p.next.empty()) {
-    p.built = build_insert(pass, p.next);
-    // Only a session of its own keeps what the next insert is refused without.
-    if (banco.session_is_own()) p.next_sent = send_insert(banco, p.built, true);
+  if (!correctable) return;
+  p.next = prepare_next(pass, p.ahead, p.most);
+  if (p.next.empty()) return;
+  p.built = build_insert(pass, p.next);
+  // Only a session of its own keeps what the next insert is refused without.
+  if (pass.batches().chains_inserts()) {
+    p.next_sent = send_insert(pass, p.ahead, p.built, p.group_sent);
   }
-  const Step step = stored(banco);
-  p.group_sent = {};
+}
+
+// The group's insert sent, and what keeps the server busy while its answer comes: what became
+// of that insert.
+Step send_and_store(LinePass& pass, Pipeline& p) {
+  const bool correctable = correctable_insert(pass.catalog(), p.group.front().plan);
+  if (!send_group(pass, p, correctable)) return Step::kRefused;
+  keep_busy(pass, p, correctable);
+  const Step step = attempt([&] { pass.ledger().take(*p.group_sent); });
+  p.group_sent.reset();
   return step;
 }
 
-// The group's lines, its insert stored; the next insert's batches become the group.
+// The group's lines, its insert committed; the next insert's batches become the group.
 void show_and_go_on(LinePass& pass, Pipeline& p) {
-  pass.show_stored(shown_of(p.group),
-                   [&] { return stored_on_its_way(pass.banco(), p.ahead, p.next, p.next_sent); });
+  pass.show_committed(shown_of(p.group), [&] { return committed_on_its_way(pass, p); });
   if (p.next.empty()) return;
   p.group = std::move(p.next);
   p.next.clear();
   p.prepared = true;
-  p.group_sent = std::exchange(p.next_sent, {});
+  p.group_sent = std::exchange(p.next_sent, std::nullopt);
 }
 
 // The group refused, or not to be decided exactly: done again one statement at a time, which
@@ -470,13 +272,14 @@ void show_and_go_on(LinePass& pass, Pipeline& p) {
 // sent ahead would not see the rows it stores, and the next insert's plans count on the rows of
 // this one (its insert, if sent, was refused with it): they are sent again.
 void redo(LinePass& pass, Pipeline& p, bool timed_out) {
-  p.next_sent = {};
+  if (p.next_sent) pass.ledger().forget(*p.next_sent);
+  p.next_sent.reset();
   for (auto planned = p.next.rbegin(); planned != p.next.rend(); ++planned) {
     p.ahead.put_back(std::move(planned->entry));
   }
   p.next.clear();
-  pass.banco().drop_answers();
-  p.ahead.forget_sent();
+  p.ahead.insert_dropped();
+  p.ahead.send_again();
   timed_out = timed_out || std::any_of(p.group.begin(), p.group.end(),
                                        [](const Planned& planned) { return planned.timed_out; });
   for (const Planned& planned : p.group) {
@@ -489,11 +292,12 @@ void redo(LinePass& pass, Pipeline& p, bool timed_out) {
   p.ahead.send(1);
 }
 
-// The next insert of the line pass, from planning its batches to showing their lines.
+// The next insert of the line pass: its batches planned, the insert sent and its answer taken,
+// their lines shown; or, refused, done again.
 void insert_next(LinePass& pass, Pipeline& p) {
   if (!p.prepared) {
     p.group.clear();
-    plan(pass.banco(), p.ahead, p.group.emplace_back(p.ahead.take()));
+    plan(pass, p.ahead, p.group.emplace_back(p.ahead.take()), Answer::kTaken);
   }
   const BatchPlan& first = p.group.front().plan;
   Step step = first.exact ? Step::kDone : Step::kRefused;
@@ -507,40 +311,44 @@ void insert_next(LinePass& pass, Pipeline& p) {
   redo(pass, p, step == Step::kTimedOut);
 }
 
+// The first look-ups on their way: the first batch's, and, where every insert's look-ups can
+// be corrected, those of the batches ahead, which need not wait for the first one.
+void start(LinePass& pass, Pipeline& p) {
+  p.ahead.send(1);
+  if (!p.ahead.empty() && pass.catalog().items_compared_as_numbers() &&
+      pass.catalog().coupon_keys_compared_as_texts()) {
+    p.ahead.send(p.depth + p.most);
+  }
+}
+
 }  // namespace
 
-BatchedRun::BatchedRun(LineReader& reader, std::size_t size) : batches_(reader, size) {
+BatchedRun::BatchedRun(LineReader& reader, std::size_t size) : batches_(reader, size) {}
+
+std::optional<BackOffice::FirstLookUp> BatchedRun::read_first() {
+  first_read_ = true;
   first_.emplace();
   if (!batches_.next(*first_)) {
     first_.reset();
-    return;
+    return std::nullopt;
   }
+  if (first_->records() == 0) return std::nullopt;
   first_coupons_ = coupon_keys(*first_);
   first_items_ = item_keys(*first_);
-}
-
-std::optional<BackOffice::FirstLookUp> BatchedRun::first_look_up() const {
-  if (!first_ || first_->records() == 0) return std::nullopt;
   return BackOffice::FirstLookUp{first_coupons_, first_items_};
 }
 
-void BatchedRun::run(LinePass& pass) {
-  BackOffice& banco = pass.banco();
-  Pipeline p(banco, batches_);
-  if (first_) p.ahead.put_first(std::move(*first_), banco.first_look_up_sent());
+void BatchedRun::run(LinePass& pass, std::optional<LookUpId> first_look_up) {
+  if (!first_read_) read_first();
+  Pipeline p(pass, batches_);
+  if (first_) p.ahead.put_first(std::move(*first_), first_look_up);
   first_.reset();
-  p.ahead.send(1);
-  // Where every insert's look-ups can be corrected, the batches ahead need not wait for the
-  // first one.
-  if (!p.ahead.empty() && banco.items_compared_as_numbers() &&
-      banco.coupon_keys_compared_as_texts()) {
-    p.ahead.send(p.depth + p.most);
-  }
+  start(pass, p);
   while (p.prepared || !p.ahead.empty()) {
     try {
       insert_next(pass, p);
     } catch (const Interrupted&) {
-      tell_stored_on_their_way(pass, banco, p);
+      tell_committed_on_their_way(pass, p);
       throw;
     }
   }

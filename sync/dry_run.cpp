@@ -23,12 +23,13 @@ void dry_halves(LinePass& pass, const Batch& batch, InsertedBefore& before) {
 }
 
 void dry_batch(LinePass& pass, const Batch& batch, InsertedBefore& before) {
-  BackOffice& banco = pass.banco();
+  Batches& batches = pass.batches();
   Foreseen foreseen;
   std::optional<Refusal> refusal;
   try {
-    foreseen = foresee(banco, batch, before);
-    refusal = first_refused(banco, batch, foreseen.decisions, pass.empresa(), pass.usuario());
+    foreseen = foresee(batches, batch, before);
+    refusal =
+        first_refused(batches, batch, foreseen.decisions, pass.company_code(), pass.user_code());
   } catch (const StatementTimedOut&) {
     if (batch.records() <= 1) throw;
     return dry_halves(pass, batch, before);
@@ -57,7 +58,7 @@ void run_dry(LinePass& pass, LineReader& reader, std::size_t size) {
   for_each_batch(reader, size, [&](const Batch& batch) {
     if (!asked && batch.records() > 0 && pass.counts() != nullptr) {
       asked = true;
-      pass.counts()->inserts_rewritten = pass.banco().inserts_rewritten();
+      pass.counts()->inserts_rewritten = pass.catalog().inserts_rewritten();
     }
     dry_batch(pass, batch, before);
   });

@@ -22,7 +22,7 @@ bool value_refused(Call call, std::exception_ptr& failure) {
 
 // The look-ups of the batch's first `records` records, or nothing when the back office refuses a
 // value of them (the failure goes to `failure`).
-std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::size_t records,
+std::optional<BatchFound> look_up(Batches& batches, const Batch& batch, std::size_t records,
                                   const UnaskedItems& unasked, std::exception_ptr& failure) {
   std::optional<Batch> prefix;  // a copy only when it is shorter
   if (records < batch.records()) prefix = split(batch, records).first;
@@ -30,7 +30,7 @@ std::optional<BatchFound> look_up(BackOffice& banco, const Batch& batch, std::si
   if (part.records() == 0) return BatchFound{};
   BatchFound found;
   if (value_refused(
-          [&] { found = banco.look_up_batch(coupon_keys(part), item_keys(part, unasked)); },
+          [&] { found = batches.look_up_batch(coupon_keys(part), item_keys(part, unasked)); },
           failure)) {
     return std::nullopt;
   }
@@ -58,12 +58,12 @@ std::size_t longest_good(std::size_t records, Try try_first) {
   return good;
 }
 
-LookedUp look_up_longest(BackOffice& banco, const Batch& batch, const UnaskedItems& unasked) {
+LookedUp look_up_longest(Batches& batches, const Batch& batch, const UnaskedItems& unasked) {
   LookedUp result;
   std::exception_ptr last_failure;
   result.records = longest_good(batch.records(), [&](std::size_t records) {
     std::exception_ptr failure;
-    std::optional<BatchFound> found = look_up(banco, batch, records, unasked, failure);
+    std::optional<BatchFound> found = look_up(batches, batch, records, unasked, failure);
     if (!found) {
       last_failure = failure;
       return false;
@@ -84,18 +84,19 @@ const Batch::Line& record_line(const Batch& batch, std::size_t record) {
   return batch.lines.back();
 }
 
-Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& before) {
+Foreseen foresee(Batches& batches, const Batch& batch, const InsertedBefore& before) {
   UnaskedItems unasked;
   std::vector<std::exception_ptr> why_unasked(batch.items.size());
   // Numbers refused before anything is sent are found here, without a look-up each.
   for (std::size_t i = 0; i < batch.items.size(); ++i) {
     if (!open_item(batch.items[i])) continue;
-    if (value_refused([&] { banco.check_item_number(batch.items[i].num_item); }, why_unasked[i])) {
+    if (value_refused([&] { batches.check_item_number(batch.items[i].num_item); },
+                      why_unasked[i])) {
       unasked.insert(i);
     }
   }
   for (;;) {
-    LookedUp looked_up = look_up_longest(banco, batch, unasked);
+    LookedUp looked_up = look_up_longest(batches, batch, unasked);
     if (looked_up.records < batch.records()) {
       const Batch::Line& line = record_line(batch, looked_up.records);
       if (line.kind == Batch::Kind::kItem && open_item(batch.items[line.record]) &&
@@ -108,8 +109,9 @@ Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& be
     if (looked_up.records < batch.records()) prefix = split(batch, looked_up.records).first;
     const Batch& part = prefix ? *prefix : batch;
     bool grouped = true;
-    BatchPlan plan =
-        replay(part, before.added_to(part, looked_up.found, unasked, grouped), unasked);
+    BatchFound found = looked_up.found;
+    add_inserted_before(part, found, before, ItemsUnder::kCouponRow, unasked, &grouped);
+    BatchPlan plan = replay(part, found, unasked);
     Foreseen foreseen;
     foreseen.records = plan.decisions.size();
     foreseen.failure =
@@ -123,9 +125,10 @@ Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& be
   }
 }
 
-std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
+std::optional<Refusal> first_refused(Batches& batches, const Batch& batch,
                                      std::span<const Decision> decisions,
-                                     const std::string& empresa, const std::string& usuario) {
+                                     const std::string& company_code,
+                                     const std::string& user_code) {
   // The inserts in file order, each with its record.
   struct Insert {
     std::size_t record;
@@ -153,7 +156,7 @@ std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
       if (inserts[i].item != nullptr) items.push_back(inserts[i].item);
     }
     if (coupons.empty() && items.empty()) return true;
-    return !value_refused([&] { banco.check_batch(coupons, empresa, usuario, items); },
+    return !value_refused([&] { batches.check_batch(coupons, company_code, user_code, items); },
                           last_failure);
   });
   if (good == inserts.size()) return std::nullopt;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/backoffice.h"
+#include "backoffice/batches.h"
 #include "sync/batch.h"
 #include "sync/inserted_before.h"
 
@@ -30,7 +30,7 @@ struct Foreseen {
 // record whose look-up fails, as the real run fails there; an item whose number is refused is
 // left unasked instead, since the real run looks it up only when its coupon is open. Any other
 // failure (a broken link, the server's statement time-out) is thrown. Writes nothing.
-Foreseen foresee(BackOffice& banco, const Batch& batch, const InsertedBefore& before);
+Foreseen foresee(Batches& batches, const Batch& batch, const InsertedBefore& before);
 
 // A record whose insert the back office refuses.
 struct Refusal {
@@ -42,9 +42,9 @@ struct Refusal {
 // the records after them are not tried) whose values the back office refuses, as the real
 // run's insert fails there; nothing when it takes them all. Any failure but a refused value is
 // thrown. Writes nothing.
-std::optional<Refusal> first_refused(BackOffice& banco, const Batch& batch,
+std::optional<Refusal> first_refused(Batches& batches, const Batch& batch,
                                      std::span<const Decision> decisions,
-                                     const std::string& empresa, const std::string& usuario);
+                                     const std::string& company_code, const std::string& user_code);
 
 // The line of record number `record` of `batch`. REQUIRES: record < batch.records().
 const Batch::Line& record_line(const Batch& batch, std::size_t record);

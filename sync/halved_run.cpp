@@ -8,23 +8,24 @@
 namespace tarvelo {
 namespace {
 
-// The batch looked up, replayed and inserted as one, its lines shown once it was stored;
+// The batch looked up, replayed and inserted as one, its lines shown once it was committed;
 // Step::kRefused also when it cannot be decided exactly.
 Step try_whole(LinePass& pass, const Batch& batch) {
-  BackOffice& banco = pass.banco();
+  Batches& batches = pass.batches();
   BatchFound found;
   BatchPlan plan;
   const Step step = attempt([&] {
-    found = banco.look_up_batch(coupon_keys(batch), item_keys(batch));
+    found = batches.look_up_batch(coupon_keys(batch), item_keys(batch));
     plan = replay(batch, found);
     if (plan.exact && (!plan.coupons.empty() || !plan.items.empty())) {
-      banco.insert_batch(plan.coupons, pass.empresa(), pass.usuario(), plan.items, plan.chaves);
+      batches.insert_batch(plan.coupons, pass.company_code(), pass.user_code(), plan.items,
+                           plan.open_keys);
     }
   });
   if (step != Step::kDone) return step;
   if (!plan.exact) return Step::kRefused;
-  const LinePass::Stored stored{batch, plan.decisions};
-  pass.show_stored(std::span(&stored, 1));
+  const LinePass::Committed committed{batch, plan.decisions};
+  pass.show_committed(std::span(&committed, 1));
   return Step::kDone;
 }
 

@@ -9,7 +9,7 @@
 namespace tarvelo {
 namespace {
 
-// The host refused the log lines of records that were already stored.
+// The host refused the log lines of records that were committed.
 class LogLost : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -21,6 +21,14 @@ std::string message_of(const std::exception_ptr& failure) {
   } catch (const std::exception& error) {
     return error.what();
   }
+}
+
+// A refused log's message, and what lines `first` to `last` committed all the same.
+std::string committed_all_the_same(const std::exception_ptr& failure, std::int64_t first,
+                                   std::int64_t last, std::int64_t coupons, std::int64_t items) {
+  return message_of(failure) + ". Lines " + std::to_string(first) + " to " + std::to_string(last) +
+         " were committed all the same: " + std::to_string(coupons) + " coupons and " +
+         std::to_string(items) + " items inserted.";
 }
 
 }  // namespace
@@ -61,14 +69,14 @@ void LinePass::show(const Batch& batch, std::span<const Decision> decisions, std
   }
 }
 
-void LinePass::show_stored(std::span<const Stored> batches,
-                           const std::function<std::vector<Stored>()>& also_stored) {
+void LinePass::show_committed(std::span<const Committed> batches,
+                              const std::function<std::vector<Committed>()>& also_committed) {
   const std::int64_t first_line = lines_ + 1;
   std::exception_ptr log_failure;
   std::exception_ptr interruption;
   std::int64_t coupons = 0;
   std::int64_t items = 0;
-  auto show_all = [&](std::span<const Stored> shown) {
+  auto show_all = [&](std::span<const Committed> shown) {
     for (const auto& [batch, decisions] : shown) {
       std::size_t record = 0;
       for (const Batch::Line& line : batch.lines) {
@@ -93,11 +101,9 @@ void LinePass::show_stored(std::span<const Stored> batches,
     }
   };
   show_all(batches);
-  if ((log_failure || interruption) && also_stored) show_all(also_stored());
+  if ((log_failure || interruption) && also_committed) show_all(also_committed());
   if (log_failure) {
-    throw LogLost(message_of(log_failure) + ". Lines " + std::to_string(first_line) + " to " +
-                  std::to_string(lines_) + " were stored all the same: " + std::to_string(coupons) +
-                  " coupons and " + std::to_string(items) + " items inserted.");
+    throw LogLost(committed_all_the_same(log_failure, first_line, lines_, coupons, items));
   }
   if (interruption) std::rethrow_exception(interruption);
 }

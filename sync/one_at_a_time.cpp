@@ -10,25 +10,26 @@ namespace {
 
 void coupon_record(LinePass& pass, const Cupom& cupom) {
   pass.log(cupom);
-  BackOffice& banco = pass.banco();
-  Decision decision = coupon_decision(banco.consulta_doc(cupom.cupom, cupom.serie));
+  RowStatements& rows = pass.rows();
+  Decision decision = coupon_decision(rows.consulta_doc(cupom.cupom, cupom.serie));
   if (decision == Decision::kCouponInserted) {
-    decision = as_stored(decision, banco.insere_cupom_doc(cupom, pass.empresa(), pass.usuario()));
+    decision =
+        as_added(decision, rows.insere_cupom_doc(cupom, pass.company_code(), pass.user_code()));
   }
   pass.count(decision);
 }
 
 void item_record(LinePass& pass, const ItemCupom& item) {
   pass.log(item);
-  BackOffice& banco = pass.banco();
-  const OpenCoupons doc = banco.consulta_doc_aberto(item.coo_doc, item.serie);
+  RowStatements& rows = pass.rows();
+  const OpenCoupons open = rows.consulta_doc_aberto(item.coo_doc, item.serie);
   if (const std::optional<Decision> left_out = item_left_out(
-          item, doc.rows, [&] { return banco.consulta_doc(item.coo_doc, item.serie); })) {
+          item, open.rows, [&] { return rows.consulta_doc(item.coo_doc, item.serie); })) {
     return pass.count(*left_out);
   }
-  Decision decision = item_decision(banco.consulta_cp_pro(doc.dcf_numero, item.num_item));
+  Decision decision = item_decision(rows.consulta_cp_pro(open.dcf_numero, item.num_item));
   if (decision == Decision::kItemInserted) {
-    decision = as_stored(decision, banco.insere_item(doc.dcf_numero, item));
+    decision = as_added(decision, rows.insere_item(open.dcf_numero, item));
   }
   pass.count(decision);
 }
@@ -38,10 +39,10 @@ void item_record(LinePass& pass, const ItemCupom& item) {
 void run_one_at_a_time(LinePass& pass, LineReader& reader) {
   std::string line;
   while (reader.next(line)) {
-    const std::string_view tipo = tipo_registro(line);
-    if (tipo == "E14") {
+    const std::string_view type = record_type(line);
+    if (type == "E14") {
       coupon_record(pass, decodifica_cupom(line));
-    } else if (tipo == "E15") {
+    } else if (type == "E15") {
       item_record(pass, decodifica_item(line));
     }
     pass.line_done();

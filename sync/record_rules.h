@@ -53,7 +53,7 @@ inline Decision item_decision(long item_rows) {
 }
 
 // What an insert decided by the rules above came to, from the rows the server says it added.
-inline Decision as_stored(Decision decision, long rows_added) {
+inline Decision as_added(Decision decision, long rows_added) {
   if (rows_added > 0) return decision;
   if (decision == Decision::kCouponInserted) return Decision::kCouponDropped;
   if (decision == Decision::kItemInserted) return Decision::kItemDropped;

@@ -14,16 +14,12 @@ constexpr std::chrono::milliseconds kBetweenTries{50};
 
 }  // namespace
 
-RunLock::RunLock(BackOffice& banco, std::set<std::string> series, Release release,
-                 std::optional<BackOffice::FirstLookUp> first)
-    : banco_(banco),
-      series_(std::move(series)),
-      release_(release),
-      held_(banco.first_contact(series_, first)) {}
+RunLock::RunLock(BackOffice& back_office, std::set<std::string> series, Release release, bool held)
+    : back_office_(back_office), series_(std::move(series)), release_(release), held_(held) {}
 
 bool RunLock::wait(SyncHost& host) {
   if (held_) return false;
-  host.show_waiting(banco_.where());
+  host.show_waiting(back_office_.where());
   // The host learns that the wait is over however it ends.
   struct WaitShown {
     SyncHost& host;
@@ -32,7 +28,7 @@ bool RunLock::wait(SyncHost& host) {
   do {
     host.process_pending_messages();
     std::this_thread::sleep_for(kBetweenTries);
-  } while (!banco_.try_run_locks(series_));
+  } while (!back_office_.locks().try_run_locks(series_));
   held_ = true;
   return true;
 }
@@ -41,9 +37,9 @@ void RunLock::release() noexcept {
   if (!held_) return;
   held_ = false;
   if (release_ == Release::kEndSession) {
-    banco_.end_session();
+    back_office_.end_session();
   } else {
-    banco_.release_run_locks();
+    back_office_.locks().release_run_locks();
   }
 }
 

@@ -1,10 +1,10 @@
 // The back office's locks of a run (BackOffice::try_run_locks): one for each series of its
 // file, so that two runs never work on the coupons of one printer at once, and the run lock of
-// older copies of the program, shared. Held from the first try that takes them all until they
-// are given back, at the latest when the object goes.
+// older copies of the program, shared. Held from the first try that takes them all (the one of
+// the run's first contact, BackOffice::first_contact, or one of wait) until they are given
+// back, at the latest when the object goes.
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 
@@ -20,10 +20,8 @@ class RunLock {
   // more.
   enum class Release { kUnlock, kEndSession };
 
-  // Makes the run's first contact, which tries the locks once (BackOffice::first_contact), with
-  // the first batch's look-up when given. Throws what that throws, holding nothing.
-  RunLock(BackOffice& banco, std::set<std::string> series, Release release,
-          std::optional<BackOffice::FirstLookUp> first = std::nullopt);
+  // The locks of `series`, `held` when the run's first contact took them. Sends nothing.
+  RunLock(BackOffice& back_office, std::set<std::string> series, Release release, bool held);
   ~RunLock() { release(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
@@ -37,7 +35,7 @@ class RunLock {
   void release() noexcept;
 
  private:
-  BackOffice& banco_;
+  BackOffice& back_office_;
   const std::set<std::string> series_;
   const Release release_;
   bool held_;

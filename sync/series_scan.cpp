@@ -22,49 +22,61 @@ void SeriesScan::add(std::string_view bytes) {
   const char* const end = p + bytes.size();
   while (p != end && !ended_) {
     if (skipping_) {
-      const void* const lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      if (lf == nullptr) return;
-      p = static_cast<const char*>(lf) + 1;
-      start_line();
+      p = skip_rest(p, end);
     } else if (looked_at_) {
-      // Past the series only what ends the line matters; LF and Ctrl-Z are both below 27.
-      p = find_byte_below(p, end, kCtrlZ + 1);
-      if (p == end) return;
-      const char c = *p++;
-      if (c == '\n') start_line();
-      if (c == kCtrlZ) skipping_ = true;
+      p = pass_rest(p, end);
     } else {
-      // The line's first columns go in one piece up to a byte that ends the line, a CR or a
-      // Ctrl-Z, all below 27 (with tabs and other control bytes, which take the byte at a time
-      // path below).
-      const std::size_t wanted = kLastSeriesColumn - head_.size();
-      const char* const run_end = p + std::min<std::size_t>(wanted, end - p);
-      const char* const stop = find_byte_below(p, run_end, kCtrlZ + 1);
-      if (stop != p) {
-        at_start_ = false;
-        head_.append(p, stop);
-        p = stop;
-        if (head_.size() == kLastSeriesColumn) look_at_line();
-        continue;
-      }
-      const char c = *p++;
-      if (at_start_ && c == kCtrlZ) {
-        ended_ = true;
-        return;
-      }
-      at_start_ = false;
-      if (c == '\n') {
-        look_at_line();
-        start_line();
-      } else if (c == kCtrlZ) {
-        look_at_line();
-        skipping_ = true;
-      } else if (c != '\r') {
-        head_ += c;
-        if (head_.size() == kLastSeriesColumn) look_at_line();
-      }
+      p = read_head(p, end);
     }
   }
+}
+
+const char* SeriesScan::skip_rest(const char* p, const char* end) {
+  const void* const lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  if (lf == nullptr) return end;
+  start_line();
+  return static_cast<const char*>(lf) + 1;
+}
+
+const char* SeriesScan::pass_rest(const char* p, const char* end) {
+  // Past the series only what ends the line matters; LF and Ctrl-Z are both below 27.
+  p = find_byte_below(p, end, kCtrlZ + 1);
+  if (p == end) return end;
+  const char c = *p++;
+  if (c == '\n') start_line();
+  if (c == kCtrlZ) skipping_ = true;
+  return p;
+}
+
+const char* SeriesScan::read_head(const char* p, const char* end) {
+  // The line's first columns go in one piece up to a byte that ends the line, a CR or a Ctrl-Z,
+  // all below 27 (with tabs and other control bytes, which take the byte at a time path below).
+  const std::size_t wanted = kLastSeriesColumn - head_.size();
+  const char* const run_end = p + std::min<std::size_t>(wanted, end - p);
+  const char* const stop = find_byte_below(p, run_end, kCtrlZ + 1);
+  if (stop != p) {
+    at_start_ = false;
+    head_.append(p, stop);
+    if (head_.size() == kLastSeriesColumn) look_at_line();
+    return stop;
+  }
+  const char c = *p++;
+  if (at_start_ && c == kCtrlZ) {
+    ended_ = true;
+    return p;
+  }
+  at_start_ = false;
+  if (c == '\n') {
+    look_at_line();
+    start_line();
+  } else if (c == kCtrlZ) {
+    look_at_line();
+    skipping_ = true;
+  } else if (c != '\r') {
+    head_ += c;
+    if (head_.size() == kLastSeriesColumn) look_at_line();
+  }
+  return p;
 }
 
 void SeriesScan::finish() {
@@ -79,8 +91,8 @@ void SeriesScan::look_at_line() {
   last_head_ = head_;
   decoded_.clear();
   decoder_.append_utf8(head_, decoded_);
-  const std::string_view tipo = tipo_registro(decoded_);
-  if (tipo != "E14" && tipo != "E15") return;
+  const std::string_view type = record_type(decoded_);
+  if (type != "E14" && type != "E15") return;
   // The records of a file are mostly of one printer: the series is decoded once for a run of
   // them. Equal bytes decode alike.
   const std::string_view field =

@@ -29,6 +29,11 @@ class SeriesScan {
   void finish();
 
  private:
+  // The steps of add, each from `p` to where it stopped: past the rest of a line after a
+  // Ctrl-Z; past the rest of a line looked at; through the line's first columns.
+  const char* skip_rest(const char* p, const char* end);
+  const char* pass_rest(const char* p, const char* end);
+  const char* read_head(const char* p, const char* end);
   void look_at_line();
   void start_line();
 

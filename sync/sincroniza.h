@@ -26,9 +26,9 @@ enum class SyncOutcome {
 // it from its host.
 struct SyncRequest {
   // The company code as typed, untrimmed; blank after trimming, the run ends at its check.
-  std::string empresa{};
+  std::string company_code{};
   // The user code as typed, untrimmed; blank after trimming, the user is "1".
-  std::string usuario{};
+  std::string user_code{};
   // MFD.txt beside the executable, for both front ends unless the console is given another.
   std::filesystem::path input_file{};
   std::string codepage = ansi_codepage();

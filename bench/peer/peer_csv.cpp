@@ -58,9 +58,9 @@ std::vector<std::string_view> item_columns() {
   return columns;
 }
 
-void write_coupon(CsvTable& table, long line, const Cupom& cupom, const std::string& empresa,
-                  const std::string& usuario) {
-  const auto texts = texts_of(kCupomDocInsert, CupomDocValues{cupom, empresa, usuario});
+void write_coupon(CsvTable& table, long line, const Cupom& cupom, const std::string& company_code,
+                  const std::string& user_code) {
+  const auto texts = texts_of(kCupomDocInsert, CupomDocValues{cupom, company_code, user_code});
   // The columns past the open coupon's insert are named only when it is cancelled.
   const bool cancelled = is_cancelled(cupom);
   table.value(std::to_string(line));
@@ -86,7 +86,7 @@ void write_item(CsvTable& table, long line, const ItemCupom& item) {
 }
 
 struct Arguments {
-  std::string empresa = "1", usuario = "1", file, folder;
+  std::string company_code = "1", user_code = "1", file, folder;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -95,9 +95,9 @@ Arguments parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 < argc && arg == "--empresa")
-      args.empresa = argv[++i];
+      args.company_code = argv[++i];
     else if (i + 1 < argc && arg == "--usuario")
-      args.usuario = argv[++i];
+      args.user_code = argv[++i];
     else if (arg.starts_with("--"))
       throw std::runtime_error("unknown option " + std::string(arg));
     else
@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
     long number = 0;
     while (reader.next(line)) {
       ++number;
-      const std::string_view tipo = tipo_registro(line);
-      if (tipo == "E14") {
-        write_coupon(coupons, number, decodifica_cupom(line), args.empresa, args.usuario);
-      } else if (tipo == "E15") {
+      const std::string_view type = record_type(line);
+      if (type == "E14") {
+        write_coupon(coupons, number, decodifica_cupom(line), args.company_code, args.user_code);
+      } else if (type == "E15") {
         write_item(items, number, decodifica_item(line));
       }
     }

@@ -23,8 +23,8 @@ struct Case {
   std::optional<ItemCupom> item;
   std::string own;
   std::string other;
-  std::string empresa = "1";
-  std::string usuario = "1";
+  std::string company_code = "1";
+  std::string user_code = "1";
 };
 
 std::vector<Case> cases() {
@@ -100,9 +100,9 @@ class BatchCheck : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (other_schema()) db.exec(kOtherSchema);
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-    backoffice.insere_cupom_doc(make_cupom("123"), "1", "1");
-    chave = backoffice.consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
+    back_office.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
+    open_key = back_office.rows().consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
   }
   bool other_schema() const { return GetParam(); }
   // Both tables' rows and the key sequence.
@@ -113,8 +113,8 @@ class BatchCheck : public ::testing::TestWithParam<bool> {
   }
 
   TestDatabase db;
-  BackOffice backoffice{db.settings()};
-  std::string chave;  // of the one open coupon, 123
+  BackOffice back_office{db.settings()};
+  std::string open_key;  // of the one open coupon, 123
 };
 
 TEST_P(BatchCheck, RefusesWhatTheInsertsRefuseWithTheirMessageAndWritesNothing) {
@@ -129,23 +129,27 @@ TEST_P(BatchCheck, RefusesWhatTheInsertsRefuseWithTheirMessageAndWritesNothing) 
     if (c.item) items.push_back(&*c.item);
 
     const std::vector<Row> before = state();
-    EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, c.empresa, c.usuario, items); }),
+    EXPECT_EQ(failure_of([&] {
+                back_office.batches().check_batch(coupons, c.company_code, c.user_code, items);
+              }),
               expected)
         << c.name;
     EXPECT_EQ(state(), before) << c.name;
 
     const std::string one_row = failure_of([&] {
-      if (c.cupom) backoffice.insere_cupom_doc(*c.cupom, c.empresa, c.usuario);
-      if (c.item) backoffice.insere_item(chave, *c.item);
+      if (c.cupom) back_office.rows().insere_cupom_doc(*c.cupom, c.company_code, c.user_code);
+      if (c.item) back_office.rows().insere_item(open_key, *c.item);
     });
     EXPECT_EQ(one_row, expected) << c.name;
     if (expected != kTaken) {
-      EXPECT_EQ(failure_of([&] { backoffice.insert_batch(coupons, c.empresa, c.usuario, items); }),
+      EXPECT_EQ(failure_of([&] {
+                  back_office.batches().insert_batch(coupons, c.company_code, c.user_code, items);
+                }),
                 expected)
           << c.name;
     }
   }
-  EXPECT_TRUE(backoffice.connected());
+  EXPECT_TRUE(back_office.connected());
 }
 
 // The first value refused is the one the one-row inserts meet first: coupons in order, then
@@ -158,18 +162,20 @@ TEST_P(BatchCheck, TheFirstRefusalInTheInsertsOrderIsTheOneSaid) {
   const std::vector<const Cupom*> coupons = {&bad_serie, &bad_date};
   const std::vector<const ItemCupom*> items = {&bad_item};
   const std::vector<Row> before = state();
-  EXPECT_NE(failure_of([&] { backoffice.insert_batch(coupons, "1", "1", items); }), kTaken);
+  EXPECT_NE(failure_of([&] { back_office.batches().insert_batch(coupons, "1", "1", items); }),
+            kTaken);
   EXPECT_EQ(state()[0][0], before[0][0]) << "a coupon of the refused batch stayed";
   const std::string expected =
-      failure_of([&] { backoffice.insere_cupom_doc(bad_serie, "1", "1"); });
+      failure_of([&] { back_office.rows().insere_cupom_doc(bad_serie, "1", "1"); });
   EXPECT_NE(expected.find("too long"), std::string::npos) << expected;
-  EXPECT_EQ(failure_of([&] { backoffice.check_batch(coupons, "1", "1", items); }), expected);
+  EXPECT_EQ(failure_of([&] { back_office.batches().check_batch(coupons, "1", "1", items); }),
+            expected);
   const std::vector<const Cupom*> dates = {&bad_date};
-  EXPECT_EQ(failure_of([&] { backoffice.check_batch(dates, "1", "1", items); }),
+  EXPECT_EQ(failure_of([&] { back_office.batches().check_batch(dates, "1", "1", items); }),
             "date/time field value out of range: \"2024-13-01\". Perhaps you need a different "
             "\"datestyle\" setting.");
-  EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", items); }), kOverflow);
-  EXPECT_EQ(failure_of([&] { backoffice.check_batch({}, "1", "1", {}); }), kTaken);
+  EXPECT_EQ(failure_of([&] { back_office.batches().check_batch({}, "1", "1", items); }), kOverflow);
+  EXPECT_EQ(failure_of([&] { back_office.batches().check_batch({}, "1", "1", {}); }), kTaken);
 }
 
 // A user who may only read the tables can check a batch.
@@ -187,9 +193,9 @@ TEST_P(BatchCheck, NeedsNoRightButToRead) {
     const ItemCupom item = make_item("5");
     const std::vector<const Cupom*> coupons = {&good};
     const std::vector<const ItemCupom*> items = {&item};
-    EXPECT_EQ(failure_of([&] { checker.check_batch(coupons, "1", "1", items); }), kTaken);
+    EXPECT_EQ(failure_of([&] { checker.batches().check_batch(coupons, "1", "1", items); }), kTaken);
     const std::vector<const Cupom*> refused = {&good, &bad};
-    EXPECT_EQ(failure_of([&] { checker.check_batch(refused, "1", "1", items); }),
+    EXPECT_EQ(failure_of([&] { checker.batches().check_batch(refused, "1", "1", items); }),
               "date/time field value out of range: \"2023-02-29\"");
   }
   // The role is seen to be one that cannot write.
@@ -201,7 +207,7 @@ TEST_P(BatchCheck, NeedsNoRightButToRead) {
     const std::vector<const Cupom*> coupons = {&cupom};
     const std::string refused = failure_of([&] {
       writer.conecta(db.server().host, db.server().password);
-      writer.insert_batch(coupons, "1", "1", {});
+      writer.batches().insert_batch(coupons, "1", "1", {});
     });
     EXPECT_NE(refused.find("permission denied"), std::string::npos) << refused;
   }

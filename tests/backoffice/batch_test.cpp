@@ -2,6 +2,7 @@
 // find, hold keys equal as the columns' types do, and store all of a batch or nothing.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,13 +17,14 @@ class Batch : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (other_schema()) db.exec(kOtherSchema);
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
     // 10 open, 11 cancelled, 12 twice open; 10 has item 1.
-    backoffice.insere_cupom_doc(make_cupom("10", "A"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
-    backoffice.insere_cupom_doc(make_cupom("12", "A"), "1", "1");
-    backoffice.insere_item(backoffice.consulta_doc_aberto("10", "A").dcf_numero, make_item("1"));
+    back_office.rows().insere_cupom_doc(make_cupom("10", "A"), "1", "1");
+    back_office.rows().insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
+    back_office.rows().insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    back_office.rows().insere_cupom_doc(make_cupom("12", "A"), "1", "1");
+    back_office.rows().insere_item(back_office.rows().consulta_doc_aberto("10", "A").dcf_numero,
+                                   make_item("1"));
   }
   bool other_schema() const { return GetParam(); }
   std::string count(const std::string& table) const {
@@ -30,7 +32,7 @@ class Batch : public ::testing::TestWithParam<bool> {
   }
 
   TestDatabase db;
-  BackOffice backoffice{db.settings()};
+  BackOffice back_office{db.settings()};
 };
 
 TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
@@ -39,8 +41,8 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
                                           {"010", "A "}, {"11", "A"}};
   const std::vector<ItemKey> items = {{"10", "A", "1"}, {"10", "A", "001"}, {"10", "A", "2"},
                                       {"12", "A", "1"}, {"11", "A", "1"},   {"13", "A", "2"}};
-  const BatchFound found = backoffice.look_up_batch(coupons, items);
-  expect_found_one_by_one(backoffice, coupons, items, found);
+  const BatchFound found = back_office.batches().look_up_batch(coupons, items);
+  expect_found_one_by_one(back_office, coupons, items, found);
   for (std::size_t i = 0; i < coupons.size(); ++i) EXPECT_TRUE(found.coupons[i].keeps_form) << i;
   // Keys equal as the columns' types hold them: blanks at the end count in a varchar only.
   const std::size_t blanks = other_schema() ? 0 : 5;
@@ -58,7 +60,7 @@ TEST_P(Batch, LookUpsFindWhatTheOneStatementOperationsFind) {
 TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
   const std::string long_serie(25, 'B');
   const std::vector<CouponKey> coupons = {{"20", long_serie}};
-  const BatchFound found = backoffice.look_up_batch(coupons, {});
+  const BatchFound found = back_office.batches().look_up_batch(coupons, {});
   ASSERT_EQ(found.coupons.size(), 1u);
   EXPECT_FALSE(found.coupons[0].keeps_form);
 }
@@ -66,12 +68,12 @@ TEST_P(Batch, KeysThatTheColumnWouldChangeAreSaidSo) {
 TEST_P(Batch, NumbersAreCheckedAndBoundAsByTheOneStatementOperations) {
   for (const std::string numero : {"20.5", "2x", ""}) {
     const std::vector<CouponKey> coupons = {{"10", "A"}, {numero, "A"}};
-    EXPECT_EQ(failure_of([&] { backoffice.look_up_batch(coupons, {}); }),
-              failure_of([&] { backoffice.consulta_doc(numero, "A"); }))
+    EXPECT_EQ(failure_of([&] { back_office.batches().look_up_batch(coupons, {}); }),
+              failure_of([&] { back_office.rows().consulta_doc(numero, "A"); }))
         << numero;
   }
   const std::vector<CouponKey> whole = {{"10.00", "A"}};
-  EXPECT_EQ(backoffice.look_up_batch(whole, {}).coupons.at(0).rows, 1);
+  EXPECT_EQ(back_office.batches().look_up_batch(whole, {}).coupons.at(0).rows, 1);
 }
 
 TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
@@ -92,9 +94,9 @@ TEST_P(Batch, InsertsStoreCouponsInOrderAndItemsUnderTheirOpenCoupon) {
   // An item its coupon holds already refuses the whole batch: what the run told as inserted
   // would not be what the tables gained.
   const std::vector<const ItemCupom*> with_it = {&new_coupon, &stored_coupon, &has_it};
-  EXPECT_THROW(backoffice.insert_batch(coupons, "1", "1", with_it), StatementRefused);
+  EXPECT_THROW(back_office.batches().insert_batch(coupons, "1", "1", with_it), StatementRefused);
   EXPECT_EQ(count("sys_cupom_doc"), "4");
-  EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 2);
+  EXPECT_EQ(back_office.batches().insert_batch(coupons, "1", "1", items), 2);
   const std::vector<Row> expected_coupons = {
       {"30", std::nullopt}, {"31", "S"}, {"32", std::nullopt}};
   EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
@@ -127,13 +129,13 @@ TEST(BatchDefaults, OpenCouponsTakeTheCancelledColumnsDefault) {
   for (const auto& c : cases) {
     TestDatabase db;
     if (*c.schema != '\0') db.exec(c.schema);
-    BackOffice backoffice(db.settings());
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+    BackOffice back_office(db.settings());
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
     const Cupom open = make_cupom("1", "A");
     const Cupom cancelled = make_cupom("2", "A", "S");
     const Cupom open_again = make_cupom("3", "A");
     const std::vector<const Cupom*> coupons = {&open, &cancelled, &open_again};
-    backoffice.insert_batch(coupons, "1", "1", {});
+    back_office.batches().insert_batch(coupons, "1", "1", {});
     const std::vector<Row> expected = {{"1", c.open}, {"2", "S"}, {"3", c.open}};
     EXPECT_EQ(db.query("SELECT dcf_numero_cupom, dcf_cancelado FROM sys_cupom_doc "
                        "ORDER BY dcf_numero"),
@@ -146,15 +148,16 @@ TEST_P(Batch, AValueRefusedStoresNothingOfTheBatchAndTheSessionGoesOn) {
   const Cupom good = make_cupom("40", "A");
   const Cupom too_long = make_cupom("41", std::string(21, 'C'));
   const std::vector<const Cupom*> coupons = {&good, &too_long};
-  const std::string refused = failure_of([&] { backoffice.insert_batch(coupons, "1", "1", {}); });
+  const std::string refused =
+      failure_of([&] { back_office.batches().insert_batch(coupons, "1", "1", {}); });
   EXPECT_NE(refused.find("too long"), std::string::npos) << refused;
   const std::string not_a_number =
-      failure_of([&] { backoffice.insert_batch(coupons, "x", "1", {}); });
+      failure_of([&] { back_office.batches().insert_batch(coupons, "x", "1", {}); });
   EXPECT_EQ(not_a_number, "\"x\" is not a valid number for dcf_empresa");
   EXPECT_EQ(count("sys_cupom_doc"), "4");
-  EXPECT_TRUE(backoffice.connected());
+  EXPECT_TRUE(back_office.connected());
   const std::vector<const Cupom*> again = {&good};
-  backoffice.insert_batch(again, "1", "1", {});
+  back_office.batches().insert_batch(again, "1", "1", {});
   EXPECT_EQ(count("sys_cupom_doc"), "5");
 }
 
@@ -165,26 +168,35 @@ TEST_P(Batch, AnInsertSentAfterTheOneBeforeStoresOnlyWhenThatOneWasStored) {
   const Cupom next = make_cupom("51", "A");
   const Cupom too_long = make_cupom("52", std::string(21, 'C'));
   const Cupom last = make_cupom("53", "A");
+  std::deque<InsertId> sent;  // their answers not yet taken
   auto send = [&](const Cupom& cupom, bool after) {
     const std::vector<const Cupom*> coupons = {&cupom};
-    backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}), after);
+    const std::optional<InsertId> before =
+        after ? std::optional(sent.back()) : std::optional<InsertId>();
+    sent.push_back(back_office.batches().send_insert(
+        back_office.batches().prepare_insert(coupons, "1", "1", {}), before));
+  };
+  auto answer = [&] {
+    const InsertId oldest = sent.front();
+    sent.pop_front();
+    back_office.ledger().take(oldest);
   };
   send(good, false);
   send(next, true);
   send(too_long, true);
   send(last, true);
-  EXPECT_NO_THROW(backoffice.insert_answer());
-  EXPECT_NO_THROW(backoffice.insert_answer());
-  EXPECT_NE(failure_of([&] { backoffice.insert_answer(); }).find("too long"), std::string::npos);
-  EXPECT_EQ(failure_of([&] { backoffice.insert_answer(); }), "division by zero");
+  EXPECT_NO_THROW(answer());
+  EXPECT_NO_THROW(answer());
+  EXPECT_NE(failure_of([&] { answer(); }).find("too long"), std::string::npos);
+  EXPECT_EQ(failure_of([&] { answer(); }), "division by zero");
   EXPECT_EQ(db.scalar("SELECT string_agg(dcf_numero_cupom::text, ' ' ORDER BY dcf_numero) "
                       "FROM sys_cupom_doc WHERE dcf_numero_cupom >= 50"),
             "50 51");
   // Not sent after the one before, an insert stores whatever became of that one.
   send(too_long, false);
   send(last, false);
-  EXPECT_FALSE(failure_of([&] { backoffice.insert_answer(); }).empty());
-  EXPECT_NO_THROW(backoffice.insert_answer());
+  EXPECT_FALSE(failure_of([&] { answer(); }).empty());
+  EXPECT_NO_THROW(answer());
   EXPECT_EQ(count("sys_cupom_doc"), "7");
 }
 

@@ -18,59 +18,59 @@ const std::string kWrongPassword = "not-the-password";
 
 TEST(Conecta, ClosedUntilFirstCalled) {
   TestDatabase db;
-  BackOffice backoffice(db.settings());
-  EXPECT_FALSE(backoffice.connected());
+  BackOffice back_office(db.settings());
+  EXPECT_FALSE(back_office.connected());
 }
 
 TEST(Conecta, ReachesTheServerByEveryFormOfItsName) {
   TestDatabase db;
   for (const std::string server : {"", "127.0.0.1", "localhost"}) {
-    BackOffice backoffice(db.settings());
-    EXPECT_EQ(failure_of([&] { EXPECT_TRUE(backoffice.conecta(server, db.server().password)); }),
+    BackOffice back_office(db.settings());
+    EXPECT_EQ(failure_of([&] { EXPECT_TRUE(back_office.conecta(server, db.server().password)); }),
               "(none)")
         << '"' << server << '"';
-    EXPECT_TRUE(backoffice.connected()) << '"' << server << '"';
+    EXPECT_TRUE(back_office.connected()) << '"' << server << '"';
   }
 }
 
 TEST(Conecta, SameServerAndPasswordKeepTheConnection) {
   TestDatabase db;
-  BackOffice backoffice(db.settings());
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   const std::string session = session_of(db);
   ASSERT_FALSE(session.empty());
-  EXPECT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  EXPECT_TRUE(back_office.conecta(db.server().host, db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   EXPECT_EQ(session_of(db), session);
 }
 
 TEST(Conecta, AnotherServerOpensANewConnection) {
   TestDatabase db;
-  BackOffice backoffice(db.settings());
-  ASSERT_TRUE(backoffice.conecta("127.0.0.1", db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta("127.0.0.1", db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   const std::string first = session_of(db);
-  ASSERT_TRUE(backoffice.conecta("localhost", db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  ASSERT_TRUE(back_office.conecta("localhost", db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   EXPECT_NE(session_of(db), first);
 }
 
 TEST(Conecta, WrongPasswordAfterSuccessClosesAndStaysInForce) {
   TestDatabase db;
-  BackOffice backoffice(db.settings());
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   const std::string first = session_of(db);
 
   const std::string refused = "password authentication failed for user \"postgres\"";
-  EXPECT_EQ(failure_of([&] { backoffice.conecta(db.server().host, kWrongPassword); }), refused);
-  EXPECT_FALSE(backoffice.connected());
-  EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "A"); }), refused);
-  EXPECT_FALSE(backoffice.connected());
+  EXPECT_EQ(failure_of([&] { back_office.conecta(db.server().host, kWrongPassword); }), refused);
+  EXPECT_FALSE(back_office.connected());
+  EXPECT_EQ(failure_of([&] { back_office.rows().consulta_doc("1", "A"); }), refused);
+  EXPECT_FALSE(back_office.connected());
 
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  backoffice.consulta_ult_cupom_serv();
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
+  back_office.rows().consulta_ult_cupom_serv();
   EXPECT_NE(session_of(db), first);
 }
 
@@ -92,12 +92,12 @@ TEST(Conecta, RefusedLogInGivesTheServersOwnMessage) {
     ConnectionSettings settings = db.settings();
     settings.database = c.database;
     settings.user = c.user;
-    BackOffice backoffice(settings);
+    BackOffice back_office(settings);
     const std::string message =
-        failure_of([&] { backoffice.conecta(db.server().host, c.password); });
+        failure_of([&] { back_office.conecta(db.server().host, c.password); });
     EXPECT_EQ(message, c.message) << c.database << " " << c.user;
     EXPECT_EQ(message.find(c.password), std::string::npos) << c.database << " " << c.user;
-    EXPECT_FALSE(backoffice.connected()) << c.database << " " << c.user;
+    EXPECT_FALSE(back_office.connected()) << c.database << " " << c.user;
   }
 }
 
@@ -115,12 +115,13 @@ TEST(Conecta, NoTcpConnectionGivesTheSocketMessage) {
   for (const auto& c : cases) {
     ConnectionSettings settings = db.settings();
     settings.port = c.port;
-    BackOffice backoffice(settings);
-    EXPECT_EQ(failure_of([&] { backoffice.conecta(c.server, db.server().password); }), c.message)
+    BackOffice back_office(settings);
+    EXPECT_EQ(failure_of([&] { back_office.conecta(c.server, db.server().password); }), c.message)
         << c.server << ":" << c.port;
-    EXPECT_FALSE(backoffice.connected()) << c.server;
+    EXPECT_FALSE(back_office.connected()) << c.server;
     // The settings stay in force: the next statement tries the same and fails the same.
-    EXPECT_EQ(failure_of([&] { backoffice.consulta_ult_cupom_serv(); }), c.message) << c.server;
+    EXPECT_EQ(failure_of([&] { back_office.rows().consulta_ult_cupom_serv(); }), c.message)
+        << c.server;
   }
 }
 
@@ -156,8 +157,8 @@ TEST(Conecta, EmptyPasswordFallsBackToThoseOfLibpq) {
         file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const ScopedEnvironment pgpassword("PGPASSWORD", c.pgpassword);
     const ScopedEnvironment pgpassfile("PGPASSFILE", file.string());
-    BackOffice backoffice(db.settings());
-    EXPECT_EQ(failure_of([&] { backoffice.conecta(c.server, ""); }), c.failure) << c.name;
+    BackOffice back_office(db.settings());
+    EXPECT_EQ(failure_of([&] { back_office.conecta(c.server, ""); }), c.failure) << c.name;
   }
 }
 
@@ -171,27 +172,27 @@ ConnectionSettings settings_for(const FakeServer& server, milliseconds timeout) 
 
 TEST(Conecta, ServerThatNeverAnswersFailsAfterTheTimeOut) {
   FakeServer silent(FakeServer::Script::kSilent);
-  BackOffice backoffice(settings_for(silent, milliseconds(300)));
-  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }),
+  BackOffice back_office(settings_for(silent, milliseconds(300)));
+  EXPECT_EQ(failure_of([&] { back_office.conecta("127.0.0.1", "x"); }),
             "Socket error on read. WSAGetLastError return 10060($274C)");
-  EXPECT_FALSE(backoffice.connected());
+  EXPECT_FALSE(back_office.connected());
 }
 
 TEST(Conecta, LogInMethodNoClientKnows) {
   FakeServer server(FakeServer::Script::kUnknownLogIn);
-  BackOffice backoffice(settings_for(server, milliseconds(3000)));
-  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }), "Unknown auth method");
-  EXPECT_FALSE(backoffice.connected());
+  BackOffice back_office(settings_for(server, milliseconds(3000)));
+  EXPECT_EQ(failure_of([&] { back_office.conecta("127.0.0.1", "x"); }), "Unknown auth method");
+  EXPECT_FALSE(back_office.connected());
 }
 
 // The session's settings are sent as part of the log-in, and bounded like it; the cancel
 // request sent before giving up on them goes unanswered too.
 TEST(Connecting, ServerSilentAfterLettingTheClientInTimesOut) {
   FakeServer server(FakeServer::Script::kSilentAfterLogIn);
-  BackOffice backoffice(settings_for(server, milliseconds(300)));
-  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }),
+  BackOffice back_office(settings_for(server, milliseconds(300)));
+  EXPECT_EQ(failure_of([&] { back_office.conecta("127.0.0.1", "x"); }),
             "Socket error on read. WSAGetLastError return 10060($274C)");
-  EXPECT_FALSE(backoffice.connected());
+  EXPECT_FALSE(back_office.connected());
 }
 
 }  // namespace

@@ -20,12 +20,13 @@ const std::string kTaken = "(none)";
 TEST(DomainSchema, BatchLookUpsFindWhatTheOneStatementLookUpsFind) {
   TestDatabase db;
   db.exec(kDomainSchema);
-  BackOffice backoffice(db.settings());
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
   // 10 open with item 1, 11 cancelled.
-  backoffice.insere_cupom_doc(make_cupom("10", "A"), "1", "1");
-  backoffice.insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
-  backoffice.insere_item(backoffice.consulta_doc_aberto("10", "A").dcf_numero, make_item("1"));
+  back_office.rows().insere_cupom_doc(make_cupom("10", "A"), "1", "1");
+  back_office.rows().insere_cupom_doc(make_cupom("11", "A", "S"), "1", "1");
+  back_office.rows().insere_item(back_office.rows().consulta_doc_aberto("10", "A").dcf_numero,
+                                 make_item("1"));
 
   // Keys that a domain's check refuses, which no row can hold: below and above the number's
   // checks, a series the check refuses, an empty one, one too long.
@@ -38,8 +39,9 @@ TEST(DomainSchema, BatchLookUpsFindWhatTheOneStatementLookUpsFind) {
                                       {"0", "A", "1"},  {"10", "a", "1"}, {"12", "A", "1"},
                                       {"11", "A", "1"}, {"10", "A", "2"}};
   BatchFound found;
-  ASSERT_EQ(failure_of([&] { found = backoffice.look_up_batch(coupons, items); }), kTaken);
-  expect_found_one_by_one(backoffice, coupons, items, found);
+  ASSERT_EQ(failure_of([&] { found = back_office.batches().look_up_batch(coupons, items); }),
+            kTaken);
+  expect_found_one_by_one(back_office, coupons, items, found);
   const std::vector<long> item_rows = {1, 0, 0, 0, 0, 0, 0, 0};
   for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(found.items[i].rows, item_rows[i]) << i;
   // The series too long is cut by its column, behind two domains.
@@ -53,7 +55,7 @@ struct Case {
   std::optional<Cupom> cupom;
   std::optional<ItemCupom> item;
   std::string expected;
-  std::string usuario = "1";
+  std::string user_code = "1";
 };
 
 std::vector<Case> cases() {
@@ -127,9 +129,10 @@ TEST(DomainSchema, BatchInsertAndCheckStoreOrRefuseWhatTheOneRowInsertsDo) {
   for (const TestDatabase* db : {&one_row_db, &batch_db}) db->exec(kDomainSchema);
   ASSERT_TRUE(one_row.conecta(one_row_db.server().host, one_row_db.server().password));
   ASSERT_TRUE(batch.conecta(batch_db.server().host, batch_db.server().password));
-  one_row.insere_cupom_doc(make_cupom("123"), "1", "1");
-  batch.insere_cupom_doc(make_cupom("123"), "1", "1");
-  const std::string chave = one_row.consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
+  one_row.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
+  batch.rows().insere_cupom_doc(make_cupom("123"), "1", "1");
+  const std::string open_key =
+      one_row.rows().consulta_doc_aberto("123", "ECF-IF 000123").dcf_numero;
 
   for (const Case& c : cases()) {
     std::vector<const Cupom*> coupons;
@@ -138,14 +141,16 @@ TEST(DomainSchema, BatchInsertAndCheckStoreOrRefuseWhatTheOneRowInsertsDo) {
     if (c.item) items.push_back(&*c.item);
 
     EXPECT_EQ(failure_of([&] {
-                if (c.cupom) one_row.insere_cupom_doc(*c.cupom, "1", c.usuario);
-                if (c.item) one_row.insere_item(chave, *c.item);
+                if (c.cupom) one_row.rows().insere_cupom_doc(*c.cupom, "1", c.user_code);
+                if (c.item) one_row.rows().insere_item(open_key, *c.item);
               }),
               c.expected)
         << c.name;
-    EXPECT_EQ(failure_of([&] { batch.check_batch(coupons, "1", c.usuario, items); }), c.expected)
+    EXPECT_EQ(failure_of([&] { batch.batches().check_batch(coupons, "1", c.user_code, items); }),
+              c.expected)
         << c.name;
-    EXPECT_EQ(failure_of([&] { batch.insert_batch(coupons, "1", c.usuario, items); }), c.expected)
+    EXPECT_EQ(failure_of([&] { batch.batches().insert_batch(coupons, "1", c.user_code, items); }),
+              c.expected)
         << c.name;
   }
   EXPECT_TRUE(one_row.connected());

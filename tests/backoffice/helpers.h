@@ -71,7 +71,7 @@ inline ItemCupom item_with(std::string num_item, std::string ItemCupom::*field, 
 
 // Expects `found`, what look_up_batch found for `coupons` and `items`, to be what the
 // one-statement look-ups find for each key.
-inline void expect_found_one_by_one(BackOffice& backoffice, const std::vector<CouponKey>& coupons,
+inline void expect_found_one_by_one(BackOffice& back_office, const std::vector<CouponKey>& coupons,
                                     const std::vector<ItemKey>& items, const BatchFound& found) {
   ASSERT_EQ(found.coupons.size(), coupons.size());
   ASSERT_EQ(found.items.size(), items.size());
@@ -79,19 +79,19 @@ inline void expect_found_one_by_one(BackOffice& backoffice, const std::vector<Co
     const std::string numero(coupons[i].number);
     const std::string serie(coupons[i].series);
     const std::string key = numero + "/'" + serie + "'";
-    const OpenCoupons open = backoffice.consulta_doc_aberto(numero, serie);
-    EXPECT_EQ(found.coupons[i].rows, backoffice.consulta_doc(numero, serie)) << key;
+    const OpenCoupons open = back_office.rows().consulta_doc_aberto(numero, serie);
+    EXPECT_EQ(found.coupons[i].rows, back_office.rows().consulta_doc(numero, serie)) << key;
     EXPECT_EQ(found.coupons[i].open_rows, open.rows) << key;
     if (open.rows == 1) {
       EXPECT_EQ(found.coupons[i].open_key, open.dcf_numero) << key;
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const OpenCoupons open =
-        backoffice.consulta_doc_aberto(std::string(items[i].number), std::string(items[i].series));
-    const long rows = open.rows == 1
-                          ? backoffice.consulta_cp_pro(open.dcf_numero, std::string(items[i].item))
-                          : 0;
+    const OpenCoupons open = back_office.rows().consulta_doc_aberto(std::string(items[i].number),
+                                                                    std::string(items[i].series));
+    const long rows = open.rows == 1 ? back_office.rows().consulta_cp_pro(
+                                           open.dcf_numero, std::string(items[i].item))
+                                     : 0;
     EXPECT_EQ(found.items[i].rows, rows) << i;
   }
 }

@@ -173,10 +173,10 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     // The cancel wait: long enough for the lock to go, or short when it is to pass unanswered.
     settings.answer_timeout =
         c.cancel == Cancel::kUnanswered ? milliseconds(300) : milliseconds(10000);
-    BackOffice backoffice(settings);
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << c.name;
+    BackOffice back_office(settings);
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password)) << c.name;
     // The one-row insert prepared, so that it goes as one statement; its coupon put away.
-    backoffice.insere_cupom_doc(make_cupom("1"), "1", "1");
+    back_office.rows().insere_cupom_doc(make_cupom("1"), "1", "1");
     db.exec("DELETE FROM sys_cupom_doc");
 
     const Cupom cupom = make_cupom("123");
@@ -194,9 +194,9 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     std::string outcome = "(none)";
     try {
       if (c.batch) {
-        EXPECT_EQ(backoffice.insert_batch(coupons, "1", "1", items), 1) << c.name;
+        EXPECT_EQ(back_office.batches().insert_batch(coupons, "1", "1", items), 1) << c.name;
       } else {
-        backoffice.insere_cupom_doc(cupom, "1", "1");
+        back_office.rows().insere_cupom_doc(cupom, "1", "1");
       }
     } catch (const Interrupted&) {
       outcome = "Interrupted";
@@ -206,7 +206,7 @@ TEST(InterruptedStatement, ReturnsWhatWasDoneAndThrowsWhatWasNot) {
     interrupter.join();
     lock.release();
     EXPECT_EQ(outcome, c.outcome) << c.name;
-    EXPECT_EQ(backoffice.connected(), c.outcome == "(none)") << c.name;
+    EXPECT_EQ(back_office.connected(), c.outcome == "(none)") << c.name;
     if (!c.coupons_stored.empty()) {
       EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), c.coupons_stored) << c.name;
     }
@@ -230,23 +230,23 @@ TEST(InterruptedStatement, AnInsertSentBehindACancelledLookUpIsAnswered) {
   ConnectionSettings settings = db.settings();
   settings.interrupt = interrupt.read_end();
   settings.answer_timeout = milliseconds(10000);
-  BackOffice backoffice(settings);
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
   const Cupom cupom = make_cupom("123");
   const std::vector<const Cupom*> coupons = {&cupom};
   const std::vector<CouponKey> keys = {{"500", "A"}};
   // The look-up reads the items' table; the coupon's insert does not.
   TableLock lock(db, "sys_cupom_pro", "ACCESS EXCLUSIVE");
-  backoffice.send_look_up(keys, {});
-  const std::uint64_t insert =
-      backoffice.send_insert(backoffice.prepare_insert(coupons, "1", "1", {}));
+  const LookUpId look_up = back_office.batches().send_look_up(keys, {});
+  const InsertId insert = back_office.batches().send_insert(
+      back_office.batches().prepare_insert(coupons, "1", "1", {}));
   std::thread interrupter([&] {
     if (comes_true([&] { return a_session_waits_for_a_lock(db); })) interrupt.ring();
   });
-  EXPECT_THROW(backoffice.look_up_answer(), Interrupted);
+  EXPECT_THROW(back_office.ledger().take(look_up), Interrupted);
   interrupter.join();
   lock.release();
-  EXPECT_EQ(backoffice.inserts_stored_on_their_way(), std::set<std::uint64_t>{insert});
+  EXPECT_EQ(back_office.ledger().committed_on_their_way(), std::set<InsertId>{insert});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }
 

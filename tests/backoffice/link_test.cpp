@@ -29,24 +29,25 @@ TEST(BrokenLink, FailsWithTheSocketMessageAndReconnectsWhenTheServerIsBack) {
   for (const auto& c : cases) {
     PrivateServer server;
     TestDatabase db(server.address());
-    BackOffice backoffice(db.settings());
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << c.how;
+    BackOffice back_office(db.settings());
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password)) << c.how;
     // Prepared on this session; the session after the break has to prepare it again.
-    EXPECT_EQ(backoffice.consulta_doc("1", "ECF-IF 000123"), 0) << c.how;
+    EXPECT_EQ(back_office.rows().consulta_doc("1", "ECF-IF 000123"), 0) << c.how;
 
     c.take_down(server);
-    const std::string lost = failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); });
+    const std::string lost =
+        failure_of([&] { back_office.rows().consulta_doc("1", "ECF-IF 000123"); });
     EXPECT_TRUE(lost == lost_on_read || lost == lost_on_write) << c.how << ": " << lost;
-    EXPECT_FALSE(backoffice.connected()) << c.how;
+    EXPECT_FALSE(back_office.connected()) << c.how;
     if (!c.back_at_once) {
-      EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); }),
+      EXPECT_EQ(failure_of([&] { back_office.rows().consulta_doc("1", "ECF-IF 000123"); }),
                 "Socket error on connect. WSAGetLastError return 10061($274D)")
           << c.how;
       server.start();
     }
-    EXPECT_EQ(failure_of([&] { backoffice.consulta_doc("1", "ECF-IF 000123"); }), "(none)")
+    EXPECT_EQ(failure_of([&] { back_office.rows().consulta_doc("1", "ECF-IF 000123"); }), "(none)")
         << c.how;
-    EXPECT_TRUE(backoffice.connected()) << c.how;
+    EXPECT_TRUE(back_office.connected()) << c.how;
   }
 }
 

@@ -13,23 +13,23 @@ namespace {
 TEST(OtherSchema, EveryOperationBindsToTheColumnsOwnTypes) {
   TestDatabase db;
   db.exec(kOtherSchema);
-  BackOffice backoffice(db.settings());
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
 
-  backoffice.consulta_ult_cupom_serv();
-  EXPECT_EQ(backoffice.consulta_doc("000123", "ECF-IF 000123"), 0);
-  backoffice.insere_cupom_doc(make_cupom("000123"), "0042", "7");
-  backoffice.insere_cupom_doc(make_cupom("000124", "ECF-IF 000123", "S"), "42", "7");
-  EXPECT_EQ(backoffice.consulta_doc("123", "ECF-IF 000123"), 1);
-  EXPECT_EQ(backoffice.consulta_doc("124", "ECF-IF 000123"), 1);
-  EXPECT_EQ(backoffice.consulta_doc_aberto("124", "ECF-IF 000123").rows, 0);
+  back_office.rows().consulta_ult_cupom_serv();
+  EXPECT_EQ(back_office.rows().consulta_doc("000123", "ECF-IF 000123"), 0);
+  back_office.rows().insere_cupom_doc(make_cupom("000123"), "0042", "7");
+  back_office.rows().insere_cupom_doc(make_cupom("000124", "ECF-IF 000123", "S"), "42", "7");
+  EXPECT_EQ(back_office.rows().consulta_doc("123", "ECF-IF 000123"), 1);
+  EXPECT_EQ(back_office.rows().consulta_doc("124", "ECF-IF 000123"), 1);
+  EXPECT_EQ(back_office.rows().consulta_doc_aberto("124", "ECF-IF 000123").rows, 0);
 
-  const OpenCoupons found = backoffice.consulta_doc_aberto("123", "ECF-IF 000123");
+  const OpenCoupons found = back_office.rows().consulta_doc_aberto("123", "ECF-IF 000123");
   ASSERT_EQ(found.rows, 1);
   EXPECT_EQ(found.dcf_numero, "90000000001");
-  EXPECT_EQ(backoffice.consulta_cp_pro(found.dcf_numero, "001"), 0);
-  backoffice.insere_item(found.dcf_numero, make_item("001", "99999999999999"));
-  EXPECT_EQ(backoffice.consulta_cp_pro(found.dcf_numero, "1"), 1);
+  EXPECT_EQ(back_office.rows().consulta_cp_pro(found.dcf_numero, "001"), 0);
+  back_office.rows().insere_item(found.dcf_numero, make_item("001", "99999999999999"));
+  EXPECT_EQ(back_office.rows().consulta_cp_pro(found.dcf_numero, "1"), 1);
 
   const Row expected_doc = {"123",
                             "42",
@@ -58,8 +58,8 @@ TEST(OtherSchema, EveryOperationBindsToTheColumnsOwnTypes) {
 // any other refused.
 TEST(WholeNumbers, ZeroFractionIsDroppedAndAnyOtherRefusedOnEitherSchema) {
   const struct {
-    std::string empresa;
-    std::string usuario;
+    std::string company_code;
+    std::string user_code;
     std::string stored;  // dcf_empresa, dcf_cod_vendedor, dcf_usuario; empty when refused
     std::string failure;
   } cases[] = {
@@ -72,30 +72,33 @@ TEST(WholeNumbers, ZeroFractionIsDroppedAndAnyOtherRefusedOnEitherSchema) {
   for (const std::string schema : {"db/schema.sql", "other"}) {
     TestDatabase db;
     if (schema == "other") db.exec(kOtherSchema);
-    BackOffice backoffice(db.settings());
-    ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password)) << schema;
+    BackOffice back_office(db.settings());
+    ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password)) << schema;
 
     int numero = 0;
     for (const auto& c : cases) {
       const std::string cupom = std::to_string(++numero) + ".00";
-      EXPECT_EQ(
-          failure_of([&] { backoffice.insere_cupom_doc(make_cupom(cupom), c.empresa, c.usuario); }),
-          c.failure)
-          << schema << " " << c.empresa << " " << c.usuario;
+      EXPECT_EQ(failure_of([&] {
+                  back_office.rows().insere_cupom_doc(make_cupom(cupom), c.company_code,
+                                                      c.user_code);
+                }),
+                c.failure)
+          << schema << " " << c.company_code << " " << c.user_code;
       EXPECT_EQ(db.scalar("SELECT coalesce(string_agg(concat_ws(' ', dcf_empresa, "
                           "dcf_cod_vendedor, dcf_usuario), ','), '') FROM sys_cupom_doc "
                           "WHERE dcf_numero_cupom = " +
                           std::to_string(numero)),
                 c.stored)
-          << schema << " " << c.empresa << " " << c.usuario;
+          << schema << " " << c.company_code << " " << c.user_code;
     }
 
     // The look-ups and the item's whole numbers, the amounts keeping their decimals.
-    EXPECT_EQ(backoffice.consulta_doc("1.0", "ECF-IF 000123"), 1) << schema;
-    const std::string chave = backoffice.consulta_doc_aberto("001.000", "ECF-IF 000123").dcf_numero;
-    backoffice.insere_item(chave, make_item("002.00", "07891234567890.0"));
-    EXPECT_EQ(backoffice.consulta_cp_pro(chave, "2.0"), 1) << schema;
-    EXPECT_EQ(failure_of([&] { backoffice.consulta_cp_pro(chave, "2.5"); }),
+    EXPECT_EQ(back_office.rows().consulta_doc("1.0", "ECF-IF 000123"), 1) << schema;
+    const std::string open_key =
+        back_office.rows().consulta_doc_aberto("001.000", "ECF-IF 000123").dcf_numero;
+    back_office.rows().insere_item(open_key, make_item("002.00", "07891234567890.0"));
+    EXPECT_EQ(back_office.rows().consulta_cp_pro(open_key, "2.0"), 1) << schema;
+    EXPECT_EQ(failure_of([&] { back_office.rows().consulta_cp_pro(open_key, "2.5"); }),
               "\"2.5\" is not a whole number for pcf_item")
         << schema;
     EXPECT_EQ(db.scalar("SELECT concat_ws(' ', pcf_item, pcf_cod_produto, pcf_quantidade, "

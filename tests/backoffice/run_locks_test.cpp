@@ -47,33 +47,33 @@ TEST(RunLocks, AllOrNoneBesideOtherRunsUnlessTheyShareASeries) {
       {"nothing held", [](BackOffice&) { return true; }, {"A", "B"}, true, 3},
       {"another run of other series",
        [](BackOffice& other) {
-         return other.try_run_locks({"C", "D"});
+         return other.locks().try_run_locks({"C", "D"});
        },
        {"A", "B"},
        true,
        3},
       {"another run without records",
-       [](BackOffice& other) { return other.try_run_locks({}); },
+       [](BackOffice& other) { return other.locks().try_run_locks({}); },
        {"A"},
        true,
        2},
       {"another run of one of them",
-       [](BackOffice& other) { return other.try_run_locks({"B"}); },
+       [](BackOffice& other) { return other.locks().try_run_locks({"B"}); },
        {"A", "B"},
        false,
        0},
       {"the same series, blanks around it",
-       [](BackOffice& other) { return other.try_run_locks({" A\t "}); },
+       [](BackOffice& other) { return other.locks().try_run_locks({" A\t "}); },
        {"A"},
        false,
        0},
       {"an older copy's run",
-       [](BackOffice& other) { return other.try_run_lock(); },
+       [](BackOffice& other) { return other.locks().try_run_lock(); },
        {"A"},
        false,
        0},
       {"an older copy's run, no series to lock",
-       [](BackOffice& other) { return other.try_run_lock(); },
+       [](BackOffice& other) { return other.locks().try_run_lock(); },
        {},
        false,
        0},
@@ -84,16 +84,16 @@ TEST(RunLocks, AllOrNoneBesideOtherRunsUnlessTheyShareASeries) {
     ASSERT_TRUE(other.conecta(db.server().host, db.server().password)) << c.name;
     ASSERT_TRUE(c.hold(other)) << c.name;
     const std::set<std::string> before = advisory_locks(db);
-    BackOffice backoffice(db.settings());
-    backoffice.conecta(db.server().host, db.server().password);
-    EXPECT_EQ(backoffice.try_run_locks(c.series), c.taken) << c.name;
+    BackOffice back_office(db.settings());
+    back_office.conecta(db.server().host, db.server().password);
+    EXPECT_EQ(back_office.locks().try_run_locks(c.series), c.taken) << c.name;
     EXPECT_EQ(minus(advisory_locks(db), before).size(), c.locks) << c.name;
-    backoffice.release_run_locks();
+    back_office.locks().release_run_locks();
     EXPECT_EQ(advisory_locks(db), before) << c.name;
     // Taken once the other session lets go.
-    other.release_run_locks();
-    other.release_run_lock();
-    EXPECT_TRUE(backoffice.try_run_locks(c.series)) << c.name;
+    other.locks().release_run_locks();
+    other.locks().release_run_lock();
+    EXPECT_TRUE(back_office.locks().try_run_locks(c.series)) << c.name;
   }
 }
 
@@ -101,25 +101,25 @@ TEST(RunLocks, FirstContactTriesThemWithItsStatement) {
   TestDatabase db;
   BackOffice other(db.settings());
   other.conecta(db.server().host, db.server().password);
-  BackOffice backoffice(db.settings());
-  backoffice.conecta(db.server().host, db.server().password);
-  EXPECT_TRUE(backoffice.first_contact({"A"}));
-  EXPECT_FALSE(other.first_contact({"A"}));
-  EXPECT_TRUE(other.first_contact({"B"}));
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  EXPECT_TRUE(back_office.first_contact({"A"}).locks_held);
+  EXPECT_FALSE(other.first_contact({"A"}).locks_held);
+  EXPECT_TRUE(other.first_contact({"B"}).locks_held);
   EXPECT_EQ(advisory_locks(db).size(), 4u);  // the run lock shared twice, and two series
-  backoffice.release_run_locks();
-  other.release_run_locks();
+  back_office.locks().release_run_locks();
+  other.locks().release_run_locks();
   EXPECT_TRUE(advisory_locks(db).empty());
 }
 
 // Without the table the first statement fails, and nothing is locked.
 TEST(RunLocks, FirstContactThatFailsTakesNone) {
   TestDatabase db(shared_server(), "template1");
-  BackOffice backoffice(db.settings());
-  backoffice.conecta(db.server().host, db.server().password);
-  EXPECT_EQ(failure_of([&] { backoffice.first_contact({"A"}); }),
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  EXPECT_EQ(failure_of([&] { back_office.first_contact({"A"}); }),
             "relation \"sys_cupom_doc\" does not exist");
-  EXPECT_TRUE(backoffice.connected());
+  EXPECT_TRUE(back_office.connected());
   EXPECT_TRUE(advisory_locks(db).empty());
 }
 

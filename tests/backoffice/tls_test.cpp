@@ -95,19 +95,19 @@ TEST(Tls, SettingsChooseItElseLibpqsOwnRulesStand) {
     ConnectionSettings settings = db.settings();
     settings.sslmode = c.sslmode;
     settings.sslrootcert = c.sslrootcert;
-    BackOffice backoffice(settings);
+    BackOffice back_office(settings);
     {
       // Only around the log-in: the test's own connections read them too.
       std::vector<std::unique_ptr<ScopedEnvironment>> environment;
       for (const auto& e : c.environment) {
         environment.push_back(std::make_unique<ScopedEnvironment>(e.name, e.value));
       }
-      EXPECT_EQ(failure_of([&] { backoffice.conecta(c.server, server.address().password); }),
+      EXPECT_EQ(failure_of([&] { back_office.conecta(c.server, server.address().password); }),
                 c.failure)
           << c.name;
     }
     if (c.tls.empty()) continue;
-    backoffice.consulta_ult_cupom_serv();
+    back_office.rows().consulta_ult_cupom_serv();
     EXPECT_EQ(session_tls(db), c.tls) << c.name;
   }
 }
@@ -139,12 +139,12 @@ TEST(Tls, ServerThatTakesTlsOnly) {
     ConnectionSettings settings = db.settings();
     settings.sslmode = c.sslmode;
     settings.sslrootcert = c.sslrootcert;
-    BackOffice backoffice(settings);
+    BackOffice back_office(settings);
     const std::string failure =
-        failure_of([&] { backoffice.conecta(c.server, server.address().password); });
+        failure_of([&] { back_office.conecta(c.server, server.address().password); });
     EXPECT_EQ(failure, c.failure) << c.name;
     if (failure != "(none)") continue;
-    backoffice.consulta_ult_cupom_serv();
+    back_office.rows().consulta_ult_cupom_serv();
     EXPECT_EQ(session_tls(db), "t") << c.name;
   }
 }
@@ -171,9 +171,9 @@ TEST(Tls, ServerWithoutTlsGetsNoPasswordWhenTlsIsRequired) {
     settings.port = fake.port();
     settings.answer_timeout = std::chrono::milliseconds(300);
     settings.sslmode = c.sslmode;
-    BackOffice backoffice(settings);
+    BackOffice back_office(settings);
     const ScopedEnvironment pgsslmode("PGSSLMODE", c.pgsslmode);
-    EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "secret"); }), c.failure)
+    EXPECT_EQ(failure_of([&] { back_office.conecta("127.0.0.1", "secret"); }), c.failure)
         << c.sslmode << " " << c.pgsslmode.value_or("");
     EXPECT_EQ(fake.password(), c.password_sent) << c.sslmode << " " << c.pgsslmode.value_or("");
   }

@@ -36,10 +36,10 @@ TEST(WhileWaiting, IsCalledWhileTheLogInWaitsAndWhatItThrowsEndsIt) {
     settings.while_waiting.call = [&] {
       if (++calls == 3) throw Abandoned{};
     };
-    BackOffice backoffice(settings);
-    EXPECT_THROW(backoffice.conecta("127.0.0.1", "x"), Abandoned) << static_cast<int>(script);
+    BackOffice back_office(settings);
+    EXPECT_THROW(back_office.conecta("127.0.0.1", "x"), Abandoned) << static_cast<int>(script);
     EXPECT_EQ(calls, 3) << static_cast<int>(script);
-    EXPECT_FALSE(backoffice.connected()) << static_cast<int>(script);
+    EXPECT_FALSE(back_office.connected()) << static_cast<int>(script);
   }
 }
 
@@ -49,10 +49,10 @@ TEST(WhileWaiting, ServerThatNeverAnswersStillTimesOut) {
   ConnectionSettings settings = settings_for(silent, milliseconds(300));
   int calls = 0;
   settings.while_waiting.call = [&] { ++calls; };
-  BackOffice backoffice(settings);
-  EXPECT_EQ(failure_of([&] { backoffice.conecta("127.0.0.1", "x"); }), kTimedOut);
+  BackOffice back_office(settings);
+  EXPECT_EQ(failure_of([&] { back_office.conecta("127.0.0.1", "x"); }), kTimedOut);
   EXPECT_GT(calls, 0);
-  EXPECT_FALSE(backoffice.connected());
+  EXPECT_FALSE(back_office.connected());
 }
 
 // An insert waits for another session's lock, which only the call lets go: the statement ends
@@ -68,9 +68,10 @@ TEST(WhileWaiting, IsCalledWhileAStatementWaits) {
       lock.release();
     }
   };
-  BackOffice backoffice(settings);
-  ASSERT_TRUE(backoffice.conecta(db.server().host, db.server().password));
-  EXPECT_EQ(failure_of([&] { backoffice.insere_cupom_doc(make_cupom("1"), "1", "1"); }), "(none)");
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
+  EXPECT_EQ(failure_of([&] { back_office.rows().insere_cupom_doc(make_cupom("1"), "1", "1"); }),
+            "(none)");
   EXPECT_TRUE(waited_for_the_lock);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "1");
 }

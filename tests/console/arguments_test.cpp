@@ -66,7 +66,7 @@ TEST(ConsoleArguments, ReadsEveryFormOfAnOptionAndNamesWhatIsWrong) {
       EXPECT_EQ(parsed.text, c.text) << name;
     } else if (c.action == Action::kRun) {
       const ConsoleArguments& a = parsed.arguments;
-      EXPECT_EQ(a.empresa + "|" + a.usuario + "|" + a.file.string(), c.text) << name;
+      EXPECT_EQ(a.company_code + "|" + a.user_code + "|" + a.file.string(), c.text) << name;
     } else if (c.action == Action::kProtectPassword) {
       EXPECT_EQ(parsed.arguments.protection == PasswordScope::kMachine ? "machine" : "user", c.text)
           << name;

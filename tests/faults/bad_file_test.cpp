@@ -50,10 +50,10 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
   const std::string bytes = bad.bytes();
   TestDatabase db;
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
 
   RecordingHost host;
   std::string appended = bad.appended ? bad.appended() : std::string();
@@ -63,7 +63,7 @@ TEST_P(BadFileRun, EndsNormallyOrWithAClearMessageAndAFailedRecordLeavesNoRow) {
     std::ofstream(request.input_file, std::ios::binary | std::ios::app) << piece;
     appended.erase(0, piece.size());
   };
-  const SyncOutcome outcome = sincroniza(host, banco, request);
+  const SyncOutcome outcome = sincroniza(host, back_office, request);
   std::cout << bad.name << ": " << host.position << " lines read, "
             << (host.informations.empty() ? "" : host.informations[0]) << '\n';
 
@@ -149,12 +149,12 @@ ChildRun run_in_child(const TestDatabase& db, const std::filesystem::path& file,
           (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
         throw std::runtime_error("cannot become nobody");
       }
-      BackOffice banco(db.settings());
-      banco.conecta(db.server().host, db.server().password);
+      BackOffice back_office(db.settings());
+      back_office.conecta(db.server().host, db.server().password);
       RecordingHost host;
-      SyncRequest request{.empresa = "1"};
+      SyncRequest request{.company_code = "1"};
       request.input_file = file;
-      const SyncOutcome outcome = sincroniza(host, banco, request);
+      const SyncOutcome outcome = sincroniza(host, back_office, request);
       ending = outcome == SyncOutcome::kConcluded ? "concluded" : "failed: " + host.informations[0];
     } catch (const std::exception& error) {
       ending = std::string("thrown: ") + error.what();

@@ -69,11 +69,11 @@ std::string replaced(std::string bytes, std::string_view from, std::string_view 
   return bytes;
 }
 
-std::string cut_inside(const std::string& bytes, std::string_view tipo, int after,
+std::string cut_inside(const std::string& bytes, std::string_view type, int after,
                        std::size_t column) {
   std::size_t at = 0;
   for (int line = 0; line < after; ++line) at = bytes.find('\n', at) + 1;
-  at = bytes.find("\n" + std::string(tipo), at) + 1;
+  at = bytes.find("\n" + std::string(type), at) + 1;
   return bytes.substr(0, at + column);
 }
 

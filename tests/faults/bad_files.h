@@ -22,8 +22,8 @@ std::string utf8_of(const std::string& cp1252);
 // UTF-16 LE with its byte-order mark, of UTF-8 text.
 std::string utf16le_of(const std::string& utf8);
 std::string replaced(std::string bytes, std::string_view from, std::string_view to);
-// The bytes up to column `column` of the first line of type tipo after line `after`.
-std::string cut_inside(const std::string& bytes, std::string_view tipo, int after,
+// The bytes up to column `column` of the first line of record type `type` after line `after`.
+std::string cut_inside(const std::string& bytes, std::string_view type, int after,
                        std::size_t column);
 
 }  // namespace tarvelo::testing

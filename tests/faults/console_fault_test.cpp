@@ -454,7 +454,7 @@ TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   TestDatabase db;
   BackOffice other(db.settings());
   other.conecta("127.0.0.1", db.server().password);
-  ASSERT_TRUE(other.try_run_lock());
+  ASSERT_TRUE(other.locks().try_run_lock());
   const std::string bytes = generated_mfd(5, 200);
   ConsoleFolder folder(db.name(), db.server().port);
   folder.write_reports();
@@ -466,7 +466,7 @@ TEST(ConsoleRunLock, WaitsForAnotherRunAndSaysWhere) {
   const ConsoleRun run = folder.run(db.server().password, false, [&](const std::string& out) {
     if (released || folder.err_so_far() != waiting) return;
     EXPECT_EQ(out, "");
-    other.release_run_lock();
+    other.locks().release_run_lock();
     released = true;
   });
   EXPECT_TRUE(released);
@@ -493,7 +493,7 @@ TEST(ConsoleFault, LogOnAFullDisk) {
   EXPECT_TRUE(run.err.starts_with(
       "Cannot write the log to standard output. No space left on device. Lines 1 to "))
       << run.err;
-  EXPECT_NE(run.err.find(" were stored all the same: " + coupons + " coupons and " + items +
+  EXPECT_NE(run.err.find(" were committed all the same: " + coupons + " coupons and " + items +
                          " items inserted.\ncod. produto: "),
             std::string::npos)
       << run.err;

@@ -55,12 +55,12 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
                    .keepalives_count = 2,
                    .tcp_user_timeout_ms = 2000,
                    .client_check_interval_ms = 500};
-  BackOffice banco(settings);
-  ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
   TempDir folder;
   // Batches well inside the file, so that a batch after the cut meets the dead link: a run
   // sends the inserts of up to eight batches ahead of the lines it shows.
-  SyncRequest request{.empresa = "1", .batch = 100};
+  SyncRequest request{.company_code = "1", .batch = 100};
   request.input_file = folder.write("MFD.txt", bytes);
 
   std::unique_ptr<DroppedPort> cut;
@@ -68,7 +68,7 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
   host.on_pending = [&](std::int64_t lines) {
     if (lines == 100) cut = std::make_unique<DroppedPort>(server.address().port);
   };
-  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
+  EXPECT_EQ(sincroniza(host, back_office, request), SyncOutcome::kFailed);
   ASSERT_TRUE(cut && cut->ok());
   // Cut while the first batch's records are shown; the next batch meets the dead link.
   EXPECT_GE(host.position, 100);
@@ -80,11 +80,11 @@ TEST(DeadLink, EndsTheRunWithTheBrokenLinkMessage) {
       << message;
   EXPECT_EQ(host.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
-  EXPECT_FALSE(banco.connected());
+  EXPECT_FALSE(back_office.connected());
 
   cut.reset();
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, back_office, request), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), clean);
 }

@@ -73,13 +73,14 @@ TEST(DurableCommit, WhatARunToldIsStoredAfterACrash) {
     }
     RunCounts counts;
     {
-      BackOffice banco(settings);
-      ASSERT_TRUE(banco.log_in("127.0.0.1", server.address().password)) << c.name;
+      BackOffice back_office(settings);
+      ASSERT_TRUE(back_office.log_in("127.0.0.1", server.address().password)) << c.name;
       RecordingHost host;
-      EXPECT_EQ(sincroniza(
-                    host, banco,
-                    {.empresa = "1", .input_file = file, .counts = &counts, .keep_session = false}),
-                SyncOutcome::kConcluded)
+      EXPECT_EQ(
+          sincroniza(
+              host, back_office,
+              {.company_code = "1", .input_file = file, .counts = &counts, .keep_session = false}),
+          SyncOutcome::kConcluded)
           << c.name << ": " << host.everything_shown();
     }
     server.kill();

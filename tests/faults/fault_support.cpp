@@ -33,7 +33,13 @@ bool shows_secret(std::string_view text) {
 std::string every_file_in(const std::filesystem::path& folder) {
   std::string text;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) text += entry.path().string() + '\n' + read_bytes(entry.path());
+    // A program is left out: a run writes none, and the bytes of the build's own copy may spell
+    // a short piece of the password by chance.
+    const bool program = (entry.status().permissions() & std::filesystem::perms::owner_exec) !=
+                         std::filesystem::perms::none;
+    if (entry.is_regular_file() && !program) {
+      text += entry.path().string() + '\n' + read_bytes(entry.path());
+    }
   }
   return text;
 }

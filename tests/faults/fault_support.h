@@ -21,7 +21,7 @@ inline const std::vector<std::string> kSecretPieces = {std::string(kSecret), "Zq
 // Whether text holds that password or a piece of it, or the shared server's password.
 bool shows_secret(std::string_view text);
 
-// The files of a folder and below, with their bytes, for the leak search.
+// The files of a folder and below but the programs, with their bytes, for the leak search.
 std::string every_file_in(const std::filesystem::path& folder);
 
 // Whether a failure message is one of a server lost during a run: the link broke in a

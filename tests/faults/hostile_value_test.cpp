@@ -75,13 +75,13 @@ TEST_P(HostileValuesIn, AreStoredAsDecodedAndNeverBecomeStatementText) {
     bytes += item_line(kHostile[i], 100 + static_cast<int>(i)) + "\r\n";
   }
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   request.batch = batch;
-  BackOffice banco(db.settings());
-  banco.conecta("127.0.0.1", std::string(kSecret));
+  BackOffice back_office(db.settings());
+  back_office.conecta("127.0.0.1", std::string(kSecret));
   RecordingHost host;
-  ASSERT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded);
+  ASSERT_EQ(sincroniza(host, back_office, request), SyncOutcome::kConcluded);
   EXPECT_EQ(host.count_text, std::to_string(kHostile.size()));
 
   std::map<std::string, std::string> stored_series;  // by coupon number

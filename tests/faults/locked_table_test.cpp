@@ -24,15 +24,15 @@ struct LockedRun {
   RecordingHost host;
 };
 
-LockedRun run_against_lock(const TestDatabase& db, BackOffice& banco, const std::string& bytes,
-                           double seconds = 1.5) {
+LockedRun run_against_lock(const TestDatabase& db, BackOffice& back_office,
+                           const std::string& bytes, double seconds = 1.5) {
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   LockedRun run{SyncOutcome::kFailed, {}};
   TableLock lock(db);
   lock.release_after(seconds);
-  run.outcome = sincroniza(run.host, banco, request);
+  run.outcome = sincroniza(run.host, back_office, request);
   return run;
 }
 
@@ -41,10 +41,10 @@ TEST(LockedTable, IsWaitedOutLongerThanTheAnswerTimeOut) {
   TestDatabase db;
   ConnectionSettings settings = db.settings();
   settings.answer_timeout = std::chrono::milliseconds(200);
-  BackOffice banco(settings);
-  ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
 
-  LockedRun run = run_against_lock(db, banco, bytes);
+  LockedRun run = run_against_lock(db, back_office, bytes);
   EXPECT_EQ(run.outcome, SyncOutcome::kConcluded);
   EXPECT_TRUE(run.host.messages.empty()) << run.host.everything_shown();
   EXPECT_EQ(doubled_rows(db), 0);
@@ -62,21 +62,21 @@ TEST(LockedTable, HeldBeforeTheRunStartsIsWaitedOut) {
     TestDatabase db;
     ConnectionSettings settings = db.settings();
     settings.answer_timeout = std::chrono::milliseconds(200);
-    BackOffice banco(settings);
+    BackOffice back_office(settings);
     TempDir folder;
     const SyncRequest request{
-        .empresa = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = window};
+        .company_code = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = window};
     RecordingHost host;
     SyncOutcome outcome = SyncOutcome::kFailed;
     {
       TableLock lock(db, "sys_cupom_doc", "ACCESS EXCLUSIVE");
       lock.release_after(1.5);
       if (window) {
-        ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+        ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
       } else {
-        ASSERT_TRUE(banco.log_in(db.server().host, db.server().password));
+        ASSERT_TRUE(back_office.log_in(db.server().host, db.server().password));
       }
-      outcome = sincroniza(host, banco, request);
+      outcome = sincroniza(host, back_office, request);
     }
     EXPECT_EQ(outcome, SyncOutcome::kConcluded) << window << ": " << host.everything_shown();
     EXPECT_EQ(doubled_rows(db), 0) << window;
@@ -89,25 +89,25 @@ TEST(LockedTable, StatementTimeOutIsTheServersAndLeavesNothingHalfDone) {
   TestDatabase db;
   ConnectionSettings settings = db.settings();
   settings.statement_timeout = std::chrono::milliseconds(200);
-  BackOffice banco(settings);
-  ASSERT_TRUE(banco.conecta(db.server().host, db.server().password));
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta(db.server().host, db.server().password));
 
   // Long enough for every half down to one record to meet the bound.
-  LockedRun run = run_against_lock(db, banco, bytes, 4);
+  LockedRun run = run_against_lock(db, back_office, bytes, 4);
   EXPECT_EQ(run.outcome, SyncOutcome::kFailed);
   EXPECT_EQ(run.host.informations,
             std::vector<std::string>{"canceling statement due to statement timeout"});
   EXPECT_EQ(run.host.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(run.host.log)});
   EXPECT_FALSE(failing_record_stored(db, run.host.log));
-  EXPECT_TRUE(banco.connected());
+  EXPECT_TRUE(back_office.connected());
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
 
   RecordingHost after;
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
-  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, back_office, request), SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), rows_of_clean_run(bytes));
 }

@@ -33,24 +33,24 @@ ConnectionSettings settings_for(const std::string& database, int port) {
 TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
   SilentListener silent;
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", generated_mfd(1, 50));
-  BackOffice banco(settings_for("SYS_DADOS", silent.port()));
+  BackOffice back_office(settings_for("SYS_DADOS", silent.port()));
   const std::string timed_out = "Socket error on read. WSAGetLastError return 10060($274C)";
 
   try {
-    banco.conecta("127.0.0.1", std::string(kSecret));
+    back_office.conecta("127.0.0.1", std::string(kSecret));
     ADD_FAILURE() << "conecta returned";
   } catch (const DatabaseError& error) {
     EXPECT_EQ(error.what(), timed_out);
     EXPECT_FALSE(shows_secret(error.what()));
   }
-  EXPECT_FALSE(banco.connected());
+  EXPECT_FALSE(back_office.connected());
 
   RecordingHost host;
   host.log = {"from an earlier run"};
   try {
-    sincroniza(host, banco, request);
+    sincroniza(host, back_office, request);
     ADD_FAILURE() << "the run went past its first statement";
   } catch (const DatabaseError& error) {
     EXPECT_EQ(error.what(), timed_out);
@@ -67,7 +67,7 @@ TEST(SilentServer, ConectaAndTheRunsFirstStatementTimeOut) {
 // line before the first of its kind that the run inserts.
 struct LinkCut {
   const char* name;
-  std::string_view tipo;  // "E14" or "E15"
+  std::string_view type;  // "E14" or "E15"
   LinkProxy::Cut where;
   int statement;  // 1: the line's look-up; for E14 2: the insert; for E15 3: the insert
   bool record_stored;
@@ -86,7 +86,7 @@ std::vector<std::string> split_lines(const std::string& bytes) {
 
 // The index of a line of this kind that the run inserts, after ten others of its kind that
 // it inserted too, so that the line's statements are prepared on the session when it comes.
-std::int64_t line_to_cut_at(const std::vector<std::string>& lines, std::string_view tipo) {
+std::int64_t line_to_cut_at(const std::vector<std::string>& lines, std::string_view type) {
   std::set<std::string> open_coupons;  // coupon numbers of coupon lines not cancelled
   int inserted_before = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -95,7 +95,7 @@ std::int64_t line_to_cut_at(const std::vector<std::string>& lines, std::string_v
       open_coupons.insert(line.substr(52, 6));
     }
     const bool inserted =
-        tipo == "E14" ? line.compare(0, 3, "E14") == 0 && line.size() >= 123 && line[122] == 'N'
+        type == "E14" ? line.compare(0, 3, "E14") == 0 && line.size() >= 123 && line[122] == 'N'
                       : line.compare(0, 3, "E15") == 0 && line.size() >= 231 && line[230] == 'N' &&
                             open_coupons.contains(line.substr(46, 6));
     if (inserted && inserted_before++ == 10) return static_cast<std::int64_t>(i);
@@ -109,15 +109,15 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   const LinkCut cut = GetParam();
   const std::string bytes = generated_mfd(7, kLines);
   const StoredRows clean = rows_of_clean_run(bytes);
-  const std::int64_t line = line_to_cut_at(split_lines(bytes), cut.tipo);
+  const std::int64_t line = line_to_cut_at(split_lines(bytes), cut.type);
   ASSERT_GT(line, 0);
 
   TestDatabase db;
   LinkProxy proxy(db.server().port);
-  BackOffice banco(settings_for(db.name(), proxy.port()));
-  ASSERT_TRUE(banco.conecta("127.0.0.1", db.server().password));
+  BackOffice back_office(settings_for(db.name(), proxy.port()));
+  ASSERT_TRUE(back_office.conecta("127.0.0.1", db.server().password));
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   request.batch = 1;  // the cut counts the statements of one record
 
@@ -125,7 +125,7 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   host.on_pending = [&](std::int64_t lines) {
     if (lines == line) proxy.cut_at(cut.statement, cut.where);
   };
-  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
+  EXPECT_EQ(sincroniza(host, back_office, request), SyncOutcome::kFailed);
   EXPECT_TRUE(proxy.cut_done());
   EXPECT_EQ(host.position, line);
   EXPECT_EQ(host.informations,
@@ -133,11 +133,11 @@ TEST_P(BrokenLink, SocketMessageThenTheNextRunReconnectsAndCompletes) {
   EXPECT_EQ(host.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(host.log)});
   EXPECT_EQ(failing_record_stored(db, host.log), cut.record_stored);
-  EXPECT_FALSE(banco.connected());
+  EXPECT_FALSE(back_office.connected());
   EXPECT_FALSE(shows_secret(host.everything_shown()));
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, back_office, request), SyncOutcome::kConcluded);
   EXPECT_EQ(proxy.connections(), 2);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), clean);

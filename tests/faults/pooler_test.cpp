@@ -72,18 +72,18 @@ struct PooledRun {
   std::string thrown;  // what the run threw, when it did
 };
 
-// One run of `file` on `banco`, as the console (its own log-in, the session ended with the run)
-// or as the window (connected once, the session kept).
-void run(PooledRun& run, BackOffice& banco, const ServerAddress& server,
+// One run of `file` on `back_office`, as the console (its own log-in, the session ended with the
+// run) or as the window (connected once, the session kept).
+void run(PooledRun& run, BackOffice& back_office, const ServerAddress& server,
          const std::filesystem::path& file, bool window, bool dry_run = false) {
   try {
     if (window) {
-      banco.conecta("127.0.0.1", server.password);
+      back_office.conecta("127.0.0.1", server.password);
     } else {
-      banco.log_in("127.0.0.1", server.password);
+      back_office.log_in("127.0.0.1", server.password);
     }
-    run.outcome = sincroniza(run.host, banco,
-                             {.empresa = "1",
+    run.outcome = sincroniza(run.host, back_office,
+                             {.company_code = "1",
                               .input_file = file,
                               .dry_run = dry_run,
                               .counts = &run.counts,
@@ -122,9 +122,9 @@ TEST(Pooler, OneRunLeavesNothingForTheRunsAfterIt) {
     TestDatabase db;
     Pooler pooler(db.server(), c.mode);
     {
-      BackOffice banco(through(db, pooler));
+      BackOffice back_office(through(db, pooler));
       PooledRun pooled;
-      run(pooled, banco, db.server(), file, c.window, c.dry_run);
+      run(pooled, back_office, db.server(), file, c.window, c.dry_run);
       EXPECT_EQ(pooled.outcome, SyncOutcome::kConcluded)
           << c.name << ": " << pooled.thrown << pooled.host.everything_shown();
       EXPECT_EQ(stored_rows(db), c.dry_run ? StoredRows{} : clean) << c.name;
@@ -134,10 +134,10 @@ TEST(Pooler, OneRunLeavesNothingForTheRunsAfterIt) {
     // the server: each finds the locks free and what the first stored.
     for (const bool straight : {false, true}) {
       ConnectionSettings settings = straight ? db.settings() : through(db, pooler);
-      BackOffice banco(settings);
+      BackOffice back_office(settings);
       PooledRun after;
       give_up_waiting_after(after.host, std::chrono::seconds(20));
-      run(after, banco, db.server(), file, c.window);
+      run(after, back_office, db.server(), file, c.window);
       EXPECT_EQ(after.outcome, SyncOutcome::kConcluded)
           << c.name << (straight ? ", straight" : ", pooled") << ": " << after.thrown
           << after.host.everything_shown();
@@ -201,8 +201,8 @@ void runs_at_once(const std::vector<std::string>& files, bool window, int rounds
       const auto file = folder.write("MFD-" + std::to_string(i) + ".txt", files[i]);
       threads.emplace_back([&, i, file] {
         give_up_waiting_after(runs[i].host, std::chrono::seconds(60));
-        BackOffice banco(through(db, pooler));
-        run(runs[i], banco, db.server(), file, window);
+        BackOffice back_office(through(db, pooler));
+        run(runs[i], back_office, db.server(), file, window);
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -239,9 +239,9 @@ TEST(Pooler, StatementModeIsRefusedBeforeAnythingIsWritten) {
   TempDir folder;
   const auto file = folder.write("MFD.txt", generated_mfd(47, 300));
   for (const bool window : {false, true}) {
-    BackOffice banco(through(db, pooler));
+    BackOffice back_office(through(db, pooler));
     PooledRun refused;
-    run(refused, banco, db.server(), file, window);
+    run(refused, back_office, db.server(), file, window);
     EXPECT_EQ(refused.thrown, kStatementPooling) << window;
     EXPECT_EQ(stored_rows(db), StoredRows{}) << window;
     EXPECT_EQ(advisory_locks(db), "0") << window;
@@ -258,8 +258,8 @@ TEST(Pooler, RunThatLostItsLockStoresNothingMore) {
   for (const std::int64_t batch : {100, 1}) {
     TestDatabase db;
     Pooler pooler(db.server(), Mode::kTransaction);
-    BackOffice banco(through(db, pooler));
-    ASSERT_TRUE(banco.log_in("127.0.0.1", db.server().password));
+    BackOffice back_office(through(db, pooler));
+    ASSERT_TRUE(back_office.log_in("127.0.0.1", db.server().password));
     RecordingHost host;
     std::int64_t stored_then = -1;
     host.on_pending = [&](std::int64_t lines) {
@@ -271,15 +271,16 @@ TEST(Pooler, RunThatLostItsLockStoresNothingMore) {
           "AND objsubid = 2 AND classid = " +
           std::to_string(kSeriesLockClass) + " AND " + kThisDatabase);
     };
-    EXPECT_EQ(sincroniza(host, banco, {.empresa = "1", .input_file = file, .batch = batch}),
-              SyncOutcome::kFailed)
+    EXPECT_EQ(
+        sincroniza(host, back_office, {.company_code = "1", .input_file = file, .batch = batch}),
+        SyncOutcome::kFailed)
         << batch;
     EXPECT_EQ(host.informations, std::vector<std::string>{std::string(kRunLockLost)}) << batch;
     EXPECT_EQ(coupons(db) + items(db), stored_then) << batch;
     EXPECT_EQ(advisory_locks(db), "0") << batch;
 
     PooledRun after;
-    run(after, banco, db.server(), file, true);
+    run(after, back_office, db.server(), file, true);
     EXPECT_EQ(after.outcome, SyncOutcome::kConcluded) << batch << ": " << after.thrown;
     EXPECT_EQ(doubled_rows(db), 0) << batch;
     EXPECT_EQ(stored_rows(db), clean) << batch;
@@ -317,9 +318,9 @@ TEST(Pooler, RunWaitsForAWriteUnderWayBeforeItLooks) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  BackOffice banco(through(db, pooler));
+  BackOffice back_office(through(db, pooler));
   PooledRun pooled;
-  run(pooled, banco, db.server(), file, false);
+  run(pooled, back_office, db.server(), file, false);
   other_run.join();
   watch.join();
   EXPECT_EQ(pooled.outcome, SyncOutcome::kConcluded) << pooled.thrown;

@@ -26,7 +26,7 @@ TEST(RoundTrips, OfARunOnAnEmptyFile) {
   const struct {
     std::string name;
     bool conecta;  // the window's connect, which sends the settings on their own; else log_in
-    std::string empresa;
+    std::string company_code;
     bool keep_session;
     int log_in;  // beyond the log-in's own
     int run;
@@ -41,21 +41,22 @@ TEST(RoundTrips, OfARunOnAnEmptyFile) {
     LinkProxy relay(db.server().port);
     ConnectionSettings settings = db.settings();
     settings.port = relay.port();
-    BackOffice banco(settings);
-    banco.log_in("127.0.0.1", db.server().password);
+    BackOffice back_office(settings);
+    back_office.log_in("127.0.0.1", db.server().password);
     const int logged_in = relay.round_trips();
-    if (c.conecta) banco.conecta("127.0.0.1", db.server().password);
+    if (c.conecta) back_office.conecta("127.0.0.1", db.server().password);
     EXPECT_EQ(relay.round_trips() - logged_in, c.log_in) << c.name;
     RecordingHost host;
     const int before = relay.round_trips();
-    const SyncRequest request{.empresa = c.empresa,
+    const SyncRequest request{.company_code = c.company_code,
                               .input_file = folder.write("MFD.txt", ""),
                               .keep_session = c.keep_session};
-    const SyncOutcome outcome = sincroniza(host, banco, request);
-    EXPECT_EQ(outcome, c.empresa == "1" ? SyncOutcome::kConcluded : SyncOutcome::kCompanyMissing)
+    const SyncOutcome outcome = sincroniza(host, back_office, request);
+    EXPECT_EQ(outcome,
+              c.company_code == "1" ? SyncOutcome::kConcluded : SyncOutcome::kCompanyMissing)
         << c.name;
     EXPECT_EQ(relay.round_trips() - before, c.run) << c.name;
-    EXPECT_EQ(banco.connected(), c.keep_session) << c.name;
+    EXPECT_EQ(back_office.connected(), c.keep_session) << c.name;
   }
 }
 
@@ -81,14 +82,14 @@ TEST(RoundTrips, OfARunOnABatchOfRecords) {
     LinkProxy relay(db.server().port, std::chrono::milliseconds(20));
     ConnectionSettings settings = db.settings();
     settings.port = relay.port();
-    BackOffice banco(settings);
-    banco.log_in("127.0.0.1", db.server().password);
+    BackOffice back_office(settings);
+    back_office.log_in("127.0.0.1", db.server().password);
     const SyncRequest request{
-        .empresa = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = true};
+        .company_code = "1", .input_file = folder.write("MFD.txt", bytes), .keep_session = true};
     for (const int expected : {c.inserting, c.finding}) {
       RecordingHost host;
       const int before = relay.round_trips();
-      EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded) << c.name;
+      EXPECT_EQ(sincroniza(host, back_office, request), SyncOutcome::kConcluded) << c.name;
       EXPECT_EQ(relay.round_trips() - before, expected) << c.name;
     }
   }

@@ -38,7 +38,8 @@ constexpr int kKillsPerSeed = 2;
 // while the run goes on, or gone before the next line. Asking from the run's own thread keeps
 // the kill from landing after a fast run has ended.
 SyncOutcome run_killed_at(std::int64_t kill_line, bool while_running, PrivateServer& server,
-                          BackOffice& banco, const SyncRequest& request, RecordingHost& host) {
+                          BackOffice& back_office, const SyncRequest& request,
+                          RecordingHost& host) {
   host.on_pending = [&](std::int64_t lines) {
     if (lines != kill_line) return;
     if (while_running) {
@@ -47,7 +48,7 @@ SyncOutcome run_killed_at(std::int64_t kill_line, bool while_running, PrivateSer
       server.kill();
     }
   };
-  const SyncOutcome outcome = sincroniza(host, banco, request);
+  const SyncOutcome outcome = sincroniza(host, back_office, request);
   server.kill();  // waits until a server asked to go down is gone
   return outcome;
 }
@@ -63,9 +64,9 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   PrivateServer server;
   server.set_password(std::string(kSecret));
   TestDatabase db(server.address());
-  BackOffice banco(db.settings());
-  ASSERT_TRUE(banco.conecta("127.0.0.1", std::string(kSecret)));
-  SyncRequest request{.empresa = "1"};
+  BackOffice back_office(db.settings());
+  ASSERT_TRUE(back_office.conecta("127.0.0.1", std::string(kSecret)));
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
   // Batches well inside the file, so that the kill lands while the run is under way: a run
   // sends the inserts of up to eight batches ahead of the lines it shows.
@@ -79,7 +80,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
         std::uniform_int_distribution<std::int64_t>(1, kLines / 2)(random);
     RecordingHost host;
     const SyncOutcome outcome =
-        run_killed_at(kill_line, kill.while_running, server, banco, request, host);
+        run_killed_at(kill_line, kill.while_running, server, back_office, request, host);
     ASSERT_EQ(outcome, SyncOutcome::kFailed) << "the kill after line " << kill_line << " came late";
     ASSERT_EQ(host.informations.size(), 1u);
     EXPECT_TRUE(ends_as_a_lost_server(host.informations[0])) << host.informations[0];
@@ -96,7 +97,7 @@ TEST_P(ServerKill, RunFailsCleanlyAndTheNextRunLeavesWhatOneCleanRunLeaves) {
   }
 
   RecordingHost after;
-  EXPECT_EQ(sincroniza(after, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(after, back_office, request), SyncOutcome::kConcluded);
   EXPECT_EQ(after.informations, std::vector<std::string>{"Sincronização concluída !"});
   EXPECT_FALSE(shows_secret(after.everything_shown()));
   EXPECT_EQ(doubled_rows(db), 0);

@@ -20,8 +20,8 @@ bool starts_with(const std::string& text, std::string_view prefix) {
 }
 
 void decode(std::string_view line) {
-  const std::string_view tipo = tarvelo::tipo_registro(line);
-  require(tipo.size() <= line.size() && line.substr(0, tipo.size()) == tipo);
+  const std::string_view type = tarvelo::record_type(line);
+  require(type.size() <= line.size() && line.substr(0, type.size()) == type);
   const std::string serie = tarvelo::serie_ecf(line);
 
   const tarvelo::Cupom cupom = tarvelo::decodifica_cupom(line);

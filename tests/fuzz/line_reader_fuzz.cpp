@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::set<std::string> read_series;
   for (const std::string& line : lines) {
-    const std::string_view tipo = tarvelo::tipo_registro(line);
-    if (tipo == "E14" || tipo == "E15") read_series.insert(tarvelo::serie_ecf(line));
+    const std::string_view type = tarvelo::record_type(line);
+    if (type == "E14" || type == "E15") read_series.insert(tarvelo::serie_ecf(line));
   }
   std::set<std::string> scanned;
   tarvelo::SeriesScan scan(codepage,

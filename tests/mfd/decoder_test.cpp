@@ -230,7 +230,7 @@ TEST(TipoRegistro, FirstThreeCharacters) {
       {"E1", "E1"},     {"", ""},       {"ÉÇ4x", "ÉÇ4"},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(tipo_registro(c.line), c.expected) << c.line;
+    EXPECT_EQ(record_type(c.line), c.expected) << c.line;
   }
 }
 

@@ -6,11 +6,11 @@ namespace tarvelo::testing {
 
 SyncOutcome clean_run(const TestDatabase& db, const std::string& bytes, RecordingHost& host) {
   TempDir folder;
-  SyncRequest request{.empresa = "1"};
+  SyncRequest request{.company_code = "1"};
   request.input_file = folder.write("MFD.txt", bytes);
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
-  return sincroniza(host, banco, request);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  return sincroniza(host, back_office, request);
 }
 
 StoredRows rows_of_clean_run(const std::string& bytes) {

@@ -302,8 +302,8 @@ class Writer {
   std::int64_t written() const { return written_; }
 
   // The columns every E record after E01 and E02 begins with.
-  RecordLine record(std::string_view tipo) const {
-    RecordLine r(tipo);
+  RecordLine record(std::string_view type) const {
+    RecordLine r(type);
     r.put(4, 20, plan_.fabricacao).put(24, 1, " ").put(25, 20, plan_.modelo).put(45, 2, "01");
     return r;
   }

@@ -42,10 +42,10 @@ TEST(MfdGenerator, WritesExactlyTheLinesAskedForInRecordOrder) {
     EXPECT_EQ(summary.lines, count) << count;
     std::size_t last = 0;
     for (const std::string& line : lines) {
-      const std::string tipo = line.substr(0, 3);
-      EXPECT_EQ(line.size(), widths.at(tipo)) << count << " " << tipo;
-      const std::size_t rank = order.find(tipo);
-      EXPECT_GE(rank, last) << count << " " << tipo;
+      const std::string type = line.substr(0, 3);
+      EXPECT_EQ(line.size(), widths.at(type)) << count << " " << type;
+      const std::size_t rank = order.find(type);
+      EXPECT_GE(rank, last) << count << " " << type;
       last = rank;
     }
   }

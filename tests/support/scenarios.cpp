@@ -100,16 +100,16 @@ std::string with_refused_date(std::string bytes, std::int64_t after) {
 void prepare(const TestDatabase& db, bool other_schema, const std::string& bytes,
              std::int64_t earlier_lines) {
   if (other_schema) db.exec(kOtherSchema);
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
   TempDir folder;
   RecordingHost host;
   const SyncRequest request{
-      .empresa = "1",
-      .usuario = "3",
+      .company_code = "1",
+      .user_code = "3",
       .input_file = folder.write("MFD.txt", first_lines(bytes, earlier_lines)),
       .batch = 1};
-  sincroniza(host, banco, request);
+  sincroniza(host, back_office, request);
   db.exec(
       "INSERT INTO sys_cupom_doc (dcf_numero_cupom, dcf_empresa, dcf_serie_ecf) "
       "SELECT dcf_numero_cupom, 1, dcf_serie_ecf FROM sys_cupom_doc WHERE dcf_numero % 7 = 3");

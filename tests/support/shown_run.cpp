@@ -4,7 +4,7 @@
 
 namespace tarvelo::testing {
 
-Shown run_file(BackOffice& banco, const std::string& bytes, const FileRun& how) {
+Shown run_file(BackOffice& back_office, const std::string& bytes, const FileRun& how) {
   TempDir folder;
   Shown shown;
   RecordingHost host;
@@ -12,13 +12,13 @@ Shown run_file(BackOffice& banco, const std::string& bytes, const FileRun& how) 
     shown.positions.push_back(lines);
     if (how.after_line) how.after_line(lines);
   };
-  const SyncRequest request{.empresa = "1",
-                            .usuario = "3",
+  const SyncRequest request{.company_code = "1",
+                            .user_code = "3",
                             .input_file = folder.write("MFD.txt", bytes),
                             .batch = how.batch,
                             .dry_run = how.dry_run,
                             .counts = &shown.counts};
-  shown.outcome = sincroniza(host, banco, request);
+  shown.outcome = sincroniza(host, back_office, request);
   shown.log = host.log;
   shown.informations = host.informations;
   shown.messages = host.messages;
@@ -27,9 +27,9 @@ Shown run_file(BackOffice& banco, const std::string& bytes, const FileRun& how) 
 }
 
 Shown run_file(const TestDatabase& db, const std::string& bytes, const FileRun& how) {
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
-  return run_file(banco, bytes, how);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
+  return run_file(back_office, bytes, how);
 }
 
 }  // namespace tarvelo::testing

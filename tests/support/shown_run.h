@@ -34,8 +34,8 @@ struct FileRun {
 };
 
 // Runs `bytes` as the MFD.txt of a folder of its own, for the company "1" and the user "3", on
-// `banco`, or on a session of its own that reaches `db`.
-Shown run_file(BackOffice& banco, const std::string& bytes, const FileRun& how = {});
+// `back_office`, or on a session of its own that reaches `db`.
+Shown run_file(BackOffice& back_office, const std::string& bytes, const FileRun& how = {});
 Shown run_file(const TestDatabase& db, const std::string& bytes, const FileRun& how = {});
 
 }  // namespace tarvelo::testing

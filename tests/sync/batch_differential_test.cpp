@@ -24,9 +24,9 @@
 namespace tarvelo::testing {
 namespace {
 
-Shown run(BackOffice& banco, const std::string& bytes, std::int64_t batch,
+Shown run(BackOffice& back_office, const std::string& bytes, std::int64_t batch,
           const std::function<void(std::int64_t)>& after_line = {}) {
-  return run_file(banco, bytes, {.batch = batch, .after_line = after_line});
+  return run_file(back_office, bytes, {.batch = batch, .after_line = after_line});
 }
 
 // What a batched run showed and decided is what the one-statement run did.
@@ -69,18 +69,18 @@ TEST_P(BatchDifferential, EveryBatchSizeDoesWhatTheOneStatementRunDoes) {
 
   TestDatabase reference_db;
   prepare(reference_db, scenario.other_schema, bytes, earlier);
-  BackOffice reference_banco(reference_db.settings());
-  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  const Shown reference = run(reference_banco, bytes, 1);
+  BackOffice reference_back_office(reference_db.settings());
+  reference_back_office.conecta(reference_db.server().host, reference_db.server().password);
+  const Shown reference = run(reference_back_office, bytes, 1);
   ASSERT_EQ(reference.outcome,
             scenario.refused_value ? SyncOutcome::kFailed : SyncOutcome::kConcluded);
 
   for (const std::int64_t batch : {2, 7, 500}) {
     TestDatabase db;
     prepare(db, scenario.other_schema, bytes, earlier);
-    BackOffice banco(db.settings());
-    banco.conecta(db.server().host, db.server().password);
-    const Shown shown = run(banco, bytes, batch);
+    BackOffice back_office(db.settings());
+    back_office.conecta(db.server().host, db.server().password);
+    const Shown shown = run(back_office, bytes, batch);
     EXPECT_EQ(shown.log.size(), reference.log.size()) << "batch " << batch;
     expect_shown_alike(shown, reference, batch);
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
@@ -111,17 +111,17 @@ void expect_as_one_statement_run(const std::string& bytes, SyncOutcome outcome,
                                  Shown* shown_by_it = nullptr) {
   TestDatabase reference_db;
   if (prepared) prepared(reference_db);
-  BackOffice reference_banco(reference_db.settings());
-  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  const Shown reference = run(reference_banco, bytes, 1);
+  BackOffice reference_back_office(reference_db.settings());
+  reference_back_office.conecta(reference_db.server().host, reference_db.server().password);
+  const Shown reference = run(reference_back_office, bytes, 1);
   ASSERT_EQ(reference.outcome, outcome);
   if (shown_by_it != nullptr) *shown_by_it = reference;
   for (const std::int64_t batch : batches) {
     TestDatabase db;
     if (prepared) prepared(db);
-    BackOffice banco(db.settings());
-    banco.conecta(db.server().host, db.server().password);
-    const Shown shown = run(banco, bytes, batch);
+    BackOffice back_office(db.settings());
+    back_office.conecta(db.server().host, db.server().password);
+    const Shown shown = run(back_office, bytes, batch);
     expect_shown_alike(shown, reference, batch);
     EXPECT_EQ(stored_rows(db), stored_rows(reference_db)) << "batch " << batch;
   }
@@ -249,9 +249,9 @@ TEST(BatchDifferentialTriggers, CountsAndDecisionsComeFromWhatTheTablesGained) {
     for (const std::int64_t batch : {1, 7, 500}) {
       TestDatabase db;
       prepared(db);
-      BackOffice banco(db.settings());
-      banco.conecta(db.server().host, db.server().password);
-      const Shown shown = run(banco, bytes, batch);
+      BackOffice back_office(db.settings());
+      back_office.conecta(db.server().host, db.server().password);
+      const Shown shown = run(back_office, bytes, batch);
       if (batch == 1) reference = shown;
       expect_shown_alike(shown, reference, batch);
       EXPECT_EQ(shown.count_text, db.query("SELECT count(*) FROM sys_cupom_doc")[0][0].value())
@@ -284,17 +284,17 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
   const Cut cut = GetParam();
   const std::string bytes = scrambled(21, 3000);
   TestDatabase reference_db;
-  BackOffice reference_banco(reference_db.settings());
-  reference_banco.conecta(reference_db.server().host, reference_db.server().password);
-  ASSERT_EQ(run(reference_banco, bytes, 1).outcome, SyncOutcome::kConcluded);
+  BackOffice reference_back_office(reference_db.settings());
+  reference_back_office.conecta(reference_db.server().host, reference_db.server().password);
+  ASSERT_EQ(run(reference_back_office, bytes, 1).outcome, SyncOutcome::kConcluded);
 
   TestDatabase db;
   LinkProxy proxy(db.server().port);
   ConnectionSettings settings = db.settings();
   settings.port = proxy.port();
-  BackOffice banco(settings);
-  ASSERT_TRUE(banco.conecta("127.0.0.1", db.server().password));
-  const Shown shown = run(banco, bytes, kCutBatch, [&](std::int64_t lines) {
+  BackOffice back_office(settings);
+  ASSERT_TRUE(back_office.conecta("127.0.0.1", db.server().password));
+  const Shown shown = run(back_office, bytes, kCutBatch, [&](std::int64_t lines) {
     if (lines == 10) proxy.cut_at(cut.statement, cut.where);
   });
   EXPECT_TRUE(proxy.cut_done());
@@ -307,9 +307,9 @@ TEST_P(BatchCutLink, EndsWithTheBrokenLinkMessageAndTheNextRunCompletes) {
       << message;
   EXPECT_EQ(shown.messages,
             std::vector<std::string>{"cod. produto: " + last_product_code(shown.log)});
-  EXPECT_FALSE(banco.connected());
+  EXPECT_FALSE(back_office.connected());
 
-  EXPECT_EQ(run(banco, bytes, kCutBatch).outcome, SyncOutcome::kConcluded);
+  EXPECT_EQ(run(back_office, bytes, kCutBatch).outcome, SyncOutcome::kConcluded);
   EXPECT_EQ(doubled_rows(db), 0);
   EXPECT_EQ(stored_rows(db), stored_rows(reference_db));
 }

@@ -43,8 +43,8 @@ struct Stopped {
 enum class Stop { kLogRefused, kInterrupted };
 
 Stopped run_until_stopped(const TestDatabase& db, const std::string& bytes, Stop stop) {
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
   TempDir folder;
   Stopped done;
   RefusingHost refusing;
@@ -54,12 +54,12 @@ Stopped run_until_stopped(const TestDatabase& db, const std::string& bytes, Stop
     if (lines == kFailingLogLine) throw Interrupted{};
   };
   RecordingHost& host = stop == Stop::kLogRefused ? refusing : interrupting;
-  const SyncRequest request{.empresa = "1",
+  const SyncRequest request{.company_code = "1",
                             .input_file = folder.write("MFD.txt", bytes),
                             .batch = kBatch,
                             .counts = &done.counts};
   try {
-    EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kFailed);
+    EXPECT_EQ(sincroniza(host, back_office, request), SyncOutcome::kFailed);
   } catch (const Interrupted&) {
     done.interrupted = true;
   }
@@ -93,7 +93,7 @@ TEST_P(CommittedBatchTest, TellsEveryRecordTheBatchStored) {
   EXPECT_EQ(done.informations.back(),
             "Cannot write the log to standard output. No space left on device. Lines 1 to " +
                 std::to_string(done.position) +
-                " were stored all the same: " + std::to_string(coupons) + " coupons and " +
+                " were committed all the same: " + std::to_string(coupons) + " coupons and " +
                 std::to_string(items) + " items inserted.");
 }
 

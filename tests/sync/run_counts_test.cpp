@@ -273,8 +273,8 @@ TEST(DryRunFileTest, ShowsAndHandsOnTheBytesItRead) {
   const std::string bytes = scrambled(61, 3000);
   TestDatabase db;
   prepare(db, false, bytes, 0);
-  BackOffice banco(db.settings());
-  banco.conecta(db.server().host, db.server().password);
+  BackOffice back_office(db.settings());
+  back_office.conecta(db.server().host, db.server().password);
   TempDir folder;
   const std::filesystem::path file = std::filesystem::absolute(folder.write("MFD.txt", bytes));
   RecordingHost host;
@@ -289,13 +289,13 @@ TEST(DryRunFileTest, ShowsAndHandsOnTheBytesItRead) {
   std::string read;
   RunCounts counts;
   // Batches well inside the file, so that its last line is read after the change.
-  const SyncRequest request{.empresa = "1",
+  const SyncRequest request{.company_code = "1",
                             .input_file = file,
                             .batch = 1000,
                             .dry_run = true,
                             .counts = &counts,
                             .bytes_read = [&read](std::string_view part) { read += part; }};
-  EXPECT_EQ(sincroniza(host, banco, request), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(host, back_office, request), SyncOutcome::kConcluded);
   EXPECT_TRUE(counts.read_to_end);
   std::ifstream in(file, std::ios::binary);
   const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -323,12 +323,15 @@ TEST(DryRunBoundTest, LooksUpInTheRealRunsBatchesUnderAStatementBound) {
   ConnectionSettings settings = db.settings();
   settings.statement_timeout = std::chrono::milliseconds(400);
   auto run_with_bound = [&](bool dry_run, RunCounts& counts) {
-    BackOffice banco(settings);
-    banco.conecta(db.server().host, db.server().password);
+    BackOffice back_office(settings);
+    back_office.conecta(db.server().host, db.server().password);
     RecordingHost host;
-    const SyncRequest request{
-        .empresa = "1", .input_file = file, .batch = 100, .dry_run = dry_run, .counts = &counts};
-    const SyncOutcome outcome = sincroniza(host, banco, request);
+    const SyncRequest request{.company_code = "1",
+                              .input_file = file,
+                              .batch = 100,
+                              .dry_run = dry_run,
+                              .counts = &counts};
+    const SyncOutcome outcome = sincroniza(host, back_office, request);
     EXPECT_EQ(outcome, SyncOutcome::kConcluded)
         << (host.informations.empty() ? "" : host.informations.back());
   };

@@ -23,14 +23,14 @@ namespace {
 class RunLockTest : public ::testing::Test {
  protected:
   RunLockTest() {
-    banco.conecta("127.0.0.1", db.server().password);
+    back_office.conecta("127.0.0.1", db.server().password);
     other.conecta("127.0.0.1", db.server().password);
     dir.write("MFD.txt", e14_line({.coo = "000001"}) + "\r\n" +
                              e15_line({.coo = "000001", .item = "001"}) + "\r\n");
   }
 
-  SyncRequest request(const std::string& empresa) const {
-    return {.empresa = empresa, .input_file = dir.path() / "MFD.txt"};
+  SyncRequest request(const std::string& company_code) const {
+    return {.company_code = company_code, .input_file = dir.path() / "MFD.txt"};
   }
 
   // Where the run waits, as the recording host writes it down.
@@ -40,19 +40,19 @@ class RunLockTest : public ::testing::Test {
 
   TestDatabase db;
   TempDir dir;
-  BackOffice banco{db.settings()};
+  BackOffice back_office{db.settings()};
   BackOffice other{db.settings()};  // the other run's session
 };
 
 TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
-  ASSERT_TRUE(other.try_run_lock());
+  ASSERT_TRUE(other.locks().try_run_lock());
   RecordingHost host;
   const SyncRequest asked = request("1");
   int rounds = 0;
   host.on_pending = [&](std::int64_t) {
-    if (++rounds == 3) other.release_run_lock();
+    if (++rounds == 3) other.locks().release_run_lock();
   };
-  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(host, back_office, asked), SyncOutcome::kConcluded);
   const std::vector<std::string> expected{
       "clear", "max:2", "waiting:" + waiting_text(), "pending", "pending", "pending", "waiting:"};
   const std::vector<std::string> events = host.events();
@@ -61,14 +61,14 @@ TEST_F(RunLockTest, WaitsWhileAnotherSessionHoldsItThenRuns) {
   EXPECT_EQ(host.only("info:"), std::vector<std::string>{"Sincronização concluída !"});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_pro"), "1");
   // Given back at the end of the run.
-  EXPECT_TRUE(other.try_run_lock());
+  EXPECT_TRUE(other.locks().try_run_lock());
 }
 
 // Free again however the line pass ended; not taken by a run that ends at the company check.
 TEST_F(RunLockTest, HeldForTheLinePassOnly) {
   struct Case {
     const char* name;
-    std::string empresa;
+    std::string company_code;
     std::string file;
     SyncOutcome outcome;
   };
@@ -80,12 +80,12 @@ TEST_F(RunLockTest, HeldForTheLinePassOnly) {
   for (const Case& c : cases) {
     dir.write("MFD.txt", c.file);
     RecordingHost host;
-    const SyncRequest asked = request(c.empresa);
-    host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.try_run_lock()) << c.name; };
-    EXPECT_EQ(sincroniza(host, banco, asked), c.outcome) << c.name;
+    const SyncRequest asked = request(c.company_code);
+    host.on_pending = [&](std::int64_t) { EXPECT_FALSE(other.locks().try_run_lock()) << c.name; };
+    EXPECT_EQ(sincroniza(host, back_office, asked), c.outcome) << c.name;
     EXPECT_TRUE(host.only("waiting:").empty()) << c.name;
-    EXPECT_TRUE(other.try_run_lock()) << c.name;
-    other.release_run_lock();
+    EXPECT_TRUE(other.locks().try_run_lock()) << c.name;
+    other.locks().release_run_lock();
   }
 }
 
@@ -102,16 +102,17 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
     std::function<bool()> hold;  // by the other session
     bool waits;
   } cases[] = {
-      {"series A", [&] { return other.try_run_locks({"SERIE-A"}); }, true},
-      {"series A, blanks around it", [&] { return other.try_run_locks({" SERIE-A  "}); }, true},
+      {"series A", [&] { return other.locks().try_run_locks({"SERIE-A"}); }, true},
+      {"series A, blanks around it", [&] { return other.locks().try_run_locks({" SERIE-A  "}); },
+       true},
       {"series A among others",
        [&] {
-         return other.try_run_locks({"SERIE-B", "SERIE-A"});
+         return other.locks().try_run_locks({"SERIE-B", "SERIE-A"});
        },
        true},
-      {"an older copy's run", [&] { return other.try_run_lock(); }, true},
-      {"series B", [&] { return other.try_run_locks({"SERIE-B"}); }, false},
-      {"a run of a file without records", [&] { return other.try_run_locks({}); }, false},
+      {"an older copy's run", [&] { return other.locks().try_run_lock(); }, true},
+      {"series B", [&] { return other.locks().try_run_locks({"SERIE-B"}); }, false},
+      {"a run of a file without records", [&] { return other.locks().try_run_locks({}); }, false},
   };
   int coo = 10;
   for (const auto& c : cases) {
@@ -121,11 +122,11 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
     int rounds = 0;
     host.on_pending = [&](std::int64_t) {
       if (++rounds == 3) {
-        other.release_run_locks();
-        other.release_run_lock();
+        other.locks().release_run_locks();
+        other.locks().release_run_lock();
       }
     };
-    EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kConcluded) << c.name;
+    EXPECT_EQ(sincroniza(host, back_office, request("1")), SyncOutcome::kConcluded) << c.name;
     const std::vector<std::string> waits =
         c.waits ? std::vector<std::string>{waiting_text(), ""} : std::vector<std::string>{};
     EXPECT_EQ(host.waits, waits) << c.name;
@@ -134,17 +135,17 @@ TEST_F(RunLockTest, WaitsOnlyForTheSeriesOfItsFileAndForOlderCopies) {
                         std::to_string(coo)),
               "1")
         << c.name;
-    other.release_run_locks();
-    other.release_run_lock();
+    other.locks().release_run_locks();
+    other.locks().release_run_lock();
   }
 }
 
 // The lock of series A held: a run of series B concludes, one of series A waits until it goes.
 TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
-  ASSERT_TRUE(other.try_run_locks({"SERIE-A"}));
+  ASSERT_TRUE(other.locks().try_run_locks({"SERIE-A"}));
   RecordingHost printer_b;
   dir.write("MFD.txt", printer_file("SERIE-B", "000021"));
-  EXPECT_EQ(sincroniza(printer_b, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(printer_b, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_TRUE(printer_b.waits.empty());
   EXPECT_EQ(printer_b.count_text, "1");
 
@@ -158,9 +159,9 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
           db.scalar("SELECT count(*) FROM sys_cupom_doc WHERE rtrim(dcf_serie_ecf) = 'SERIE-A'"),
           "0");
     }
-    if (rounds == 3) other.release_run_locks();
+    if (rounds == 3) other.locks().release_run_locks();
   };
-  EXPECT_EQ(sincroniza(printer_a, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(printer_a, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(printer_a.waits, (std::vector<std::string>{waiting_text(), ""}));
   EXPECT_EQ(printer_a.count_text, "1");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
@@ -170,27 +171,27 @@ TEST_F(RunLockTest, AnotherPrinterGoesOnWhileTheSamePrinterWaits) {
 // any record of the block that holds them.
 TEST_F(RunLockTest, RecordOfASeriesNotLockedEndsTheRun) {
   dir.write("MFD.txt", printer_file("SERIE-A", "000031"));
-  ASSERT_TRUE(other.try_run_locks({"SERIE-A"}));
+  ASSERT_TRUE(other.locks().try_run_locks({"SERIE-A"}));
   RecordingHost host;
   bool changed = false;
   host.on_pending = [&](std::int64_t) {
     if (changed) return;
     // While the run waits, after its count: series C joins the file, and the lock goes.
     dir.write("MFD.txt", printer_file("SERIE-A", "000031") + printer_file("SERIE-C", "000032"));
-    other.release_run_locks();
+    other.locks().release_run_locks();
     changed = true;
   };
-  EXPECT_EQ(sincroniza(host, banco, request("1")), SyncOutcome::kFailed);
+  EXPECT_EQ(sincroniza(host, back_office, request("1")), SyncOutcome::kFailed);
   const std::string series_c = "SERIE-C" + std::string(13, ' ');  // as its 20 columns hold it
   EXPECT_EQ(host.informations,
             std::vector<std::string>{"The file changed during the run: series " + series_c +
                                      " was not in it when the run started"});
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "0");
   // Free again, and the next run takes both printers.
-  EXPECT_TRUE(other.try_run_locks({"SERIE-A", "SERIE-C"}));
-  other.release_run_locks();
+  EXPECT_TRUE(other.locks().try_run_locks({"SERIE-A", "SERIE-C"}));
+  other.locks().release_run_locks();
   RecordingHost next;
-  EXPECT_EQ(sincroniza(next, banco, request("1")), SyncOutcome::kConcluded);
+  EXPECT_EQ(sincroniza(next, back_office, request("1")), SyncOutcome::kConcluded);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
 }
 
@@ -210,10 +211,11 @@ TEST(RunLocks, SixPrintersAtOnce) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path path = dir.write("MFD-" + std::to_string(i) + ".txt", files[i]);
     runs.emplace_back([&db, &outcomes, i, path] {
-      BackOffice banco(db.settings());
-      banco.conecta("127.0.0.1", db.server().password);
+      BackOffice back_office(db.settings());
+      back_office.conecta("127.0.0.1", db.server().password);
       RecordingHost host;
-      outcomes[i] = sincroniza(host, banco, {.empresa = "1", .input_file = path, .batch = 100});
+      outcomes[i] =
+          sincroniza(host, back_office, {.company_code = "1", .input_file = path, .batch = 100});
     });
   }
   for (std::thread& run : runs) run.join();
@@ -226,10 +228,10 @@ TEST(RunLocks, SixPrintersAtOnce) {
 
 // While the company check ends a run, another run's lock does not make it wait.
 TEST_F(RunLockTest, CompanyMissingDoesNotWait) {
-  ASSERT_TRUE(other.try_run_lock());
+  ASSERT_TRUE(other.locks().try_run_lock());
   RecordingHost host;
   const SyncRequest asked = request("");
-  EXPECT_EQ(sincroniza(host, banco, asked), SyncOutcome::kCompanyMissing);
+  EXPECT_EQ(sincroniza(host, back_office, asked), SyncOutcome::kCompanyMissing);
   EXPECT_TRUE(host.only("waiting:").empty());
 }
 

@@ -28,8 +28,8 @@ std::set<std::string> series_of_the_pass(const std::filesystem::path& path,
   LineReader reader(path, decoder, kLastColumnRead);
   std::set<std::string> series;
   for (std::string line; reader.next(line);) {
-    const std::string_view tipo = tipo_registro(line);
-    if (tipo == "E14" || tipo == "E15") series.insert(serie_ecf(line));
+    const std::string_view type = record_type(line);
+    if (type == "E14" || type == "E15") series.insert(serie_ecf(line));
   }
   return series;
 }
@@ -45,8 +45,8 @@ std::set<std::string> series_of_the_scan(std::string_view bytes, const CodepageD
 }
 
 // A record line: its type, a series field of 20 columns, the rest of a coupon's width.
-std::string record(std::string_view tipo, std::string_view series) {
-  std::string line(tipo);
+std::string record(std::string_view type, std::string_view series) {
+  std::string line(type);
   line += series;
   line.resize(3 + 20, ' ');
   line += std::string(160, '0');

@@ -44,17 +44,18 @@ std::string log_of(const std::string& line) {
 
 class SincronizaTest : public ::testing::Test {
  protected:
-  SincronizaTest() { banco.conecta("127.0.0.1", db.server().password); }
+  SincronizaTest() { back_office.conecta("127.0.0.1", db.server().password); }
 
   void write(const std::vector<std::string>& lines) { dir.write("MFD.txt", crlf(lines)); }
 
   // The request of a front end for MFD.txt in dir.
-  SyncRequest request(const std::string& empresa, const std::string& usuario = "") const {
-    return {.empresa = empresa, .usuario = usuario, .input_file = dir.path() / "MFD.txt"};
+  SyncRequest request(const std::string& company_code, const std::string& user_code = "") const {
+    return {
+        .company_code = company_code, .user_code = user_code, .input_file = dir.path() / "MFD.txt"};
   }
 
   SyncOutcome run(RecordingHost& host, const SyncRequest& asked) {
-    return sincroniza(host, banco, asked);
+    return sincroniza(host, back_office, asked);
   }
 
   // A run with company 5 and a blank user box; returns its host.
@@ -78,7 +79,7 @@ class SincronizaTest : public ::testing::Test {
 
   TestDatabase db;
   TempDir dir;
-  BackOffice banco{db.settings()};
+  BackOffice back_office{db.settings()};
 };
 
 TEST_F(SincronizaTest, LogsEveryRecordStepsPerLineAndCountsTheCoupons) {
@@ -116,16 +117,16 @@ TEST_F(SincronizaTest, EmptyFileConcludesWithNothingInserted) {
 
 TEST_F(SincronizaTest, MissingFileFailsBeforeAnyStatementWhateverTheCompany) {
   BackOffice dead = unreachable();  // a statement would fail with a DatabaseError
-  for (const std::string empresa : {"5", ""}) {
+  for (const std::string company_code : {"5", ""}) {
     RecordingHost host;
-    const SyncRequest asked = request(empresa);
+    const SyncRequest asked = request(company_code);
     try {
       sincroniza(host, dead, asked);
-      ADD_FAILURE() << "no failure for company \"" << empresa << "\"";
+      ADD_FAILURE() << "no failure for company \"" << company_code << "\"";
     } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), cannot_open_message(dir.path() / "MFD.txt", ENOENT)) << empresa;
+      EXPECT_EQ(e.what(), cannot_open_message(dir.path() / "MFD.txt", ENOENT)) << company_code;
     }
-    EXPECT_EQ(host.events(), std::vector<std::string>{"clear"}) << empresa;
+    EXPECT_EQ(host.events(), std::vector<std::string>{"clear"}) << company_code;
   }
 }
 
@@ -133,29 +134,29 @@ TEST_F(SincronizaTest, UnreachableServerFailsTheFirstStatementBeforeTheCompanyCh
   write({coupon("000101")});
   BackOffice dead = unreachable();
   EXPECT_THROW(dead.conecta("127.0.0.1", db.server().password), DatabaseError);
-  for (const std::string empresa : {"5", ""}) {
+  for (const std::string company_code : {"5", ""}) {
     RecordingHost host;
-    const SyncRequest asked = request(empresa);
-    EXPECT_THROW(sincroniza(host, dead, asked), DatabaseError) << empresa;
-    EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:1"})) << empresa;
+    const SyncRequest asked = request(company_code);
+    EXPECT_THROW(sincroniza(host, dead, asked), DatabaseError) << company_code;
+    EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:1"})) << company_code;
   }
 }
 
 TEST_F(SincronizaTest, BlankCompanyEndsTheRunAtTheCheck) {
   write({coupon("000101"), item("000101", "001")});
-  for (const std::string empresa : {"", "   ", " \t\r "}) {
+  for (const std::string company_code : {"", "   ", " \t\r "}) {
     RecordingHost host;
-    const SyncRequest asked = request(empresa);
-    EXPECT_EQ(run(host, asked), SyncOutcome::kCompanyMissing) << '"' << empresa << '"';
+    const SyncRequest asked = request(company_code);
+    EXPECT_EQ(run(host, asked), SyncOutcome::kCompanyMissing) << '"' << company_code << '"';
     EXPECT_EQ(host.events(), (std::vector<std::string>{"clear", "max:2", kCompanyMissing}))
-        << '"' << empresa << '"';
+        << '"' << company_code << '"';
   }
   EXPECT_EQ(rows("sys_cupom_doc"), 0);
 }
 
 TEST_F(SincronizaTest, CompanyAndUserGoOnAsTypedAndABlankUserIsOne) {
   struct Case {
-    std::string empresa, usuario, coo;
+    std::string company_code, user_code, coo;
     Row stored;  // dcf_empresa, dcf_usuario, dcf_cod_vendedor
   };
   const std::vector<Case> cases = {
@@ -167,15 +168,15 @@ TEST_F(SincronizaTest, CompanyAndUserGoOnAsTypedAndABlankUserIsOne) {
   for (const Case& c : cases) {
     write({coupon(c.coo)});
     RecordingHost host;
-    const SyncRequest asked = request(c.empresa, c.usuario);
+    const SyncRequest asked = request(c.company_code, c.user_code);
     EXPECT_EQ(run(host, asked), SyncOutcome::kConcluded)
-        << '"' << c.empresa << "\" \"" << c.usuario << '"';
+        << '"' << c.company_code << "\" \"" << c.user_code << '"';
     const auto stored = db.query(
         "SELECT dcf_empresa, dcf_usuario, dcf_cod_vendedor FROM sys_cupom_doc "
         "WHERE dcf_numero_cupom = " +
         std::to_string(std::stoi(c.coo)));
     EXPECT_EQ(stored, std::vector<Row>{c.stored})
-        << '"' << c.empresa << "\" \"" << c.usuario << '"';
+        << '"' << c.company_code << "\" \"" << c.user_code << '"';
   }
 }
 
@@ -295,12 +296,12 @@ TEST_F(SincronizaTest, FailureAtTheThirdCouponInsertKeepsTheFirstTwo) {
   };
   for (const Case& c : cases) {
     TestDatabase own;
-    BackOffice banco_own(own.settings());
-    banco_own.conecta("127.0.0.1", own.server().password);
+    BackOffice back_office_own(own.settings());
+    back_office_own.conecta("127.0.0.1", own.server().password);
     write(c.lines);
     RecordingHost host;
     const SyncRequest asked = request("5");
-    EXPECT_EQ(sincroniza(host, banco_own, asked), SyncOutcome::kFailed) << c.message;
+    EXPECT_EQ(sincroniza(host, back_office_own, asked), SyncOutcome::kFailed) << c.message;
 
     EXPECT_EQ(own.scalar("SELECT count(*) FROM sys_cupom_doc"), "2") << c.message;
     EXPECT_TRUE(host.only("count:").empty()) << c.message;

@@ -45,9 +45,9 @@ Shown run(const TestDatabase& db, const std::string& bytes, std::int64_t batch, 
           std::chrono::milliseconds bound) {
   ConnectionSettings settings = db.settings();
   settings.statement_timeout = bound;
-  BackOffice banco(settings);
-  banco.conecta(db.server().host, db.server().password);
-  return run_file(banco, bytes, {.batch = batch, .dry_run = dry_run});
+  BackOffice back_office(settings);
+  back_office.conecta(db.server().host, db.server().password);
+  return run_file(back_office, bytes, {.batch = batch, .dry_run = dry_run});
 }
 
 // The transactions that stored the coupons: rows stored together share their xmin.

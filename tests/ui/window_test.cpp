@@ -18,11 +18,11 @@
 #include <string>
 
 #include "mfd/decoder.h"
-#include "tests/support/tcp_relay.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/stored_rows.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/ui/recording_dialogs.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/application.h"
@@ -507,7 +507,7 @@ void WindowTest::run_waits_for_another_run_and_stays_responsive() {
   const TestDatabase& db = window.database();
   BackOffice other(db.settings());
   other.conecta(db.server().host, db.server().password);
-  QVERIFY(other.try_run_lock());
+  QVERIFY(other.locks().try_run_lock());
   window.write_mfd(coupon_line("000001") + "\r\n");
   QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
   QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
@@ -524,7 +524,7 @@ void WindowTest::run_waits_for_another_run_and_stays_responsive() {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (!barra->isTextVisible() || barra->format() != waiting) return;
-    if (++ticks_while_waiting == 3) other.release_run_lock();
+    if (++ticks_while_waiting == 3) other.locks().release_run_lock();
   });
   timer.start(10);
   QTest::mouseClick(window.find<QPushButton>("Button3"), Qt::LeftButton);

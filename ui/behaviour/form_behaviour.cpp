@@ -107,8 +107,8 @@ void FormBehaviour::Button3Click() {
 
 void FormBehaviour::run() {
   // The boxes as typed when the run starts: typing during the run does not change it.
-  const SyncRequest request{.empresa = view_.empresa_text(),
-                            .usuario = view_.usuario_text(),
+  const SyncRequest request{.company_code = view_.empresa_text(),
+                            .user_code = view_.usuario_text(),
                             .input_file = settings_.executable_folder / "MFD.txt",
                             .codepage = settings_.settings.codepage,
                             .batch = settings_.settings.batch};

@@ -58,8 +58,8 @@ TEST(NotepadSettings, AnAnsiPasswordLogsIn) {
   EXPECT_EQ(file.settings.password, utf8);
   EXPECT_EQ(file.warnings, std::vector<SettingsWarning>{});
 
-  BackOffice POSTGRES(file.settings.connection);
-  EXPECT_TRUE(POSTGRES.conecta(file.settings.server, file.settings.password));
+  BackOffice back_office(file.settings.connection);
+  EXPECT_TRUE(back_office.conecta(file.settings.server, file.settings.password));
 }
 
 // The file of the portable folder: every line ended by CR LF, read with no warning.

@@ -50,8 +50,8 @@ TEST(ProtectedPassword, BothProgramsReadItBackAndLogIn) {
     EXPECT_EQ(console.password, password) << name;
     EXPECT_EQ(warnings.str(), "") << name;
 
-    BackOffice POSTGRES(console.connection);
-    EXPECT_TRUE(POSTGRES.conecta(console.server, console.password)) << name;
+    BackOffice back_office(console.connection);
+    EXPECT_TRUE(back_office.conecta(console.server, console.password)) << name;
   }
 }
 

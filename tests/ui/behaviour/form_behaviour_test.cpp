@@ -16,8 +16,8 @@
 
 #include "mfd/decoder.h"
 #include "sync/settings.h"
-#include "tests/support/tcp_relay.h"
 #include "tests/support/mfd_lines.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/test_server.h"
 #include "tests/ui/behaviour/recording_view.h"
 
@@ -59,7 +59,7 @@ class FormBehaviourTest : public ::testing::Test {
     for (const std::string& line : lines) file += line + "\r\n";
     dir.write("MFD.txt", file);
     form->Button1Click();
-    view.empresa = "1";
+    view.company_code = "1";
     view.calls.clear();
   }
 
@@ -202,7 +202,7 @@ TEST_F(FormBehaviourTest, TheBusyCursorShowsFromTheClickUntilTheAnswer) {
       {"a run without a company",
        [&] {
          ready_to_run();
-         view.empresa = "";
+         view.company_code = "";
        },
        true, "information: Empresa deve ser definida !", false},
       {"a run without its file",

@@ -15,7 +15,7 @@ namespace tarvelo::testing {
 
 class RecordingView : public FormView {
  public:
-  std::string server, password, empresa, usuario;
+  std::string server, password, company_code, user_code;
   std::vector<std::string> calls;
   std::int64_t bar_maximum = -1, bar_position = -1;
   bool busy = false;
@@ -24,8 +24,8 @@ class RecordingView : public FormView {
 
   std::string server_text() override { return server; }
   std::string password_text() override { return password; }
-  std::string empresa_text() override { return empresa; }
-  std::string usuario_text() override { return usuario; }
+  std::string empresa_text() override { return company_code; }
+  std::string usuario_text() override { return user_code; }
 
   void clear_log() override { calls.push_back("clear"); }
   void append_log(const std::vector<std::string>& lines) override {

@@ -208,15 +208,15 @@ TEST_F(FormWindowTest, TheBusyCursorShowsFromTheClickUntilTheAnswer) {
   settings.connection.port = silent.port();
   settings.connection.answer_timeout = milliseconds(1000);
   show(settings);
-  const HWND empresa = control(design::kEdtEmpresa);
+  const HWND company_code = control(design::kEdtEmpresa);
   const HWND memo = control(design::kMemo1);
   const HWND connect = control(design::kButton1);
   RECT over{};
-  GetWindowRect(empresa, &over);
+  GetWindowRect(company_code, &over);
   SetCursorPos((over.left + over.right) / 2, (over.top + over.bottom) / 2);
   pump(milliseconds(100));
   const auto cursors = [&] {
-    return "company box " + cursor_over(empresa) + ", memo " + cursor_over(memo);
+    return "company box " + cursor_over(company_code) + ", memo " + cursor_over(memo);
   };
   ASSERT_EQ(cursors(), "company box I-beam, memo arrow");
 
