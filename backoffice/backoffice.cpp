@@ -85,7 +85,7 @@ class BackOffice::Impl {
  public:
   // What a send is, for its answer.
   struct Sent {
-    enum class Kind { kLookUp, kInsert, kContact } kind = Kind::kLookUp;
+    enum class Kind { kLookUp, kInsert, kContact, kRead } kind = Kind::kLookUp;
     LookUpSent look_up{};
     long items = 0;            // the items an insert stores
     std::uint64_t number = 0;  // an insert's, from 1
@@ -904,5 +904,14 @@ void BackOffice::release_run_lock() noexcept {
 void BackOffice::end_session() noexcept { impl_->close(); }
 
 DatabasePlace BackOffice::where() const { return impl_->where(); }
+
+void BackOffice::send_reads(std::span<const Connection::Call> calls) {
+  impl_->send(calls, Impl::Sent{Impl::Sent::Kind::kRead});
+}
+
+std::vector<Result> BackOffice::read_answers() {
+  Impl::Sent sent;
+  return impl_->receive(Impl::Sent::Kind::kRead, sent);
+}
 
 }  // namespace tarvelo

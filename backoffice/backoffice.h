@@ -37,8 +37,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backoffice/connection.h"
 #include "backoffice/connection_settings.h"
 #include "backoffice/database_place.h"
+#include "backoffice/result.h"
 #include "mfd/records.h"
 
 namespace tarvelo {
@@ -240,6 +242,14 @@ class BackOffice {
 
   // The server, port and database in force, for messages.
   DatabasePlace where() const;
+
+  // Reads of a reconcile (backoffice/reconcile_reads.h), apart from the run's operations: the
+  // caller's own statements, its values bound and checked by itself. send_reads queues `calls`
+  // behind those sent before, in one round trip of their own, as send_look_up queues a look-up;
+  // read_answers gives the results of the oldest such send, in order, and throws as
+  // look_up_answer throws. Opens a closed connection first, like every statement.
+  void send_reads(std::span<const Connection::Call> calls);
+  std::vector<Result> read_answers();
 
  private:
   class Impl;
