@@ -60,8 +60,6 @@ struct BatchSent {
   std::vector<bool> compared;  // of each item
 };
 
-long count_of(const Result& rows, int row, int column) { return rows.number(row, column); }
-
 std::size_t place_of(const Result& rows, int row, std::size_t size) {
   const long place = rows.number(row, 1);
   if (place < 1 || static_cast<std::size_t>(place) > size) {
@@ -70,19 +68,25 @@ std::size_t place_of(const Result& rows, int row, std::size_t size) {
   return static_cast<std::size_t>(place - 1);
 }
 
-// Of a row of kind 0 or 1: the columns that differ, from its pairs that begin at `first`.
+// Of a row of kind 0 or 1: the columns that differ, from its values that begin at `first`.
 template <std::size_t N>
 std::vector<ValueDifference> differences_of(const Result& rows, int row, int first,
                                             const char* const (&columns)[N],
                                             const RecordSent& sent) {
   std::vector<ValueDifference> found;
   for (std::size_t c = 0; c < N; ++c) {
-    const int at = first + 2 * static_cast<int>(c);
-    if (rows.text(row, at) == "true" || sent.unreadable[c]) {
-      found.push_back({columns[c], sent.shown[c], rows.text(row, at + 1)});
+    const std::string value = rows.text(row, first + static_cast<int>(c));
+    if (!value.empty() || sent.unreadable[c]) {
+      found.push_back({columns[c], sent.shown[c], value.empty() ? value : value.substr(1)});
     }
   }
   return found;
+}
+
+// A stored value as kind 3 gives it, after its "=".
+std::string stored_value(const Result& rows, int row, int column) {
+  const std::string value = rows.text(row, column);
+  return value.empty() ? value : value.substr(1);
 }
 
 }  // namespace
@@ -234,31 +238,33 @@ ReconcileFound ReconcileReads::answer() {
   for (int row = 0; row < rows.rows(); ++row) {
     const std::string kind = rows.text(row, 0);
     if (kind == "0") {
-      CouponAnswer& coupon = found.coupons[place_of(rows, row, sent.coupons.size())];
-      coupon.numero = rows.text(row, 4);
-      coupon.serie = rows.text(row, 5);
-      if (count_of(rows, row, 2) == 0) continue;
-      coupon.keys.push_back(rows.text(row, 3));
-      coupon.has_items = rows.text(row, 6) == "true";
-      coupon.differences = differences_of(rows, row, 7, kCouponColumns,
-                                          sent.coupons[place_of(rows, row, sent.coupons.size())]);
+      const std::size_t place = place_of(rows, row, sent.coupons.size());
+      CouponAnswer& coupon = found.coupons[place];
+      coupon.numero = rows.text(row, 3);
+      coupon.serie = rows.text(row, 4);
+      const std::string key = rows.text(row, 2);
+      if (key.empty()) continue;
+      coupon.keys.push_back(key);
+      coupon.has_items = rows.text(row, 5) == "true";
+      coupon.differences = differences_of(rows, row, 6, kCouponColumns, sent.coupons[place]);
     } else if (kind == "1") {
       const std::size_t place = place_of(rows, row, sent.items.size());
       ItemAnswer& item = compared[place];
-      item.group = static_cast<std::size_t>(rows.number(row, 5));
-      if (count_of(rows, row, 2) == 0) continue;
-      item.keys.push_back(rows.text(row, 3) + "/" + rows.text(row, 4));
-      item.differences = differences_of(rows, row, 7, kItemColumns, sent.items[place]);
+      item.group = static_cast<std::size_t>(rows.number(row, 4));
+      const std::string key = rows.text(row, 2);
+      if (key.empty()) continue;
+      item.keys.push_back(key + "/" + rows.text(row, 3));
+      item.differences = differences_of(rows, row, 6, kItemColumns, sent.items[place]);
     } else if (kind == "2") {
       ItemGroup& group = groups[place_of(rows, row, sent.items.size())];
-      group.rows = count_of(rows, row, 2);
-      group.open_rows = count_of(rows, row, 3);
+      group.rows = rows.number(row, 2);
+      group.open_rows = rows.number(row, 3);
       group.numero = rows.text(row, 4);
       group.serie = rows.text(row, 5);
     } else {
-      StoredItem extra{rows.text(row, 3), rows.text(row, 4), {}};
+      StoredItem extra{rows.text(row, 2), rows.text(row, 3), {}};
       for (std::size_t c = 0; c < kItemValues; ++c) {
-        extra.values.push_back(rows.text(row, 8 + 2 * static_cast<int>(c)));
+        extra.values.push_back(stored_value(rows, row, 6 + static_cast<int>(c)));
       }
       groups[place_of(rows, row, sent.items.size())].extra.push_back(std::move(extra));
     }

@@ -50,80 +50,69 @@ std::string padded(const std::vector<std::string>& columns) {
   return list;
 }
 
-// Whether `value` differs from the row's `column`, and the row's value, as two texts.
-std::vector<std::string> difference(const std::string& value, const std::string& column) {
-  return {"(" + value + " IS DISTINCT FROM " + column + ")::text", column + "::text"};
-}
-
-void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
-  to.insert(to.end(), more.begin(), more.end());
+// NULL when `value` is the row's `column`; otherwise "=" and the row's value (nothing more
+// for NULL), so that only what differs is made text.
+std::string difference(const std::string& value, const std::string& column) {
+  return "CASE WHEN " + value + " IS DISTINCT FROM " + column + " THEN '=' || coalesce(" + column +
+         "::text, '') END";
 }
 
 // Each coupon against every row of its number and series, each row probed by the index once a
-// key (a lateral subquery that OFFSET 0 keeps from becoming a join).
+// key (a lateral subquery that OFFSET 0 keeps from becoming a join): a row a stored row, or one
+// without a key.
 std::string coupon_rows(const ColumnTypes& t) {
-  std::vector<std::string> columns{"'0'",
-                                   "k.ord::text",
-                                   "count(c.dcf_numero) OVER (PARTITION BY k.ord)::text",
-                                   "c.dcf_numero::text",
-                                   "k.numero::text",
-                                   "k.serie::text",
-                                   "(EXISTS (SELECT FROM sys_cupom_pro AS p "
-                                   "WHERE p.pcf_numero = c.dcf_numero))::text"};
-  append(columns, difference("k.data" + as_stored(t, "dcf_ddigitado"), "c.dcf_ddigitado"));
-  append(columns, difference("k.data" + as_stored(t, "dcf_dmovimento"), "c.dcf_dmovimento"));
-  append(columns,
-         difference("k.liquido" + as_stored(t, "dcf_valor_entrada"), "c.dcf_valor_entrada"));
-  append(columns,
-         difference("k.descv" + as_stored(t, "dcf_valor_desconto"), "c.dcf_valor_desconto"));
-  append(columns, difference("$1" + as_stored(t, "dcf_empresa"), "c.dcf_empresa"));
-  columns.push_back(
-      "(k.cancelado::boolean IS DISTINCT FROM (c.dcf_cancelado IS NOT NULL))::text");
-  columns.push_back("c.dcf_cancelado::text");
+  const std::vector<std::string> columns{
+      "'0'",
+      "k.ord::text",
+      "c.dcf_numero::text",
+      "k.numero::text",
+      "k.serie::text",
+      "(EXISTS (SELECT FROM sys_cupom_pro AS p WHERE p.pcf_numero = c.dcf_numero))::text",
+      difference("k.data" + as_stored(t, "dcf_ddigitado"), "c.dcf_ddigitado"),
+      difference("k.data" + as_stored(t, "dcf_dmovimento"), "c.dcf_dmovimento"),
+      difference("k.liquido" + as_stored(t, "dcf_valor_entrada"), "c.dcf_valor_entrada"),
+      difference("k.descv" + as_stored(t, "dcf_valor_desconto"), "c.dcf_valor_desconto"),
+      difference("$1" + as_stored(t, "dcf_empresa"), "c.dcf_empresa"),
+      "CASE WHEN k.cancelado::boolean IS DISTINCT FROM (c.dcf_cancelado IS NOT NULL) "
+      "THEN '=' || coalesce(c.dcf_cancelado::text, '') END"};
   return "SELECT " + padded(columns) +
          " FROM k LEFT JOIN LATERAL (SELECT * FROM sys_cupom_doc AS c "
          "WHERE c.dcf_numero_cupom = k.numero AND c.dcf_serie_ecf = k.serie OFFSET 0) AS c ON true";
 }
 
-std::vector<std::string> item_differences(const ColumnTypes& t, const std::string& row) {
-  std::vector<std::string> columns;
-  append(columns, difference("ig.produto" + as_stored(t, "pcf_cod_produto"),
-                             row + ".pcf_cod_produto"));
-  append(columns, difference("ig.quantidade" + as_stored(t, "pcf_quantidade"),
-                             row + ".pcf_quantidade"));
-  append(columns,
-         difference("ig.total" + as_stored(t, "pcf_tpreco_venda"), row + ".pcf_tpreco_venda"));
-  append(columns, difference("ig.aliq" + as_stored(t, "pcf_codaliq"), row + ".pcf_codaliq"));
-  return columns;
-}
-
 // The items of a batch grouped by their coupon as the server holds keys equal, each group's
-// coupon rows and their items read once (which the server computes once since each is read more than once), the file's
-// items matched with those by hashing.
+// coupon rows and their items read once (the server computes a WITH query read more than once
+// once), the file's items matched with those by hashing: a row a stored item of an item's
+// number, or one without a key.
 std::string item_rows(const ColumnTypes& t) {
-  std::vector<std::string> matched{"'1'",
-                                   "ig.ord::text",
-                                   "count(s.pcf_numero) OVER (PARTITION BY ig.ord)::text",
-                                   "s.pcf_numero::text",
-                                   "s.pcf_item::text",
-                                   "ig.grp::text",
-                                   "NULL"};
-  append(matched, item_differences(t, "s"));
-  std::vector<std::string> groups{"'2'",
-                                  "g.grp::text",
-                                  "(SELECT count(*) FROM gd WHERE gd.grp = g.grp)::text",
-                                  "(SELECT count(*) FROM gd WHERE gd.grp = g.grp AND gd.open)::text",
-                                  "g.numero::text",
-                                  "g.serie::text"};
-  std::vector<std::string> extra{"'3'", "s.grp::text", "NULL", "s.pcf_numero::text",
-                                 "s.pcf_item::text", "NULL", "NULL"};
+  const std::vector<std::string> matched{
+      "'1'",
+      "ig.ord::text",
+      "s.pcf_numero::text",
+      "s.pcf_item::text",
+      "ig.grp::text",
+      "NULL",
+      difference("ig.produto" + as_stored(t, "pcf_cod_produto"), "s.pcf_cod_produto"),
+      difference("ig.quantidade" + as_stored(t, "pcf_quantidade"), "s.pcf_quantidade"),
+      difference("ig.total" + as_stored(t, "pcf_tpreco_venda"), "s.pcf_tpreco_venda"),
+      difference("ig.aliq" + as_stored(t, "pcf_codaliq"), "s.pcf_codaliq")};
+  const std::vector<std::string> groups{"'2'",
+                                        "g.grp::text",
+                                        "coalesce(n.all_rows, 0)::text",
+                                        "coalesce(n.open_rows, 0)::text",
+                                        "g.numero::text",
+                                        "g.serie::text"};
+  std::vector<std::string> extra{"'3'", "s.grp::text", "s.pcf_numero::text", "s.pcf_item::text",
+                                 "NULL", "NULL"};
   for (const char* column : kItemColumns) {
-    extra.push_back("NULL");
-    extra.push_back("s." + std::string(column) + "::text");
+    extra.push_back("'=' || coalesce(s." + std::string(column) + "::text, '')");
   }
   return "SELECT " + padded(matched) +
          " FROM ig LEFT JOIN s ON s.grp = ig.grp AND s.pcf_item = ig.item UNION ALL SELECT " +
-         padded(groups) + " FROM g UNION ALL SELECT " + padded(extra) +
+         padded(groups) +
+         " FROM g LEFT JOIN (SELECT gd.grp, count(*) AS all_rows, count(*) FILTER (WHERE gd.open) "
+         "AS open_rows FROM gd GROUP BY gd.grp) AS n ON n.grp = g.grp UNION ALL SELECT " +
+         padded(extra) +
          " FROM s WHERE NOT EXISTS (SELECT FROM ig WHERE ig.grp = s.grp AND ig.item = s.pcf_item)";
 }
 
@@ -203,7 +192,7 @@ bool whole_number_column(const ColumnTypes& types, const char* column) {
 }
 
 ReconcileStatements::ReconcileStatements(const ColumnTypes& types)
-    : batch_("q_reconcile", batch_text(types), 14),
+    : batch_("q_reconcile", batch_text(types), 14, Sending::kUnprepared),
       span_("q_reconcile_span", span_text(types), 8, Sending::kUnprepared),
       items_of_("q_reconcile_items_of", items_of_text(types), 2, Sending::kUnprepared) {}
 
