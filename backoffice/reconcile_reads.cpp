@@ -154,8 +154,8 @@ ReconcileReads::ReconcileReads(BackOffice& banco) : banco_(banco) {
   ColumnTypes types;
   for (int row = 0; row < rows.rows(); ++row) {
     types[rows.text(row, 0)] =
-        column_type_of(rows.text(row, 1), rows.text(row, 2), rows.text(row, 3),
-                       rows.text(row, 4), rows.text(row, 5), rows.text(row, 6));
+        column_type_of(rows.text(row, 1), rows.text(row, 2), rows.text(row, 3), rows.text(row, 4),
+                       rows.text(row, 5), rows.text(row, 6));
   }
   try {
     parts_ = std::make_unique<Parts>(types);
@@ -303,10 +303,14 @@ std::vector<StoredCoupon> ReconcileReads::outside(const SeriesSpan& span) {
   }
   TextArray others;
   for (const std::string& number : span.other_numbers) others.add(number);
-  const std::array<std::string, 8> values{
-      span.serie,        std::to_string(span.least), std::to_string(span.greatest),
-      span.first_date,   span.last_date,             first.take(),
-      last.take(),       others.take()};
+  const std::array<std::string, 8> values{span.serie,
+                                          std::to_string(span.least),
+                                          std::to_string(span.greatest),
+                                          span.first_date,
+                                          span.last_date,
+                                          first.take(),
+                                          last.take(),
+                                          others.take()};
   const std::array calls{Connection::Call{parts_->statements.span(), values}};
   banco_.send_reads(calls);
   const std::vector<Result> results = banco_.read_answers();

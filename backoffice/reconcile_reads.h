@@ -36,7 +36,7 @@ struct CouponAnswer {
   std::vector<std::string> keys{};  // dcf_numero of each row of its number and series
   std::string numero{};             // the number and series as the server compares them
   std::string serie{};
-  bool has_items = false;  // its one row has items
+  bool has_items = false;                      // its one row has items
   std::vector<ValueDifference> differences{};  // of its one row
 };
 
@@ -55,15 +55,15 @@ struct StoredItem {
 struct ItemGroup {
   std::string numero{};
   std::string serie{};
-  long rows = 0;       // of that coupon
-  long open_rows = 0;  // of them not cancelled
+  long rows = 0;                    // of that coupon
+  long open_rows = 0;               // of them not cancelled
   std::vector<StoredItem> extra{};  // stored under its rows, with a number none of the items has
 };
 
 // What the tables hold for an item of the batch.
 struct ItemAnswer {
-  bool compared = true;           // false for a cancelled item whose number is none
-  std::size_t group = 0;          // into ReconcileFound::groups
+  bool compared = true;             // false for a cancelled item whose number is none
+  std::size_t group = 0;            // into ReconcileFound::groups
   std::vector<std::string> keys{};  // "pcf_numero/pcf_item" of each stored item of its number
   std::vector<ValueDifference> differences{};  // of its one stored item
 };
@@ -94,7 +94,7 @@ struct SeriesSpan {
   long long greatest = 0;
   std::string first_date{};  // yyyy-mm-dd
   std::string last_date{};
-  std::span<const NumberRun> numbers;  // between least and greatest
+  std::span<const NumberRun> numbers;          // between least and greatest
   std::span<const std::string> other_numbers;  // as the server gives them, outside any run
 };
 

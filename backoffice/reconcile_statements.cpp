@@ -102,7 +102,7 @@ std::string item_rows(const ColumnTypes& t) {
                                         "coalesce(n.open_rows, 0)::text",
                                         "g.numero::text",
                                         "g.serie::text"};
-  std::vector<std::string> extra{"'3'", "s.grp::text", "s.pcf_numero::text", "s.pcf_item::text",
+  std::vector<std::string> extra{"'3'",  "s.grp::text", "s.pcf_numero::text", "s.pcf_item::text",
                                  "NULL", "NULL"};
   for (const char* column : kItemColumns) {
     extra.push_back("'=' || coalesce(s." + std::string(column) + "::text, '')");
@@ -152,14 +152,13 @@ std::string stored_coupon_values(const std::string& row) {
 std::string span_text(const ColumnTypes& t) {
   const std::string numero = compared(t, "dcf_numero_cupom");
   const std::string date = compared(t, "dcf_dmovimento");
-  return "WITH f AS (SELECT generate_series(r.lo, r.hi) AS numero FROM unnest($6" +
-         numero + "[], $7" + numero +
+  return "WITH f AS (SELECT generate_series(r.lo, r.hi) AS numero FROM unnest($6" + numero +
+         "[], $7" + numero +
          "[]) AS r(lo, hi)) SELECT c.dcf_numero::text, c.dcf_numero_cupom::text" +
-         stored_coupon_values("c") +
-         " FROM sys_cupom_doc AS c WHERE c.dcf_serie_ecf = $1" + compared(t, "dcf_serie_ecf") +
-         " AND c.dcf_numero_cupom BETWEEN $2" + numero + " AND $3" + numero +
-         " AND c.dcf_dmovimento >= $4::date" + date + " AND c.dcf_dmovimento < ($5::date + 1)" +
-         date +
+         stored_coupon_values("c") + " FROM sys_cupom_doc AS c WHERE c.dcf_serie_ecf = $1" +
+         compared(t, "dcf_serie_ecf") + " AND c.dcf_numero_cupom BETWEEN $2" + numero + " AND $3" +
+         numero + " AND c.dcf_dmovimento >= $4::date" + date +
+         " AND c.dcf_dmovimento < ($5::date + 1)" + date +
          " AND NOT EXISTS (SELECT FROM f WHERE f.numero = c.dcf_numero_cupom) "
          "AND c.dcf_numero_cupom::text <> ALL ($8::text[]) "
          "ORDER BY c.dcf_numero_cupom, c.dcf_numero";

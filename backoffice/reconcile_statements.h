@@ -21,7 +21,9 @@ namespace tarvelo {
 inline constexpr Statement kEndSettingsTransaction{
     "q_end_settings_transaction", "COMMIT", {}, Sending::kUnprepared};
 inline constexpr Statement kBeginReconcile{
-    "q_begin_reconcile", "BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
+    "q_begin_reconcile",
+    "BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY",
+    {},
     Sending::kUnprepared};
 inline constexpr Statement kEndReconcile{"q_end_reconcile", "COMMIT", {}, Sending::kUnprepared};
 

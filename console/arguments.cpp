@@ -175,7 +175,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
     return fail(unknown_text(unknown, texts));
   }
   const auto& [empresa, usuario, server, port, batch, report, dry_run, reconcile, csv, protect,
-                help, version] = given;
+               help, version] = given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program, texts);

@@ -29,8 +29,8 @@ struct ConsoleArguments {
   std::filesystem::path file;         // empty: MFD.txt beside the program
   std::filesystem::path report;       // empty: none written
   bool dry_run = false;
-  bool reconcile = false;         // compare the file with the tables, writing nothing
-  std::filesystem::path csv;      // with reconcile: the differences as CSV; empty: none
+  bool reconcile = false;     // compare the file with the tables, writing nothing
+  std::filesystem::path csv;  // with reconcile: the differences as CSV; empty: none
   PasswordScope protection = PasswordScope::kUser;  // of --protect-password
 
   // The settings with the server, port and batch size of the command line in place of their own.

@@ -136,8 +136,7 @@ int reconcile_console(const ConsoleArguments& args, const Settings& settings,
                            .difference = [&output](const Difference& d) { output.add(d); },
                            .counts = &record.counts,
                            .keep_session = false};
-  record.exit_status =
-      compare(host, banco, signals, texts, settings, password, request, record);
+  record.exit_status = compare(host, banco, signals, texts, settings, password, request, record);
   record.lines_counted = host.lines_counted();
   record.elapsed = std::chrono::steady_clock::now() - started;
   record.ended = std::chrono::system_clock::now();

@@ -259,8 +259,8 @@ std::string reconcile_report(const ReconcileRecord& r, const std::string& differ
   // The list goes last, its elements a line each, so that a report of many stays readable.
   text.pop_back();  // the closing brace
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text + ",\n  \"differences\": [" + (differences.empty() ? "" : "\n" + differences + "\n  ") +
-         "]\n}\n";
+  return text + ",\n  \"differences\": [" +
+         (differences.empty() ? "" : "\n" + differences + "\n  ") + "]\n}\n";
 }
 
 }  // namespace tarvelo

@@ -13,15 +13,15 @@
 namespace tarvelo {
 
 enum class DifferenceKind : std::uint8_t {
-  kCouponMissing,     // a coupon of the file that no row has: a run would insert it
-  kCouponDiffers,     // its one row holds another value in a column
-  kCouponNotInFile,   // a row of the series within the file's span that the file does not hold
+  kCouponMissing,      // a coupon of the file that no row has: a run would insert it
+  kCouponDiffers,      // its one row holds another value in a column
+  kCouponNotInFile,    // a row of the series within the file's span that the file does not hold
   kCouponStoredTwice,  // two or more rows have its number and series
-  kItemMissing,       // an item of the file not stored, which a run would not leave out by its
-                      // own flag nor for its coupon's being stored cancelled
-  kItemDiffers,       // its one stored item holds another value in a column
-  kItemNotInFile,     // a stored item of a coupon of the file whose number the file does not have
-  kItemStoredTwice,   // two or more stored items of its number under its coupon's rows
+  kItemMissing,        // an item of the file not stored, which a run would not leave out by its
+                       // own flag nor for its coupon's being stored cancelled
+  kItemDiffers,        // its one stored item holds another value in a column
+  kItemNotInFile,      // a stored item of a coupon of the file whose number the file does not have
+  kItemStoredTwice,    // two or more stored items of its number under its coupon's rows
 };
 inline constexpr std::size_t kDifferenceKinds = 8;
 
@@ -58,12 +58,12 @@ inline std::string_view name_of(MissingItemReason reason) {
 struct Difference {
   DifferenceKind kind = DifferenceKind::kCouponMissing;
   std::int64_t line = 0;  // of the file, from 1; 0 for a stored row the file does not hold
-  std::string serie{};      // as the file gives it; as the server compares it for a stored row
-  std::string cupom{};      // the coupon's number, likewise
-  std::string item{};       // the item's number, for an item
-  std::string column{};     // the column, for a value that differs
-  std::string in_file{};    // the file's value there
-  std::string stored{};     // the row's value there
+  std::string serie{};    // as the file gives it; as the server compares it for a stored row
+  std::string cupom{};    // the coupon's number, likewise
+  std::string item{};     // the item's number, for an item
+  std::string column{};   // the column, for a value that differs
+  std::string in_file{};  // the file's value there
+  std::string stored{};   // the row's value there
   // The stored rows' keys: dcf_numero of coupons, "pcf_numero/pcf_item" of items.
   std::vector<std::string> keys{};
   MissingItemReason reason = MissingItemReason::kNone;

@@ -99,7 +99,8 @@ template <std::size_t N>
 std::vector<std::pair<std::string, std::string>> by_column(const char* const (&columns)[N],
                                                            const std::vector<std::string>& values) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t c = 0; c < N && c < values.size(); ++c) pairs.emplace_back(columns[c], values[c]);
+  for (std::size_t c = 0; c < N && c < values.size(); ++c)
+    pairs.emplace_back(columns[c], values[c]);
   return pairs;
 }
 
@@ -173,8 +174,8 @@ class Pass {
       if (state.first_date.empty() || cupom.data < state.first_date) state.first_date = cupom.data;
       if (cupom.data > state.last_date) state.last_date = cupom.data;
     }
-    Difference base{.line = lines_, .serie = cupom.serie, .cupom = cupom.cupom,
-                    .keys = answer.keys};
+    Difference base{
+        .line = lines_, .serie = cupom.serie, .cupom = cupom.cupom, .keys = answer.keys};
     if (answer.keys.empty()) {
       base.kind = DifferenceKind::kCouponMissing;
       return found(std::move(base));
@@ -206,7 +207,7 @@ class Pass {
       // Left out by a run: no difference.
       if (!open_item(item) || (group.open_rows == 0 && group.rows > 0)) return;
       base.kind = DifferenceKind::kItemMissing;
-      base.reason = group.rows == 0         ? MissingItemReason::kCouponNotStored
+      base.reason = group.rows == 0       ? MissingItemReason::kCouponNotStored
                     : group.open_rows > 1 ? MissingItemReason::kCouponStoredTwice
                                           : MissingItemReason::kWouldInsert;
       return found(std::move(base));
@@ -254,8 +255,8 @@ class Pass {
     if (!state.least || state.first_date.empty()) return;
     const std::vector<NumberRun> runs = state.coupons.runs();
     const std::vector<std::string> others = state.coupons.others();
-    const SeriesSpan span{serie,      *state.least, *state.greatest, state.first_date,
-                          state.last_date, runs,     others};
+    const SeriesSpan span{serie,           *state.least, *state.greatest, state.first_date,
+                          state.last_date, runs,         others};
     for (const StoredCoupon& stored : reads.outside(span)) {
       found({.kind = DifferenceKind::kCouponNotInFile,
              .serie = serie,

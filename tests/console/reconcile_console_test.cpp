@@ -71,9 +71,9 @@ const std::string kSerie{kFabricacao};
 
 struct Case {
   const char* name;
-  std::vector<std::string> more_lines;  // of the file reconciled, after the run's
-  const char* change;                   // SQL run on the tables after the run
-  std::vector<std::string> lines;       // standard output, without keys
+  std::vector<std::string> more_lines;     // of the file reconciled, after the run's
+  const char* change;                      // SQL run on the tables after the run
+  std::vector<std::string> lines;          // standard output, without keys
   std::vector<std::string> other_lines{};  // where the other schema's differ
 };
 
@@ -103,7 +103,8 @@ const std::vector<Case> kCases{
     {"another company",
      {},
      "UPDATE sys_cupom_doc SET dcf_empresa = 9 WHERE dcf_numero_cupom = 101",
-     {"coupon_differs line=1 serie=" + kSerie + " cupom=000101 column=dcf_empresa file=5 stored=9"}},
+     {"coupon_differs line=1 serie=" + kSerie +
+      " cupom=000101 column=dcf_empresa file=5 stored=9"}},
     {"dates",
      {},
      "UPDATE sys_cupom_doc SET dcf_ddigitado = '2024-03-16' WHERE dcf_numero_cupom = 101",
@@ -238,8 +239,9 @@ TEST_P(ReconcileTest, EachKindOfDifference) {
 
 // Nothing a reconcile does reaches the tables, their sequences or the run's locks it leaves.
 TEST_P(ReconcileTest, WritesNothing) {
-  prepare("UPDATE sys_cupom_doc SET dcf_valor_entrada = 1; DELETE FROM sys_cupom_pro "
-          "WHERE pcf_item = 2");
+  prepare(
+      "UPDATE sys_cupom_doc SET dcf_valor_entrada = 1; DELETE FROM sys_cupom_pro "
+      "WHERE pcf_item = 2");
   dir.write("MFD.txt", the_file({coupon("000107")}));
   const std::string tables =
       "SELECT (SELECT string_agg(d::text, ',' ORDER BY d::text) FROM sys_cupom_doc AS d) || "
@@ -273,8 +275,7 @@ TEST_P(ReconcileTest, CsvForASpreadsheet) {
   EXPECT_NE(o.err.find("\nDiferenças: 1 (cupom não gravado 0, valor do cupom difere 1, "),
             std::string::npos)
       << o.err;
-  EXPECT_NE(o.err.find("\nValores que diferem: dcf_valor_entrada 1\n"), std::string::npos)
-      << o.err;
+  EXPECT_NE(o.err.find("\nValores que diferem: dcf_valor_entrada 1\n"), std::string::npos) << o.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ReconcileTest, ::testing::Bool(),

@@ -2,6 +2,8 @@
 // session commits to several rows while it goes on is seen whole or not at all, never in part;
 // a coupon's items spread over batches, or over the file, give no difference that is none; files
 // that runs brought in agree with the tables.
+#include "sync/reconcile.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "mfd/decoder.h"
-#include "sync/reconcile.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/other_schema.h"
 #include "tests/support/recording_host.h"
@@ -105,8 +106,7 @@ TEST(ReconcileSnapshot, AChangeCommittedBeforeItsFirstReadIsSeenWhole) {
   });
   EXPECT_TRUE(changed);
   EXPECT_EQ(r.counts.differences(), kChanged);
-  EXPECT_EQ(r.counts.by_kind[static_cast<std::size_t>(DifferenceKind::kCouponDiffers)],
-            kCoupons);
+  EXPECT_EQ(r.counts.by_kind[static_cast<std::size_t>(DifferenceKind::kCouponDiffers)], kCoupons);
   EXPECT_EQ(r.counts.columns.at("pcf_quantidade"), 2 * kCoupons);
 }
 
@@ -121,8 +121,9 @@ TEST(ReconcileItems, ACouponsItemsAreComparedWholeWhereverTheyStand) {
       EXPECT_EQ(reconciled(db, printed_file(scattered), batch).counts.differences(), 0);
     }
   }
-  db.exec("INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto) SELECT dcf_numero, "
-          "3, 1 FROM sys_cupom_doc WHERE dcf_numero_cupom IN (7, 8)");
+  db.exec(
+      "INSERT INTO sys_cupom_pro (pcf_numero, pcf_item, pcf_cod_produto) SELECT dcf_numero, "
+      "3, 1 FROM sys_cupom_doc WHERE dcf_numero_cupom IN (7, 8)");
   for (const bool scattered : {false, true}) {
     for (const std::int64_t batch : {1, 3, 10000}) {
       SCOPED_TRACE(std::to_string(batch) + (scattered ? " scattered" : ""));
@@ -153,8 +154,7 @@ TEST(ReconcileAgrees, WithWhatRunsBroughtIn) {
       for (const Difference& d : r.differences) ++missing[d.reason];
       EXPECT_EQ(missing[MissingItemReason::kWouldInsert], foreseen.items_inserted);
       EXPECT_EQ(missing[MissingItemReason::kCouponNotStored], foreseen.items_coupon_not_stored);
-      EXPECT_EQ(missing[MissingItemReason::kCouponStoredTwice],
-                foreseen.items_coupon_stored_twice);
+      EXPECT_EQ(missing[MissingItemReason::kCouponStoredTwice], foreseen.items_coupon_stored_twice);
       EXPECT_EQ(r.counts.by_kind[static_cast<std::size_t>(DifferenceKind::kCouponMissing)],
                 foreseen.coupons_inserted);
       EXPECT_EQ(r.counts.differences(),
