@@ -147,19 +147,17 @@ std::string stored_coupon_values(const std::string& row) {
   return list;
 }
 
-// The file's numbers come as runs of consecutive numbers, which the server unfolds into a set it
-// hashes: a printer's numbers mostly follow each other.
+// The file's numbers come as runs of consecutive numbers, a printer's numbers mostly following
+// each other, so that each row is held against a few runs.
 std::string span_text(const ColumnTypes& t) {
   const std::string numero = compared(t, "dcf_numero_cupom");
   const std::string date = compared(t, "dcf_dmovimento");
-  return "WITH f AS (SELECT generate_series(r.lo, r.hi) AS numero FROM unnest($6" + numero +
-         "[], $7" + numero +
-         "[]) AS r(lo, hi)) SELECT c.dcf_numero::text, c.dcf_numero_cupom::text" +
-         stored_coupon_values("c") + " FROM sys_cupom_doc AS c WHERE c.dcf_serie_ecf = $1" +
-         compared(t, "dcf_serie_ecf") + " AND c.dcf_numero_cupom BETWEEN $2" + numero + " AND $3" +
-         numero + " AND c.dcf_dmovimento >= $4::date" + date +
-         " AND c.dcf_dmovimento < ($5::date + 1)" + date +
-         " AND NOT EXISTS (SELECT FROM f WHERE f.numero = c.dcf_numero_cupom) "
+  return "SELECT c.dcf_numero::text, c.dcf_numero_cupom::text" + stored_coupon_values("c") +
+         " FROM sys_cupom_doc AS c WHERE c.dcf_serie_ecf = $1" + compared(t, "dcf_serie_ecf") +
+         " AND c.dcf_numero_cupom BETWEEN $2" + numero + " AND $3" + numero +
+         " AND c.dcf_dmovimento >= $4::date" + date + " AND c.dcf_dmovimento < ($5::date + 1)" +
+         date + " AND NOT EXISTS (SELECT FROM unnest($6" + numero + "[], $7" + numero +
+         "[]) AS r(lo, hi) WHERE c.dcf_numero_cupom BETWEEN r.lo AND r.hi) "
          "AND c.dcf_numero_cupom::text <> ALL ($8::text[]) "
          "ORDER BY c.dcf_numero_cupom, c.dcf_numero";
 }
