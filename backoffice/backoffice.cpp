@@ -88,7 +88,8 @@ BackOffice::BackOffice(ConnectionSettings settings)
       batches_(*session_),
       ledger_(*session_),
       catalog_(*session_),
-      locks_(*session_) {}
+      locks_(*session_),
+      reads_(*session_) {}
 
 BackOffice::~BackOffice() = default;
 

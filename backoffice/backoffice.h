@@ -5,7 +5,8 @@
 //   batches()  Batches, the statements of a batched run and of a dry run, whole or in halves;
 //   ledger()   Ledger, what is on its way: the halves sent, their answers and what became of them;
 //   catalog()  Catalog, what the run asks of the catalog;
-//   locks()    Locks, the run's locks and the lock of older copies.
+//   locks()    Locks, the run's locks and the lock of older copies;
+//   reads()    Reads, the reads of a reconcile in one read-only transaction.
 // A caller takes the parts it uses. Every statement operation on a closed session (never opened,
 // or lost) opens it first with the server and password of the last conecta and the settings
 // given at construction; when that fails, it throws and nothing is sent. Every value is a bound
@@ -46,6 +47,7 @@
 #include "backoffice/database_place.h"
 #include "backoffice/ledger.h"
 #include "backoffice/locks.h"
+#include "backoffice/reads.h"
 #include "backoffice/row_statements.h"
 
 namespace tarvelo {
@@ -103,6 +105,7 @@ class BackOffice {
   Ledger& ledger() { return ledger_; }
   Catalog& catalog() { return catalog_; }
   Locks& locks() { return locks_; }
+  Reads& reads() { return reads_; }
 
  private:
   std::unique_ptr<Session> session_;
@@ -111,6 +114,7 @@ class BackOffice {
   Ledger ledger_;
   Catalog catalog_;
   Locks locks_;
+  Reads reads_;
 };
 
 }  // namespace tarvelo

@@ -1,8 +1,8 @@
 // The ledger of what is on its way to the server: every batch look-up and batch insert that
-// Batches sent to be answered later, and the run's first contact, in the order they went, each
-// under its id and in one of these states:
+// Batches sent to be answered later, every read of a reconcile (Reads, reads.h), and the run's
+// first contact, in the order they went, each under its id and in one of these states:
 //   kSent      on its way, its answer not yet read;
-//   kAnswered  a look-up's answer read, kept until it is taken;
+//   kAnswered  a look-up's or a read's answer read, kept until it is taken;
 //   kCommitted an insert's answer read: it was committed;
 //   kRefused   refused, by the server or by a check before anything was sent;
 //   kTimedOut  the server's statement_timeout ended it, which left nothing done;
@@ -38,6 +38,11 @@ struct InsertId {
   std::uint64_t number = 0;
   friend auto operator<=>(const InsertId&, const InsertId&) = default;
 };
+// The id of a read of a reconcile, whose answer Reads takes.
+struct ReadId {
+  std::uint64_t number = 0;
+  friend auto operator<=>(const ReadId&, const ReadId&) = default;
+};
 
 class Ledger {
  public:
@@ -50,6 +55,7 @@ class Ledger {
   // Where it stands now; reads nothing.
   State state(LookUpId look_up) const;
   State state(InsertId insert) const;
+  State state(ReadId read) const;
 
   // Reads the answers of the look-ups on their way that no insert is ahead of, keeping them.
   void read_look_ups();
@@ -64,6 +70,7 @@ class Ledger {
   // Its answer is not wanted: read and dropped in its turn, or dropped now.
   void forget(LookUpId look_up);
   void forget(InsertId insert);
+  void forget(ReadId read);
 
   // After an interruption: reads the answers still on their way, within the wait that the
   // interruption left, and gives the inserts that were committed, those read before among them;

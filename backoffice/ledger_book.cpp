@@ -71,13 +71,17 @@ std::vector<Result> LedgerBook::take_contact() {
     return entry.kind == Entry::Kind::kContact;
   });
   if (contact == entries_.end()) throw std::logic_error("no first contact on its way");
-  Entry& entry = read_through(contact->id);
-  std::vector<Result> results = std::move(entry.results);
-  const std::exception_ptr failure = entry.failure;
-  erase(entry.id);
-  if (failure) std::rethrow_exception(failure);
-  return results;
+  return take_results(contact->id);
 }
+
+ReadId LedgerBook::send_read(std::span<const Connection::Call> calls) {
+  Connection::Sent wire = session_.connection().send_all(calls);
+  Entry& entry = entries_.emplace_back(Entry{.kind = Entry::Kind::kRead, .id = ++last_id_});
+  entry.wire = std::move(wire);
+  return {entry.id};
+}
+
+std::vector<Result> LedgerBook::take(ReadId read) { return take_results(read.number); }
 
 Ledger::State LedgerBook::state(std::uint64_t id) const {
   const Entry* entry = find(id);
@@ -224,7 +228,8 @@ void LedgerBook::answered(Entry& entry, std::vector<Result> results) {
       entry.state = Ledger::State::kCommitted;
       return;
     case Entry::Kind::kContact:
-      entry.results = std::move(results);
+    case Entry::Kind::kRead:
+      if (entry.wanted) entry.results = std::move(results);
       entry.state = Ledger::State::kAnswered;
       return;
   }
@@ -237,6 +242,15 @@ LedgerBook::Entry& LedgerBook::read_through(std::uint64_t id) {
     if (entry->state != Ledger::State::kSent || !entry->wire) return *entry;
     read_next();
   }
+}
+
+std::vector<Result> LedgerBook::take_results(std::uint64_t id) {
+  Entry& entry = read_through(id);
+  std::vector<Result> results = std::move(entry.results);
+  const std::exception_ptr failure = entry.failure;
+  erase(entry.id);
+  if (failure) std::rethrow_exception(failure);
+  return results;
 }
 
 void LedgerBook::erase(std::uint64_t id) {

@@ -1,6 +1,7 @@
 // The entries of the ledger (ledger.h), kept by the session: what went to the server to be
 // answered later, in the order it went, with what reading its answer needs (the connection's
-// token, a look-up's shape, an insert's items) and, once read, its answer or failure. The parts
+// token, a look-up's shape, an insert's items) and, once read, its answer (a read's and the
+// contact's: their results) or failure. The parts
 // of backoffice/ send through it; the run asks through Ledger. Used inside backoffice/ only.
 #pragma once
 
@@ -45,6 +46,11 @@ class LedgerBook {
   // The run's first contact on its way; its results, once read, taken by take_contact().
   void send_contact(std::span<const Connection::Call> calls);
   std::vector<Result> take_contact();
+  // A read on its way, as one transaction of its own unless the calls begin or end one; its
+  // results taken by take(ReadId), which throws its failure. Throws what sending throws,
+  // recording nothing. REQUIRES: the session open.
+  ReadId send_read(std::span<const Connection::Call> calls);
+  std::vector<Result> take(ReadId read);
 
   // As Ledger says.
   Ledger::State state(std::uint64_t id) const;
@@ -64,7 +70,7 @@ class LedgerBook {
 
  private:
   struct Entry {
-    enum class Kind { kLookUp, kInsert, kContact } kind;
+    enum class Kind { kLookUp, kInsert, kContact, kRead } kind;
     std::uint64_t id;
     Ledger::State state = Ledger::State::kSent;
     std::optional<Connection::Sent> wire{};  // how its results are read; none when nothing went
@@ -73,7 +79,7 @@ class LedgerBook {
     BatchFound answer{};
     long items = 0;                   // of an insert
     std::optional<InsertId> after{};  // the insert it goes after, if any
-    std::vector<Result> results{};    // of the contact
+    std::vector<Result> results{};    // of the contact or a read
     std::exception_ptr failure{};
   };
 
@@ -88,6 +94,8 @@ class LedgerBook {
   void answered(Entry& entry, std::vector<Result> results);
   // Reads until the entry is answered. Throws std::logic_error when it is gone.
   Entry& read_through(std::uint64_t id);
+  // The results of the contact or a read, read now unless they were; then it is gone.
+  std::vector<Result> take_results(std::uint64_t id);
   void erase(std::uint64_t id);
 
   Session& session_;

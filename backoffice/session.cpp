@@ -43,6 +43,7 @@ void Session::open() {
   if (is_open()) return;
   close();
   connection_ = Connection::open(server_, ipv4_addresses(server_), settings_, password_);
+  ++opened_;
 }
 
 bool Session::own_session() {

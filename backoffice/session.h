@@ -45,6 +45,9 @@ class Session {
   void open();
   // REQUIRES: open.
   Connection& connection() { return *connection_; }
+  // Which of the connections opened so far is the open one, counted from 1: what outlasts a
+  // connection is known by it.
+  std::uint64_t connection_number() const { return opened_; }
   void send_settings() { connection_->send_settings(); }
 
   // Whether the open session is the program's own, as the settings' answer says; a session
@@ -113,6 +116,7 @@ class Session {
   std::string server_;  // empty: the local machine
   std::string password_;
   std::unique_ptr<Connection> connection_;
+  std::uint64_t opened_ = 0;                    // connections opened
   std::unique_ptr<PooledRunLock> pooled_lock_;  // of a pooler's open session, once tried
   SessionCatalog catalog_;                      // of the open session
   LedgerBook book_;                             // on the open session

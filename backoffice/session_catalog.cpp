@@ -9,20 +9,6 @@
 namespace tarvelo {
 namespace {
 
-// The tables' names, as the catalog statements take them.
-const std::array<std::string, 2> kTables{"sys_cupom_doc", "sys_cupom_pro"};
-
-// The columns' types in kColumnTypes's answer.
-ColumnTypes types_of(const Result& result) {
-  ColumnTypes types;
-  for (int row = 0; row < result.rows(); ++row) {
-    types[result.text(row, 0)] =
-        column_type_of(result.text(row, 1), result.text(row, 2), result.text(row, 3),
-                       result.text(row, 4), result.text(row, 5), result.text(row, 6));
-  }
-  return types;
-}
-
 SessionCatalog::Columns columns_of(const Result& result) {
   SessionCatalog::Columns columns;
   for (int row = 0; row < result.rows(); ++row) columns.emplace(result.text(row, 0));
@@ -30,6 +16,21 @@ SessionCatalog::Columns columns_of(const Result& result) {
 }
 
 }  // namespace
+
+const std::array<std::string, 2>& table_names() {
+  static const std::array<std::string, 2> names{"sys_cupom_doc", "sys_cupom_pro"};
+  return names;
+}
+
+ColumnTypes column_types_of(const Result& answer) {
+  ColumnTypes types;
+  for (int row = 0; row < answer.rows(); ++row) {
+    types[answer.text(row, 0)] =
+        column_type_of(answer.text(row, 1), answer.text(row, 2), answer.text(row, 3),
+                       answer.text(row, 4), answer.text(row, 5), answer.text(row, 6));
+  }
+  return types;
+}
 
 void SessionCatalog::reset() {
   whole_number_columns_.reset();
@@ -39,9 +40,9 @@ void SessionCatalog::reset() {
 }
 
 std::array<Connection::Call, 4> SessionCatalog::calls() const {
-  return {Connection::Call{kColumnTypes, kTables}, Connection::Call{kWholeNumberColumns, {}},
-          Connection::Call{kCancelledDefault, std::span(kTables).first(1)},
-          Connection::Call{kKeysExactlyCompared, std::span(kTables).first(1)}};
+  return {Connection::Call{kColumnTypes, table_names()}, Connection::Call{kWholeNumberColumns, {}},
+          Connection::Call{kCancelledDefault, std::span(table_names()).first(1)},
+          Connection::Call{kKeysExactlyCompared, std::span(table_names()).first(1)}};
 }
 
 void SessionCatalog::take(std::vector<Result>& results, std::size_t first) {
@@ -53,7 +54,7 @@ void SessionCatalog::take(std::vector<Result>& results, std::size_t first) {
 bool SessionCatalog::gives_look_up(const std::string& text) const {
   if (!answers_) return false;
   try {
-    return look_up_text(types_of((*answers_)[0])) == text;
+    return look_up_text(column_types_of((*answers_)[0])) == text;
   } catch (const DatabaseError&) {
     return false;  // a column missing, which the first batch then tells
   }
@@ -62,7 +63,7 @@ bool SessionCatalog::gives_look_up(const std::string& text) const {
 void SessionCatalog::build(int server_version) {
   const std::array<Result, 4> answers = std::move(*answers_);
   answers_.reset();
-  batch_ = std::make_unique<BatchStatements>(types_of(answers[0]), server_version,
+  batch_ = std::make_unique<BatchStatements>(column_types_of(answers[0]), server_version,
                                              answers[3].text(0, 0) == "t");
   if (!whole_number_columns_) whole_number_columns_ = columns_of(answers[1]);
   open_coupons_default_null_ = stores_null(answers[2].text(0, 0));

@@ -21,6 +21,11 @@
 
 namespace tarvelo {
 
+// The back-office tables' names, as the catalog's statements take them.
+const std::array<std::string, 2>& table_names();
+// The columns' types in kColumnTypes's answer. Throws DatabaseError when a number in it is none.
+ColumnTypes column_types_of(const Result& answer);
+
 class SessionCatalog {
  public:
   using Columns = std::set<std::string, std::less<>>;

@@ -35,6 +35,8 @@
 #   dry     a dry run against the real run that follows it, the tables holding every other line
 #           before: over files of 20k and 200k lines (seconds, peak RSS), then over the link
 #           above and --link-lines lines (round trips per 1,000 lines)
+#   reconcile  tarvelo-sync --reconcile against the finding run on a 1M-line file, in turns; its
+#           round trips over the link of link; the peak RSS of both at 200k and 5M lines
 #   printers  --printers K runs at once (6), each of another printer's file (mfd-gen seeds 1
 #           to K, a series each) of --printers-lines lines (5000), over the link above, against
 #           the run of the first file alone, in the same rounds, taking turns at going first:
@@ -706,6 +708,81 @@ part_dry() {
   done
 }
 
+# reconcile_run FILE DB [RSS-FILE]: one tarvelo-sync --reconcile, timed as console() times a
+# run; console_args go to it as well. It must find the file and the tables agree.
+reconcile_run() {
+  printf '[postgres]\nserver=127.0.0.1\nport=%s\ndatabase=%s\nuser=postgres\n' "$PGPORT" "$2" \
+    >"$work/console/TarveloMFD.ini"
+  chmod 600 "$work/console/TarveloMFD.ini"
+  local run=("${client_cpu[@]}" "$work/console/tarvelo-sync" --empresa 1 --reconcile
+    "${console_args[@]}" "${extra_console_args[@]}" "$1") start end status=0
+  [ -z "${3:-}" ] || run=(/usr/bin/time -f '%M' -o "$3" "${run[@]}")
+  start=$(now)
+  "${run[@]}" >"$work/console/out.log" 2>"$work/console/err.log" || status=$?
+  end=$(now)
+  [ "$status" = 0 ] ||
+    { echo "run-sync: the reconcile ended with $status:" >&2; cat "$work/console/err.log" >&2; exit 1; }
+  result=$(elapsed "$start" "$end")
+}
+
+# A reconcile against the finding run on the same file, into tables that hold the whole file:
+# the time, in turns within the same rounds, on the loopback; the round trips over the link of
+# `link`; the peak RSS of both from 200k to 5M lines.
+part_reconcile() {
+  local file n r lines find=() rec=() ratios=() rss_find rss_rec
+  file=$(generate 1000000)
+  lines=$(line_count "$file")
+  section "A reconcile and the finding run, $lines lines, the tables holding them (median of" \
+    "$rounds rounds)"
+  fresh_db bench_reconcile
+  console "$file" bench_reconcile
+  for ((r = 1; r <= rounds; r++)); do
+    if ((r % 2)); then
+      console "$file" bench_reconcile; find+=("${result% *}")
+      reconcile_run "$file" bench_reconcile; rec+=("$result")
+    else
+      reconcile_run "$file" bench_reconcile; rec+=("$result")
+      console "$file" bench_reconcile; find+=("${result% *}")
+    fi
+    ratios+=("$(div "${rec[-1]}" "${find[-1]}")")
+  done
+  printf 'finding run %s s, reconcile %s s, reconcile / finding %s [%s-%s] (target <= 2)\n' \
+    "$(echo "${find[*]}" | median)" "$(echo "${rec[*]}" | median)" \
+    "$(echo "${ratios[*]}" | median)" "$(echo "${ratios[*]}" | tr ' ' '\n' | sort -g | head -1)" \
+    "$(echo "${ratios[*]}" | tr ' ' '\n' | sort -g | tail -1)"
+  section "Over a link of 10 ms each way"
+  start_relay
+  printf '%-8s %9s %11s\n' lines seconds "RTTs/1000"
+  for n in "$link_lines" 200000; do
+    file=$(generate "$n")
+    fresh_db bench_reconcile
+    console "$file" bench_reconcile
+    console_args=(--port "$relay_port")
+    rec=()
+    for ((r = 1; r <= rounds; r++)); do reconcile_run "$file" bench_reconcile; rec+=("$result"); done
+    console_args=()
+    printf '%-8s %9s %11.2f\n' "$(line_count "$file")" "$(echo "${rec[*]}" | median)" \
+      "$(div "$(div "$(echo "${rec[*]}" | median)" 0.020)" "$(div "$(line_count "$file")" 1000)")"
+  done
+  kill "$relay_pid" 2>/dev/null || true
+  relay_pid=
+  echo "RTTs/1000: the reconcile's wall time over the 20 ms round trip, per 1,000 lines (target <= 2)"
+  section "Peak RSS, the tables holding the file"
+  printf '%-8s %10s %12s\n' lines "find MB" "reconcile MB"
+  for n in 200000 5000000; do
+    file=$(generate "$n")
+    fresh_db bench_reconcile
+    console "$file" bench_reconcile
+    console "$file" bench_reconcile "$work/rss"
+    rss_find=$(tail -1 "$work/rss")
+    reconcile_run "$file" bench_reconcile "$work/rss"
+    rss_rec=$(tail -1 "$work/rss")
+    printf '%-8s %10.1f %12.1f\n' "$(line_count "$file")" "$(div "$rss_find" 1024)" \
+      "$(div "$rss_rec" 1024)"
+    rm -f "$file"
+  done
+}
+
 # --- printers: the runs of several printers at once.
 
 # printer_file K: the file of printer K, --printers-lines lines of mfd-gen's seed K; prints its
@@ -1142,7 +1219,8 @@ echo "TarveloMFD benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, --
   "PostgreSQL $(admin -c 'SHOW server_version')"
 for part in "${parts[@]}"; do
   case "$part" in
-    decode | sync | window | memory | scale | link | dry | printers | analyze) "part_$part" ;;
+    decode | sync | window | memory | scale | link | dry | printers | analyze | reconcile)
+      "part_$part" ;;
     window-wine) part_window_wine ;;
     console-wine) part_console_wine ;;
     peer) source "$here/peer/part.sh" && part_peer ;;

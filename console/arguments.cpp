@@ -18,7 +18,7 @@ struct OptionText {
 };
 
 // Every option, in the order of the help text.
-const std::array<OptionText, 10> kOptions{{
+const std::array<OptionText, 12> kOptions{{
     {'e', "empresa", Text::kValueCode, Text::kOptionEmpresa},
     {'u', "usuario", Text::kValueCode, Text::kOptionUsuario},
     {'s', "server", Text::kValueHost, Text::kOptionServer},
@@ -26,6 +26,8 @@ const std::array<OptionText, 10> kOptions{{
     {'b', "batch", Text::kValueNumber, Text::kOptionBatch},
     {'r', "report", Text::kValueFile, Text::kOptionReport},
     {'n', "dry-run", std::nullopt, Text::kOptionDryRun},
+    {'R', "reconcile", std::nullopt, Text::kOptionReconcile},
+    {'c', "csv", Text::kValueFile, Text::kOptionCsv},
     {'P', "protect-password", Text::kValueScope, kProtectPasswordHelp},
     {'h', "help", std::nullopt, Text::kOptionHelp},
     {'V', "version", std::nullopt, Text::kOptionVersion},
@@ -172,8 +174,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
   if (const auto unknown = unknown_options(app.remaining()); !unknown.empty()) {
     return fail(unknown_text(unknown, texts));
   }
-  const auto& [company_code, user_code, server, port, batch, report, dry_run, protect, help,
-               version] = given;
+  const auto& [company_code, user_code, server, port, batch, report, dry_run, reconcile, csv,
+               protect, help, version] = given;
   if (help->count() > 0) {
     parsed.action = ParsedArguments::Action::kHelp;
     parsed.text = help_text(program, texts);
@@ -184,12 +186,12 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
     return parsed;
   }
   if (protect->count() > 0) {
-    if (values[7] != "user" && values[7] != "machine") {
-      return fail(texts(Text::kInvalidProtectScope, {values[7]}));
+    if (values[9] != "user" && values[9] != "machine") {
+      return fail(texts(Text::kInvalidProtectScope, {values[9]}));
     }
     parsed.action = ParsedArguments::Action::kProtectPassword;
     parsed.arguments.protection =
-        values[7] == "machine" ? PasswordScope::kMachine : PasswordScope::kUser;
+        values[9] == "machine" ? PasswordScope::kMachine : PasswordScope::kUser;
     return parsed;
   }
   if (company_code->count() == 0) return fail(texts(Text::kEmpresaRequired));
@@ -214,6 +216,13 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
     a.report = path_of(values[5]);
   }
   a.dry_run = dry_run->count() > 0;
+  a.reconcile = reconcile->count() > 0;
+  if (a.reconcile && a.dry_run) return fail(texts(Text::kReconcileAndDryRun));
+  if (csv->count() > 0) {
+    if (!a.reconcile) return fail(texts(Text::kCsvWithoutReconcile));
+    if (values[8].empty()) return fail(texts(Text::kCsvNameEmpty));
+    a.csv = path_of(values[8]);
+  }
   return parsed;
 }
 

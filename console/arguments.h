@@ -1,6 +1,6 @@
 // The command line of tarvelo-sync:
 //   tarvelo-sync --empresa CODE [--usuario CODE] [--server HOST] [--port PORT] [--batch N]
-//                [--report FILE] [--dry-run] [FILE]
+//                [--report FILE] [--dry-run | --reconcile [--csv FILE]] [FILE]
 // plus --help and --version, and --protect-password SCOPE, which keeps a password typed on the
 // console in the settings file, protected by the system. The password never comes from the
 // command line.
@@ -29,6 +29,8 @@ struct ConsoleArguments {
   std::filesystem::path file;         // empty: MFD.txt beside the program
   std::filesystem::path report;       // empty: none written
   bool dry_run = false;
+  bool reconcile = false;     // compare the file with the tables, writing nothing
+  std::filesystem::path csv;  // with reconcile: the differences as CSV; empty: none
   PasswordScope protection = PasswordScope::kUser;  // of --protect-password
 
   // The settings with the server, port and batch size of the command line in place of their own.

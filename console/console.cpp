@@ -14,6 +14,7 @@
 #include "console/file_identity.h"
 #include "console/local_time.h"
 #include "console/password_source.h"
+#include "console/reconcile_console.h"
 #include "console/report_target.h"
 #include "console/run_report.h"
 #include "console/sha256.h"
@@ -235,6 +236,22 @@ int keep_protected(PasswordScope scope, const std::filesystem::path& settings_fi
   return kExitConcluded;
 }
 
+// Why the CSV may not be written where --csv says, as a report may not be (report_target.h), or
+// because it is the report's own file; empty when it may.
+std::string csv_refusal(const ConsoleArguments& args, const std::filesystem::path& input_file,
+                        const std::filesystem::path& settings_file, const ConsoleTexts& texts) {
+  std::string refusal = report_refusal(args.csv, input_file, settings_file, texts);
+  // Its texts name the option they refuse for.
+  constexpr std::string_view kReportOption = "--report";
+  if (refusal.starts_with(kReportOption)) refusal.replace(0, kReportOption.size(), "--csv");
+  if (!refusal.empty() || args.report.empty()) return refusal;
+  const std::u8string name = args.csv.u8string();
+  const std::optional<FileIdentity> csv = identity_of_path(args.csv);
+  const bool same = args.csv.lexically_normal() == args.report.lexically_normal() ||
+                    (csv && csv == identity_of_path(args.report));
+  return same ? texts(Text::kCsvIsReport, {std::string(name.begin(), name.end())}) : "";
+}
+
 }  // namespace
 
 int run_console(const ConsoleTexts& texts, const std::vector<std::string>& arguments,
@@ -267,7 +284,17 @@ int run_console(const ConsoleTexts& texts, const std::vector<std::string>& argum
       return usage_error(refusal, texts);
     }
   }
-  return synchronise(args, args.override(load_settings()), input_file, texts);
+  if (!args.csv.empty()) {
+    if (std::string refusal = csv_refusal(args, input_file, settings_file, texts);
+        !refusal.empty()) {
+      return usage_error(refusal, texts);
+    }
+  }
+  const Settings settings = args.override(load_settings());
+  if (args.reconcile) {
+    return reconcile_console(args, settings, password(settings), input_file, texts);
+  }
+  return synchronise(args, settings, input_file, texts);
 }
 
 }  // namespace tarvelo

@@ -40,6 +40,8 @@ enum class Text : std::size_t {
   kOptionBatch,
   kOptionReport,
   kOptionDryRun,
+  kOptionReconcile,
+  kOptionCsv,
   kOptionProtectPassword,           // where the system protects passwords
   kOptionProtectPasswordElsewhere,  // where it does not
   kOptionHelp,
@@ -57,6 +59,10 @@ enum class Text : std::size_t {
   kInvalidBatch,  // {1} the text given
   kReportNameEmpty,
   kInvalidProtectScope,  // {1} the text given
+  kReconcileAndDryRun,
+  kCsvWithoutReconcile,
+  kCsvNameEmpty,
+  kCsvIsReport,  // {1} the name
   // Why --report may not write to a name: {1} the name
   kReportIsLink,
   kReportIsFolder,
@@ -99,6 +105,22 @@ enum class Text : std::size_t {
   kSummaryNotForeseenExactly,
   kSummaryDropped,  // {1} coupons, {2} items
   kSummaryInsertsRewritten,
+  // A reconcile's summary
+  kSummaryReconcile,
+  kSummaryRecordsRead,  // {1} coupons, {2} items
+  kSummaryDifferences,  // {1} in all, {2} the kinds with their counts
+  kSummaryAgree,
+  kSummaryColumns,  // {1} the columns with their counts
+  // The kinds of difference, in the summary and the CSV
+  kKindCouponMissing,
+  kKindCouponDiffers,
+  kKindCouponNotInFile,
+  kKindCouponStoredTwice,
+  kKindItemMissing,
+  kKindItemDiffers,
+  kKindItemNotInFile,
+  kKindItemStoredTwice,
+  kCsvHeader,  // the CSV's first row, its names separated by ';'
   // A file read short: {1} lines counted, {2} lines read
   kShortReadLoneCr,
   kShortReadUtf8Mark,

@@ -17,7 +17,9 @@ constexpr TextEntry kEnglish[] = {
     {kHelpPassword,
      "the password from PGPASSWORD, else from that file, else from libpq's password\n"
      "file ({1}).\n"},
-    {kHelpExitStatus, "Exit status: 0 concluded, 1 failure, 2 usage error or company missing.\n"},
+    {kHelpExitStatus,
+     "Exit status: 0 concluded (a reconcile: the file and the tables agree), 1 failure,\n"
+     "2 usage error or company missing, 3 a reconcile found differences.\n"},
     {kHelpOptions, "Options:"},
     {kHelpArguments, "Arguments:"},
     {kValueCode, "CODE"},
@@ -33,6 +35,10 @@ constexpr TextEntry kEnglish[] = {
     {kOptionBatch, "Records looked up and inserted together; 1: one at a time."},
     {kOptionReport, "Write what the run did to FILE as JSON."},
     {kOptionDryRun, "Write nothing: show what the run would do now."},
+    {kOptionReconcile,
+     "Write nothing: show what the tables hold that the\n"
+     "file does not say, one line a difference."},
+    {kOptionCsv, "With --reconcile: write the differences to FILE\nas CSV for a spreadsheet."},
     {kOptionProtectPassword,
      "Ask for the password and keep it in TarveloMFD.ini,\n"
      "protected by Windows for SCOPE: user (this account\n"
@@ -54,6 +60,10 @@ constexpr TextEntry kEnglish[] = {
     {kInvalidBatch, "invalid batch size \"{1}\""},
     {kReportNameEmpty, "--report needs a file name, not an empty one"},
     {kInvalidProtectScope, "--protect-password takes user or machine, not \"{1}\""},
+    {kReconcileAndDryRun, "--reconcile and --dry-run do not go together"},
+    {kCsvWithoutReconcile, "--csv goes with --reconcile only"},
+    {kCsvNameEmpty, "--csv needs a file name, not an empty one"},
+    {kCsvIsReport, "--csv \"{1}\" is the report's file"},
 
     {kReportIsLink, "--report \"{1}\" is a symbolic link"},
     {kReportIsFolder, "--report \"{1}\" is a folder"},
@@ -106,6 +116,22 @@ constexpr TextEntry kEnglish[] = {
     {kSummaryInsertsRewritten,
      "The tables have triggers or rules on insert, which a dry run cannot foresee: the real "
      "run's figures may differ."},
+
+    {kSummaryReconcile,
+     "Reconcile: nothing was written; the tables were read as they stood at one moment."},
+    {kSummaryRecordsRead, "Coupons read: {1}, items read: {2}"},
+    {kSummaryDifferences, "Differences: {1} ({2})"},
+    {kSummaryAgree, "The file and the tables agree."},
+    {kSummaryColumns, "Values that differ: {1}"},
+    {kKindCouponMissing, "coupon not stored"},
+    {kKindCouponDiffers, "coupon's value differs"},
+    {kKindCouponNotInFile, "coupon stored, not in the file"},
+    {kKindCouponStoredTwice, "coupon stored more than once"},
+    {kKindItemMissing, "item not stored"},
+    {kKindItemDiffers, "item's value differs"},
+    {kKindItemNotInFile, "item stored, not in the file"},
+    {kKindItemStoredTwice, "item stored more than once"},
+    {kCsvHeader, "kind;what;line;series;coupon;item;column;in the file;stored;stored key;reason"},
 
     {kShortReadLoneCr,
      "Warning: the file has lines ended by a CR alone, which the run reads as part of one "

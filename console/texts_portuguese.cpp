@@ -18,7 +18,8 @@ constexpr TextEntry kPortuguese[] = {
      "a senha vem de PGPASSWORD, senão desse arquivo, senão do arquivo de senhas da\n"
      "libpq ({1}).\n"},
     {kHelpExitStatus,
-     "Código de saída: 0 concluída, 1 falha, 2 erro de uso ou empresa não definida.\n"},
+     "Código de saída: 0 concluída (uma conferência: o arquivo e as tabelas conferem),\n"
+     "1 falha, 2 erro de uso ou empresa não definida, 3 uma conferência achou diferenças.\n"},
     {kHelpOptions, "Opções:"},
     {kHelpArguments, "Argumentos:"},
     {kValueCode, "CÓDIGO"},
@@ -34,6 +35,10 @@ constexpr TextEntry kPortuguese[] = {
     {kOptionBatch, "Registros consultados e inseridos juntos; 1: um de cada vez."},
     {kOptionReport, "Grava em ARQUIVO, em JSON, o que a execução fez."},
     {kOptionDryRun, "Não grava nada: mostra o que a execução faria agora."},
+    {kOptionReconcile,
+     "Não grava nada: mostra o que as tabelas têm que o\n"
+     "arquivo não diz, uma linha por diferença."},
+    {kOptionCsv, "Com --reconcile: grava as diferenças em ARQUIVO,\nem CSV para uma planilha."},
     {kOptionProtectPassword,
      "Pede a senha e a guarda no TarveloMFD.ini,\n"
      "protegida pelo Windows para ESCOPO: user (esta\n"
@@ -55,6 +60,10 @@ constexpr TextEntry kPortuguese[] = {
     {kInvalidBatch, "tamanho de lote inválido \"{1}\""},
     {kReportNameEmpty, "--report precisa de um nome de arquivo, não de um vazio"},
     {kInvalidProtectScope, "--protect-password aceita user ou machine, não \"{1}\""},
+    {kReconcileAndDryRun, "--reconcile e --dry-run não vão juntos"},
+    {kCsvWithoutReconcile, "--csv só vai com --reconcile"},
+    {kCsvNameEmpty, "--csv precisa de um nome de arquivo, não de um vazio"},
+    {kCsvIsReport, "--csv \"{1}\" é o arquivo do relatório"},
 
     {kReportIsLink, "--report \"{1}\" é um link simbólico"},
     {kReportIsFolder, "--report \"{1}\" é uma pasta"},
@@ -107,6 +116,23 @@ constexpr TextEntry kPortuguese[] = {
     {kSummaryInsertsRewritten,
      "As tabelas têm gatilhos ou regras de inclusão, que uma simulação não prevê: os "
      "números da execução real podem ser outros."},
+
+    {kSummaryReconcile,
+     "Conferência: nada foi gravado; as tabelas foram lidas como estavam num só momento."},
+    {kSummaryRecordsRead, "Cupons lidos: {1}, itens lidos: {2}"},
+    {kSummaryDifferences, "Diferenças: {1} ({2})"},
+    {kSummaryAgree, "O arquivo e as tabelas conferem."},
+    {kSummaryColumns, "Valores que diferem: {1}"},
+    {kKindCouponMissing, "cupom não gravado"},
+    {kKindCouponDiffers, "valor do cupom difere"},
+    {kKindCouponNotInFile, "cupom gravado, fora do arquivo"},
+    {kKindCouponStoredTwice, "cupom gravado mais de uma vez"},
+    {kKindItemMissing, "item não gravado"},
+    {kKindItemDiffers, "valor do item difere"},
+    {kKindItemNotInFile, "item gravado, fora do arquivo"},
+    {kKindItemStoredTwice, "item gravado mais de uma vez"},
+    {kCsvHeader,
+     "tipo;o que;linha;série;cupom;item;coluna;no arquivo;gravado;chave gravada;motivo"},
 
     {kShortReadLoneCr,
      "Aviso: o arquivo tem linhas terminadas só por CR, que a leitura junta com a linha "

@@ -80,11 +80,34 @@ Qt.Cupons Inseridos: 0" "$(both | head -n $((log_lines + 1)))"
 check "summaries with the log to NUL and after the log in one file" \
   "$(figures "$work/windows/log-to-nul.err")" \
   "$(both | tail -n +$((log_lines + 2)) | grep -E '^(Lines|Coupons|Items) read')"
+# A reconcile of the same file against the same changes: the same lines, exit status and CSV.
+for side in linux windows; do
+  psql -q -X -v ON_ERROR_STOP=1 -d "tarvelo_$side" \
+    -c "UPDATE sys_cupom_doc SET dcf_valor_entrada = 1.5 WHERE dcf_numero_cupom IN
+          (SELECT min(dcf_numero_cupom) FROM sys_cupom_doc)" \
+    -c "DELETE FROM sys_cupom_pro WHERE pcf_item = 1 AND pcf_numero IN
+          (SELECT max(pcf_numero) FROM sys_cupom_pro)" >/dev/null
+done
+status_reconcile_linux=0 status_reconcile_windows=0
+(cd "$work/linux" && ./tarvelo-sync --empresa 1 --reconcile --csv d.csv >../reconcile-linux.out \
+  2>../reconcile-linux.err) || status_reconcile_linux=$?
+(cd "$work/windows" && wine tarvelo-sync.exe --empresa 1 --reconcile --csv d.csv \
+  >../reconcile-windows.out 2>../reconcile-windows.err) || status_reconcile_windows=$?
+differences() { tr -d '\r' <"$1" | grep -E '^Differences'; }
+check "reconcile's exit statuses (3)" "3 3" "$status_reconcile_linux $status_reconcile_windows"
+check "reconcile's lines ($(wc -l <"$work/reconcile-linux.out") of them)" \
+  "$(sed 's/ key=[^ ]*//' "$work/reconcile-linux.out")" \
+  "$(tr -d '\r' <"$work/reconcile-windows.out" | sed 's/ key=[^ ]*//')"
+check "reconcile's summaries" "$(differences "$work/reconcile-linux.err")" \
+  "$(differences "$work/reconcile-windows.err")"
+check "reconcile's CSV" "$(sed 's/numero=[0-9]*//g' "$work/linux/d.csv")" \
+  "$(sed 's/numero=[0-9]*//g' "$work/windows/d.csv")"
 if [ $failed != 0 ]; then
   echo "== Linux standard error" >&2; cat "$work/linux.err" >&2
   echo "== Windows standard error" >&2; cat "$work/windows.err" >&2
   echo "== Windows dry run's standard error" >&2; cat "$work/dry.err" >&2
   echo "== Windows run with its log to NUL, standard error" >&2; cat "$work/windows/log-to-nul.err" >&2
+  echo "== Windows reconcile's standard error" >&2; cat "$work/reconcile-windows.err" >&2
   exit 1
 fi
 

@@ -5,21 +5,16 @@
 #include <exception>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "backoffice/series_lock.h"
-#include "mfd/decoder.h"
 #include "sync/batched_run.h"
-#include "sync/codepage.h"
 #include "sync/dry_run.h"
-#include "sync/line_count.h"
 #include "sync/line_pass.h"
 #include "sync/line_reader.h"
 #include "sync/one_at_a_time.h"
+#include "sync/pass_file.h"
 #include "sync/run_lock.h"
-#include "sync/series_scan.h"
 
 namespace tarvelo {
 namespace {
@@ -28,71 +23,12 @@ constexpr std::string_view kCompanyMissing = "Empresa deve ser definida !";
 constexpr std::string_view kConcluded = "Sincronização concluída !";
 constexpr std::string_view kProductLabel = "cod. produto: ";
 
-// Whether nothing is left once the characters of code 32 or lower are taken off both ends.
-bool blank(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) > 32) return false;
-  }
-  return true;
-}
-
-// A record of a series that the run did not lock: the file changed after the line count.
-class FileChanged : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The file's line count, which sets the progress maximum, and the series of its records, which
-// the run locks. With a code page the system lacks no series is known, and the line pass fails
-// before its first line.
-std::int64_t count_lines_and_series(const SyncRequest& request, std::set<std::string>& series) {
-  std::optional<CodepageDecoder> decoder;
-  try {
-    decoder.emplace(request.codepage);
-  } catch (const std::runtime_error&) {
-    return count_lines(request.input_file);
-  }
-  SeriesScan scan(*decoder, [&series](const std::string& found) { series.insert(found); });
-  const std::int64_t lines =
-      count_lines(request.input_file, [&scan](std::string_view bytes) { scan.add(bytes); });
-  scan.finish();
-  return lines;
-}
-
-// The file as the line pass reads it: each block is looked at before its lines are used, and a
-// record of a series that the run has not locked ends the run before it. The file is released
-// when the object goes.
-struct PassFile {
-  PassFile(const SyncRequest& request, const std::set<std::string>& series)
-      : decoder(request.codepage),
-        reader(request.input_file, decoder, kLastColumnRead),
-        locked(series_lock_keys(series)),
-        guard(decoder, [this](const std::string& found) {
-          if (!locked.contains(series_lock_key(found))) {
-            throw FileChanged("The file changed during the run: series " + found +
-                              " was not in it when the run started");
-          }
-        }) {
-    reader.watch_bytes([this, &request](std::string_view bytes) {
-      guard.add(bytes);
-      if (request.bytes_read) request.bytes_read(bytes);
-    });
-  }
-  PassFile(const PassFile&) = delete;
-  PassFile& operator=(const PassFile&) = delete;
-
-  const CodepageDecoder decoder;
-  LineReader reader;
-  const std::set<std::int32_t> locked;
-  SeriesScan guard;
-};
-
 // The file opened for the line pass, with the batched run over it when the request asks for
 // batches. Where opening or reading fails the line pass fails, before its first line.
 struct OpenedFile {
   OpenedFile(const SyncRequest& request, const std::set<std::string>& series) {
     try {
-      file.emplace(request, series);
+      file.emplace(request.input_file, request.codepage, series, request.bytes_read);
       if (!request.dry_run && request.batch > 1) {
         batched.emplace(file->reader, static_cast<std::size_t>(request.batch));
       }
@@ -164,6 +100,13 @@ SyncOutcome run_line_pass(SyncHost& host, LinePass& pass, const SyncRequest& req
 
 }  // namespace
 
+bool blank_code(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 32) return false;
+  }
+  return true;
+}
+
 std::optional<std::int64_t> batch_size(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
@@ -177,13 +120,14 @@ std::optional<std::int64_t> batch_size(std::string_view text) {
 SyncOutcome sincroniza(SyncHost& host, BackOffice& banco, const SyncRequest& request) {
   host.clear_log();
   std::set<std::string> series;
-  host.set_progress_maximum(count_lines_and_series(request, series));
-  if (blank(request.company_code)) {
+  host.set_progress_maximum(count_lines_and_series(request.input_file, request.codepage, series));
+  if (blank_code(request.company_code)) {
     banco.rows().consulta_ult_cupom_serv();
     host.show_information(std::string(kCompanyMissing));
     return SyncOutcome::kCompanyMissing;
   }
-  const std::string user_code = blank(request.user_code) ? std::string("1") : request.user_code;
+  const std::string user_code =
+      blank_code(request.user_code) ? std::string("1") : request.user_code;
 
   LinePass pass(host, banco, request.company_code, user_code, request.counts);
   std::optional<OpenedFile> opened(std::in_place, request, series);

@@ -54,6 +54,10 @@ struct SyncRequest {
   bool keep_session = true;
 };
 
+// Whether a company or user code as typed is blank: nothing is left once the characters of code
+// 32 or lower are taken off both ends.
+bool blank_code(std::string_view text);
+
 // A batch size as the settings file or the command line writes it: a whole number from 1 to
 // SyncRequest::kMaxBatch, blanks around it allowed; nullopt for any other text.
 std::optional<std::int64_t> batch_size(std::string_view text);
