@@ -144,6 +144,7 @@ Reads::SentBatch& Reads::SentBatch::operator=(SentBatch&&) noexcept = default;
 Reads::SentBatch::~SentBatch() {
   if (parts_) parts_->session.book().forget(parts_->read.number);
 }
+ReadId Reads::SentBatch::read() const { return parts_ ? parts_->read : ReadId{}; }
 
 namespace {
 

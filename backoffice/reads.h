@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backoffice/ledger.h"
 #include "mfd/records.h"
 
 namespace tarvelo {
@@ -127,6 +128,9 @@ class Reads {
     SentBatch(SentBatch&&) noexcept;
     SentBatch& operator=(SentBatch&&) noexcept;
     ~SentBatch();
+
+    // Its id in the ledger.
+    ReadId read() const;
 
    private:
     friend class Reads;

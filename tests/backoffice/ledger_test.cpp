@@ -1,9 +1,10 @@
-// The ledger of what is on its way: each look-up and insert sent keeps its state and its answer
-// until it is taken, whatever the session runs meanwhile, and an insert sent after another
-// names the last one sent.
+// The ledger of what is on its way: each look-up, insert and reconcile's read sent keeps its
+// state and its answer until it is taken, whatever the session runs meanwhile, a read that goes
+// untaken is forgotten, and an insert sent after another names the last one sent.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ TEST_F(LedgerTest, AnAnswerWaitsToBeTakenWhateverRunsMeanwhile) {
        }},
       {"another look-up, taken first",
        [&] { ledger.take(back_office.batches().send_look_up(keys, {})); }},
+      {"a reconcile's reads",
+       [&] {
+         Reads& reads = back_office.reads();
+         reads.begin();
+         const Cupom cupom = make_cupom("10", "A");
+         const std::vector<const Cupom*> coupons = {&cupom};
+         EXPECT_EQ(reads.take(reads.send(coupons, {}, "1")).coupons.at(0).keys.size(), 1u);
+         reads.end();
+       }},
   };
   for (const auto& c : cases) {
     const LookUpId look_up = back_office.batches().send_look_up(keys, {});
@@ -79,6 +89,28 @@ TEST_F(LedgerTest, EachSendKeepsItsStateUntilTakenOrForgotten) {
   EXPECT_EQ(ledger.state(look_up), Ledger::State::kGone);
   EXPECT_THROW(ledger.take(look_up), std::logic_error);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sys_cupom_doc"), "2");
+}
+
+TEST_F(LedgerTest, AReconcilesReadKeepsItsStateUntilTakenOrDropped) {
+  const Cupom stored = make_cupom("10", "A");
+  const Cupom missing = make_cupom("11", "A");
+  const std::vector<const Cupom*> first = {&stored};
+  const std::vector<const Cupom*> second = {&missing};
+  Reads& reads = back_office.reads();
+  reads.begin();
+  std::optional<Reads::SentBatch> older(reads.send(first, {}, "1"));
+  const ReadId read = older->read();
+  Reads::SentBatch newer = reads.send(second, {}, "1");
+  EXPECT_EQ(ledger.state(read), Ledger::State::kSent);
+  EXPECT_EQ(ledger.state(newer.read()), Ledger::State::kSent);
+  const ReadId newer_read = newer.read();
+  EXPECT_TRUE(reads.take(std::move(newer)).coupons.at(0).keys.empty());
+  EXPECT_EQ(ledger.state(newer_read), Ledger::State::kGone);
+  EXPECT_EQ(ledger.state(read), Ledger::State::kAnswered);  // read on the way, kept
+  older.reset();
+  EXPECT_EQ(ledger.state(read), Ledger::State::kGone);  // dropped untaken
+  reads.end();
+  EXPECT_THROW(reads.send(first, {}, "1"), std::logic_error);  // no transaction under way
 }
 
 TEST_F(LedgerTest, AnInsertGoesAfterTheLastOneSentOnly) {

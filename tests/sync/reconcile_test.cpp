@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backoffice/database_error.h"
 #include "mfd/decoder.h"
 #include "tests/support/mfd_lines.h"
 #include "tests/support/other_schema.h"
@@ -133,6 +134,30 @@ TEST(ReconcileItems, ACouponsItemsAreComparedWholeWhereverTheyStand) {
       EXPECT_EQ(r.differences[0].cupom + "/" + r.differences[0].item, "7/3");
       EXPECT_EQ(r.differences[1].cupom + "/" + r.differences[1].item, "8/3");
     }
+  }
+}
+
+// A reconcile that fails part way, at a coupon number that is none in its first batch or in one
+// sent while the batch before is on its way, leaves the session out of its read-only
+// transaction: a run on the same session then inserts.
+TEST(ReconcileFailure, LeavesTheSessionOutOfItsTransaction) {
+  for (const int refused : {1, 12}) {
+    SCOPED_TRACE(refused);
+    TestDatabase db;
+    BackOffice back_office(db.settings());
+    back_office.conecta(db.server().host, db.server().password);
+    std::string bytes;
+    for (int c = 1; c <= kCoupons; ++c) {
+      bytes += e14_line({.coo = c == refused ? "0000X1" : digits(c, 6)}) + "\n";
+    }
+    TempDir folder;
+    RecordingHost host;
+    const ReconcileRequest request{
+        .company_code = "1", .input_file = folder.write("MFD.txt", bytes), .batch = 5};
+    EXPECT_THROW(reconcile(host, back_office, request), StatementRefused);
+    const Shown run = run_file(back_office, e14_line({.coo = "000900"}) + "\n");
+    EXPECT_EQ(run.outcome, SyncOutcome::kConcluded) << run.informations.back();
+    EXPECT_EQ(run.counts.coupons_inserted, 1);
   }
 }
 

@@ -109,3 +109,67 @@ FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text
 SELECT sum(length(ROW(v.numero::pg_catalog.int4, v.serie::pg_catalog."varchar", (v.pcf_item::pg_catalog.int4)::public.positivo, v.pcf_cod_produto::pg_catalog.int8, pg_catalog."numeric"(v.pcf_quantidade::pg_catalog."numeric", 983047), pg_catalog."numeric"(v.pcf_tpreco_venda::pg_catalog."numeric", 983046), (pg_catalog."varchar"(v.pcf_codaliq::pg_catalog."varchar", 9, false))::public.aliquota)::text))
 FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[]) WITH ORDINALITY AS v(numero, serie, pcf_item, pcf_cod_produto, pcf_quantidade, pcf_tpreco_venda, pcf_codaliq, ord);
 
+-- q_reconcile
+WITH k AS (SELECT v.ord, v.numero::pg_catalog.int4 AS numero, v.serie::pg_catalog."varchar" AS serie, v.data, v.liquido, v.descv, v.cancelado
+  FROM unnest($2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[]) WITH ORDINALITY AS v(numero, serie, data, liquido, descv, cancelado, ord)),
+i AS (SELECT v.ord, v.numero::pg_catalog.int4 AS numero, v.serie::pg_catalog."varchar" AS serie, v.item::pg_catalog.int4 AS item, v.produto, v.quantidade, v.total, v.aliq
+  FROM unnest($8::text[], $9::text[], $10::text[], $11::text[], $12::text[], $13::text[], $14::text[]) WITH ORDINALITY AS v(numero, serie, item, produto, quantidade, total, aliq, ord)),
+g AS (SELECT i.numero, i.serie, min(i.ord) AS grp
+  FROM i
+  GROUP BY i.numero, i.serie),
+ig AS (SELECT i.*, g.grp
+  FROM i
+  JOIN g ON g.numero = i.numero AND g.serie = i.serie),
+gd AS (SELECT g.grp, c.dcf_numero, c.dcf_cancelado IS NULL AS open
+  FROM g
+  CROSS JOIN LATERAL (SELECT c.dcf_numero, c.dcf_cancelado
+    FROM sys_cupom_doc AS c
+    WHERE c.dcf_numero_cupom = g.numero AND c.dcf_serie_ecf = g.serie OFFSET 0) AS c),
+s AS (SELECT gd.grp, p.*
+  FROM gd
+  CROSS JOIN LATERAL (SELECT p.pcf_numero, p.pcf_item, p.pcf_cod_produto, p.pcf_quantidade, p.pcf_tpreco_venda, p.pcf_codaliq
+    FROM sys_cupom_pro AS p
+    WHERE p.pcf_numero = gd.dcf_numero OFFSET 0) AS p)
+SELECT '0', k.ord::text, c.dcf_numero::text, k.numero::text, k.serie::text, (EXISTS (SELECT
+    FROM sys_cupom_pro AS p
+    WHERE p.pcf_numero = c.dcf_numero))::text, CASE WHEN k.data::date IS DISTINCT FROM c.dcf_ddigitado THEN '=' || coalesce(c.dcf_ddigitado::text, '') END, CASE WHEN k.data::date IS DISTINCT FROM c.dcf_dmovimento THEN '=' || coalesce(c.dcf_dmovimento::text, '') END, CASE WHEN k.liquido::numeric(15,2) IS DISTINCT FROM c.dcf_valor_entrada THEN '=' || coalesce(c.dcf_valor_entrada::text, '') END, CASE WHEN k.descv::numeric(15,2) IS DISTINCT FROM c.dcf_valor_desconto THEN '=' || coalesce(c.dcf_valor_desconto::text, '') END, CASE WHEN $1::integer IS DISTINCT FROM c.dcf_empresa THEN '=' || coalesce(c.dcf_empresa::text, '') END, CASE WHEN k.cancelado::boolean IS DISTINCT FROM (c.dcf_cancelado IS NOT NULL) THEN '=' || coalesce(c.dcf_cancelado::text, '') END
+FROM k
+LEFT JOIN LATERAL (SELECT *
+  FROM sys_cupom_doc AS c
+  WHERE c.dcf_numero_cupom = k.numero AND c.dcf_serie_ecf = k.serie OFFSET 0) AS c ON true
+UNION ALL
+SELECT '1', ig.ord::text, s.pcf_numero::text, s.pcf_item::text, ig.grp::text, NULL, CASE WHEN ig.produto::bigint IS DISTINCT FROM s.pcf_cod_produto THEN '=' || coalesce(s.pcf_cod_produto::text, '') END, CASE WHEN ig.quantidade::numeric(15,3) IS DISTINCT FROM s.pcf_quantidade THEN '=' || coalesce(s.pcf_quantidade::text, '') END, CASE WHEN ig.total::numeric(15,2) IS DISTINCT FROM s.pcf_tpreco_venda THEN '=' || coalesce(s.pcf_tpreco_venda::text, '') END, CASE WHEN ig.aliq::pg_catalog."varchar" IS DISTINCT FROM s.pcf_codaliq THEN '=' || coalesce(s.pcf_codaliq::text, '') END, NULL, NULL
+FROM ig
+LEFT JOIN s ON s.grp = ig.grp AND s.pcf_item = ig.item
+UNION ALL
+SELECT '2', g.grp::text, coalesce(n.all_rows, 0)::text, coalesce(n.open_rows, 0)::text, g.numero::text, g.serie::text, NULL, NULL, NULL, NULL, NULL, NULL
+FROM g
+LEFT JOIN (SELECT gd.grp, count(*) AS all_rows, count(*) FILTER (WHERE gd.open) AS open_rows
+  FROM gd
+  GROUP BY gd.grp) AS n ON n.grp = g.grp
+UNION ALL
+SELECT '3', s.grp::text, s.pcf_numero::text, s.pcf_item::text, NULL, NULL, '=' || coalesce(s.pcf_cod_produto::text, ''), '=' || coalesce(s.pcf_quantidade::text, ''), '=' || coalesce(s.pcf_tpreco_venda::text, ''), '=' || coalesce(s.pcf_codaliq::text, ''), NULL, NULL
+FROM s
+WHERE NOT EXISTS (SELECT
+  FROM ig
+  WHERE ig.grp = s.grp AND ig.item = s.pcf_item);
+
+-- q_reconcile_span
+SELECT c.dcf_numero::text, c.dcf_numero_cupom::text, c.dcf_ddigitado::text, c.dcf_dmovimento::text, c.dcf_valor_entrada::text, c.dcf_valor_desconto::text, c.dcf_empresa::text, c.dcf_cancelado::text
+FROM sys_cupom_doc AS c
+WHERE c.dcf_serie_ecf = $1::pg_catalog."varchar" AND c.dcf_numero_cupom BETWEEN $2::pg_catalog.int4 AND $3::pg_catalog.int4 AND c.dcf_dmovimento >= $4::date::pg_catalog.date AND c.dcf_dmovimento < ($5::date + 1)::pg_catalog.date AND NOT EXISTS (SELECT
+  FROM unnest($6::pg_catalog.int4[], $7::pg_catalog.int4[]) AS r(lo, hi)
+  WHERE c.dcf_numero_cupom BETWEEN r.lo AND r.hi) AND c.dcf_numero_cupom::text <> ALL ($8::text[])
+ORDER BY c.dcf_numero_cupom, c.dcf_numero;
+
+-- q_reconcile_items_of
+SELECT c.dcf_numero_cupom::text, p.pcf_numero::text, p.pcf_item::text, p.pcf_cod_produto::text, p.pcf_quantidade::text, p.pcf_tpreco_venda::text, p.pcf_codaliq::text
+FROM unnest($2::pg_catalog.int4[]) AS n(numero)
+CROSS JOIN LATERAL (SELECT c.dcf_numero, c.dcf_numero_cupom
+  FROM sys_cupom_doc AS c
+  WHERE c.dcf_numero_cupom = n.numero AND c.dcf_serie_ecf = $1::pg_catalog."varchar" OFFSET 0) AS c
+CROSS JOIN LATERAL (SELECT *
+  FROM sys_cupom_pro AS p
+  WHERE p.pcf_numero = c.dcf_numero OFFSET 0) AS p
+ORDER BY c.dcf_numero_cupom, p.pcf_numero, p.pcf_item;
+
