@@ -11,6 +11,7 @@
 #include "backoffice/interrupted.h"
 #include "console/arguments.h"
 #include "console/console_host.h"
+#include "console/console_run.h"
 #include "console/file_identity.h"
 #include "console/local_time.h"
 #include "console/password_source.h"
@@ -64,65 +65,6 @@ int exit_status(SyncOutcome outcome) {
   return kExitFailure;
 }
 
-std::string signal_name(int signal, const ConsoleTexts& texts) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-  }
-  return texts(Text::kSignalNumber, {std::to_string(signal)});
-}
-
-// What was committed stays; the shell learns which signal ended the run.
-int interrupted(ConsoleHost& host, SignalWatch& signals, const ConsoleTexts& texts,
-                std::string& message) {
-  const int signal = signals.take();
-  message =
-      texts(Text::kInterrupted, {signal_name(signal, texts), std::to_string(host.lines_done())});
-  host.report(message);
-  return exit_status_of_signal(signal != 0 ? signal : SIGINT);
-}
-
-// The run itself, its outcome and failure going to `record`; its failures before the line pass
-// are shown here. Returns the exit status.
-int run(ConsoleHost& host, BackOffice& back_office, SignalWatch& signals, const ConsoleTexts& texts,
-        const Settings& settings, const SyncRequest& request, RunRecord& record) {
-  record.outcome = outcome_name(SyncOutcome::kFailed);
-  try {
-    // The session's settings go with the run's first statement.
-    if (!back_office.log_in(settings.server, password(settings))) {
-      record.failure = "Erro na conexao";
-      host.report(record.failure);
-      return kExitFailure;
-    }
-    const SyncOutcome outcome = sincroniza(host, back_office, request);
-    record.outcome = outcome_name(outcome);
-    if (outcome == SyncOutcome::kFailed) record.failure = host.last_information();
-    return exit_status(outcome);
-  } catch (const Interrupted&) {
-    record.outcome = "interrupted";
-    return interrupted(host, signals, texts, record.failure);
-  } catch (const std::exception& error) {
-    record.failure = error_box_text(error);
-    host.report(record.failure);
-    return kExitFailure;
-  }
-}
-
-// What a report says of the input file, read before the run.
-void describe_file(RunRecord& record) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(record.file, error);
-  if (error) return;
-  try {
-    record.file_sha256 = sha256_of_file(record.file);
-    record.file_size = size;
-  } catch (const std::exception&) {
-    // unreadable: the run says why
-  }
-}
-
 FileState file_state(const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
@@ -150,37 +92,25 @@ struct ReadWatch {
 // that ended before keeps those of the file as it was at the start.
 void record_reading(RunRecord& record, const ConsoleHost& host, ReadWatch& read,
                     const FileState& before) {
-  record.lines_counted = host.lines_counted();
   if (!record.counts.read_to_end) return;
   record.short_reads = short_reads(host.lines_counted().value_or(0), record.counts.lines,
-                                   read.clues, before, file_state(record.file));
+                                   read.clues, before, file_state(record.run.file));
   if (read.digest) {
-    record.file_sha256 = read.sha256.hex();
-    record.file_size = read.clues.bytes();
+    record.run.file_sha256 = read.sha256.hex();
+    record.run.file_size = read.clues.bytes();
   }
 }
 
 int synchronise(const ConsoleArguments& args, const Settings& settings,
                 const std::filesystem::path& input_file, const ConsoleTexts& texts) {
-  SignalWatch signals;
-  ConnectionSettings connection = settings.connection;
-  connection.interrupt = signals.fd();
-  BackOffice back_office(connection);
-  const ConsoleStreams streams{std::cout, std::cerr, is_terminal(kStandardError),
-                               shares_terminal(kStandardOutput, kStandardError)};
-  ConsoleHost host(streams, texts, &signals);
-  RunRecord record{.dry_run = args.dry_run,
-                   .file = input_file,
-                   .server = settings.server,
-                   .port = settings.connection.port,
-                   .database = settings.connection.database,
-                   .started = std::chrono::system_clock::now()};
-  const auto started = std::chrono::steady_clock::now();
-  const FileState before = file_state(record.file);
-  if (!args.report.empty()) describe_file(record);
+  ConsoleRun run(settings, texts);
+  ConsoleHost& host = run.host();
+  const FileState before = file_state(input_file);
+  RunRecord record{.run = facts_at_start(input_file, settings, !args.report.empty()),
+                   .dry_run = args.dry_run};
   SyncRequest request{.company_code = args.company_code,
                       .user_code = args.user_code,
-                      .input_file = record.file,
+                      .input_file = input_file,
                       .codepage = settings.codepage,
                       .batch = settings.batch,
                       .dry_run = args.dry_run,
@@ -189,21 +119,25 @@ int synchronise(const ConsoleArguments& args, const Settings& settings,
   ReadWatch read(!args.report.empty());
   request.bytes_read = [&read](std::string_view bytes) { read.add(bytes); };
   request.read_again = [&read] { read.start_again(); };
-  record.exit_status = run(host, back_office, signals, texts, settings, request, record);
+  record.run.exit_status = run.logged_in(password(settings), record.run, [&] {
+    const SyncOutcome outcome = sincroniza(host, run.back_office(), request);
+    record.run.outcome = outcome_name(outcome);
+    if (outcome == SyncOutcome::kFailed) record.run.failure = host.last_information();
+    return exit_status(outcome);
+  });
   record_reading(record, host, read, before);
-  record.elapsed = std::chrono::steady_clock::now() - started;
-  record.ended = std::chrono::system_clock::now();
-  std::string summary = summary_text(record, local_minute(record.started), texts);
+  run.ended(record.run);
+  std::string summary = summary_text(record, local_minute(record.run.started), texts);
   summary.pop_back();  // report ends the line
   host.report(summary);
-  if (args.report.empty()) return record.exit_status;
+  if (args.report.empty()) return record.run.exit_status;
   try {
     write_atomically(args.report, report_text(record), texts);
   } catch (const std::exception& error) {
     host.report(error.what());
     return kExitFailure;
   }
-  return record.exit_status;
+  return record.run.exit_status;
 }
 
 // --protect-password: the password read, protected and written into the settings file in

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "console/run_report.h"
+#include "console/report_json.h"
 
 namespace tarvelo {
 namespace {
@@ -119,15 +119,6 @@ Text kind_text(DifferenceKind kind) {
                            static_cast<std::size_t>(kind));
 }
 
-double per_second(std::int64_t lines, std::chrono::duration<double> elapsed) {
-  return elapsed.count() > 0 ? static_cast<double>(lines) / elapsed.count() : 0.0;
-}
-
-std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 }  // namespace
 
 std::string difference_line(const Difference& d) {
@@ -198,10 +189,7 @@ std::string reconcile_summary(const ReconcileRecord& r, const std::string& start
                               const ConsoleTexts& texts) {
   const ReconcileCounts& c = r.counts;
   const auto n = [](std::int64_t figure) { return std::to_string(figure); };
-  char seconds[32], rate[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", r.elapsed.count());
-  std::snprintf(rate, sizeof rate, "%.0f", per_second(c.lines, r.elapsed));
-  std::string text = texts(Text::kSummaryStarted, {started}) + "\n";
+  std::string text = summary_started(started, texts);
   text += texts(Text::kSummaryReconcile) + "\n";
   text += texts(Text::kSummaryLines, {n(c.lines)}) + "\n";
   text += texts(Text::kSummaryRecordsRead, {n(c.coupons), n(c.items)}) + "\n";
@@ -222,7 +210,7 @@ std::string reconcile_summary(const ReconcileRecord& r, const std::string& start
     }
     text += texts(Text::kSummaryColumns, {columns}) + "\n";
   }
-  text += texts(Text::kSummaryTime, {seconds, rate}) + "\n";
+  text += summary_time(r.run, c.lines, texts);
   return text;
 }
 
@@ -232,29 +220,18 @@ std::string reconcile_report(const ReconcileRecord& r, const std::string& differ
   for (std::size_t k = 0; k < kDifferenceKinds; ++k) by_kind[kDifferenceNames[k]] = c.by_kind[k];
   Json columns = Json::object();
   for (const auto& [column, count] : c.columns) columns[column] = count;
-  const Json report = {
-      {"program", "tarvelo-sync"},
-      {"report", "reconcile"},
-      {"format_version", kReconcileReportVersion},
-      {"outcome", r.outcome},
-      {"exit_status", r.exit_status},
-      {"failure", r.failure.empty() ? Json(nullptr) : Json(r.failure)},
-      {"file",
-       {{"name", utf8(r.file)},
-        {"size", r.file_size ? Json(*r.file_size) : Json(nullptr)},
-        {"sha256", r.file_size ? Json(r.file_sha256) : Json(nullptr)}}},
-      {"database", {{"server", r.server}, {"port", r.port}, {"name", r.database}}},
-      {"started", iso8601(r.started)},
-      {"ended", iso8601(r.ended)},
-      {"seconds", r.elapsed.count()},
-      {"lines", c.lines},
-      {"lines_counted", r.lines_counted ? Json(*r.lines_counted) : Json(nullptr)},
-      {"coupons", c.coupons},
-      {"items", c.items},
-      {"differences_found", c.differences()},
-      {"by_kind", by_kind},
-      {"values_by_column", columns},
-  };
+  Json report = {{"program", "tarvelo-sync"},
+                 {"report", "reconcile"},
+                 {"format_version", kReconcileReportVersion}};
+  add_outcome(report, r.run);
+  add_file_and_times(report, r.run);
+  report["lines"] = c.lines;
+  report["lines_counted"] = r.run.lines_counted ? Json(*r.run.lines_counted) : Json(nullptr);
+  report["coupons"] = c.coupons;
+  report["items"] = c.items;
+  report["differences_found"] = c.differences();
+  report["by_kind"] = by_kind;
+  report["values_by_column"] = columns;
   std::string text = dump(report, 2);
   // The list goes last, its elements a line each, so that a report of many stays readable.
   text.pop_back();  // the closing brace

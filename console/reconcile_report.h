@@ -5,12 +5,9 @@
 // fields separated by ';', a decimal comma, lines ended by CR LF.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 
+#include "console/run_report.h"
 #include "console/texts.h"
 #include "sync/difference.h"
 
@@ -18,23 +15,11 @@ namespace tarvelo {
 
 inline constexpr int kReconcileReportVersion = 1;
 
-// A reconcile as its summary and report give it.
+// A reconcile as its summary and report give it; its outcome "agree", "differences found",
+// "company missing", "failed" or "interrupted".
 struct ReconcileRecord {
-  std::string outcome{};  // "agree", "differences found", "company missing", "failed",
-                          // "interrupted"
-  int exit_status = 0;
-  std::string failure{};
-  std::filesystem::path file{};
-  std::optional<std::uintmax_t> file_size{};
-  std::string file_sha256{};
-  std::string server{};
-  int port = 0;
-  std::string database{};
-  std::chrono::system_clock::time_point started{};
-  std::chrono::system_clock::time_point ended{};
-  std::chrono::duration<double> elapsed{0};
+  RunFacts run{};
   ReconcileCounts counts{};
-  std::optional<std::int64_t> lines_counted{};
 };
 
 // The line of standard output, without its end.

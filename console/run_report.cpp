@@ -7,19 +7,11 @@
 #include <system_error>
 
 #include "console/file_writing.h"
+#include "console/report_json.h"
 #include "sync/file_system.h"
 
 namespace tarvelo {
 namespace {
-
-double per_second(std::int64_t lines, std::chrono::duration<double> elapsed) {
-  return elapsed.count() > 0 ? static_cast<double>(lines) / elapsed.count() : 0.0;
-}
-
-std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 nlohmann::ordered_json figures(const RunCounts& c) {
   return {
@@ -86,14 +78,22 @@ std::string iso8601(std::chrono::system_clock::time_point time) {
   return text;
 }
 
+std::string summary_started(const std::string& started, const ConsoleTexts& texts) {
+  return texts(Text::kSummaryStarted, {started}) + "\n";
+}
+
+std::string summary_time(const RunFacts& facts, std::int64_t lines, const ConsoleTexts& texts) {
+  char seconds[32], rate[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", facts.elapsed.count());
+  std::snprintf(rate, sizeof rate, "%.0f", per_second(lines, facts.elapsed));
+  return texts(Text::kSummaryTime, {seconds, rate}) + "\n";
+}
+
 std::string summary_text(const RunRecord& r, const std::string& started,
                          const ConsoleTexts& texts) {
   const RunCounts& c = r.counts;
   const auto n = [](std::int64_t figure) { return std::to_string(figure); };
-  char seconds[32], rate[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", r.elapsed.count());
-  std::snprintf(rate, sizeof rate, "%.0f", per_second(c.lines, r.elapsed));
-  std::string text = texts(Text::kSummaryStarted, {started}) + "\n";
+  std::string text = summary_started(started, texts);
   if (r.dry_run) text += texts(Text::kSummaryDryRun) + "\n";
   text += texts(Text::kSummaryLines, {n(c.lines)}) + "\n";
   text += texts(Text::kSummaryCoupons,
@@ -104,7 +104,7 @@ std::string summary_text(const RunRecord& r, const std::string& started,
                  n(c.items_cancelled), n(c.items_coupon_cancelled), n(c.items_coupon_not_stored),
                  n(c.items_coupon_stored_twice)}) +
           "\n";
-  text += texts(Text::kSummaryTime, {seconds, rate}) + "\n";
+  text += summary_time(r.run, c.lines, texts);
   if (!c.foreseen_exactly) text += texts(Text::kSummaryNotForeseenExactly) + "\n";
   if (c.coupons_dropped > 0 || c.items_dropped > 0) {
     text += texts(Text::kSummaryDropped, {n(c.coupons_dropped), n(c.items_dropped)}) + "\n";
@@ -119,28 +119,14 @@ std::string summary_text(const RunRecord& r, const std::string& started,
 }
 
 std::string report_text(const RunRecord& r) {
-  nlohmann::ordered_json report = {
-      {"program", "tarvelo-sync"},
-      {"outcome", r.outcome},
-      {"exit_status", r.exit_status},
-      {"failure",
-       r.failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.failure)},
-      {"dry_run", r.dry_run},
-      {"file",
-       {{"name", utf8(r.file)},
-        {"size",
-         r.file_size ? nlohmann::ordered_json(*r.file_size) : nlohmann::ordered_json(nullptr)},
-        {"sha256",
-         r.file_size ? nlohmann::ordered_json(r.file_sha256) : nlohmann::ordered_json(nullptr)}}},
-      {"database", {{"server", r.server}, {"port", r.port}, {"name", r.database}}},
-      {"started", iso8601(r.started)},
-      {"ended", iso8601(r.ended)},
-      {"seconds", r.elapsed.count()},
-      {"lines_per_second", per_second(r.counts.lines, r.elapsed)},
-  };
+  nlohmann::ordered_json report = {{"program", "tarvelo-sync"}};
+  add_outcome(report, r.run);
+  report["dry_run"] = r.dry_run;
+  add_file_and_times(report, r.run);
+  report["lines_per_second"] = per_second(r.counts.lines, r.run.elapsed);
   report.update(figures(r.counts));
-  report["lines_counted"] =
-      r.lines_counted ? nlohmann::ordered_json(*r.lines_counted) : nlohmann::ordered_json(nullptr);
+  report["lines_counted"] = r.run.lines_counted ? nlohmann::ordered_json(*r.run.lines_counted)
+                                                : nlohmann::ordered_json(nullptr);
   report["warnings"] = warnings(r.short_reads);
   if (r.dry_run) {
     report["foreseen_exactly"] = r.counts.foreseen_exactly && !r.counts.inserts_rewritten;

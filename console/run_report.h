@@ -15,12 +15,12 @@
 
 namespace tarvelo {
 
-// A run as its report gives it.
-struct RunRecord {
-  std::string outcome{};  // "concluded", "company missing", "failed", "interrupted"
+// What the summary and the report of a run, or of a reconcile, tell of it besides its figures: how
+// it ended, the file, the database, the times.
+struct RunFacts {
+  std::string outcome{};
   int exit_status = 0;
   std::string failure{};  // the message a failure showed; empty for none
-  bool dry_run = false;
   std::filesystem::path file{};
   std::optional<std::uintmax_t> file_size{};  // none when the file could not be read
   std::string file_sha256{};
@@ -29,9 +29,16 @@ struct RunRecord {
   std::string database{};
   std::chrono::system_clock::time_point started{};
   std::chrono::system_clock::time_point ended{};
-  std::chrono::duration<double> elapsed{0};  // by the steady clock
-  RunCounts counts{};
+  std::chrono::duration<double> elapsed{0};     // by the steady clock
   std::optional<std::int64_t> lines_counted{};  // none when the count did not end
+};
+
+// A run as its report gives it; its outcome "concluded", "company missing", "failed" or
+// "interrupted".
+struct RunRecord {
+  RunFacts run{};
+  bool dry_run = false;
+  RunCounts counts{};
   std::vector<ShortRead> short_reads{};
 };
 
@@ -42,6 +49,10 @@ std::string iso8601(std::chrono::system_clock::time_point time);
 // (`started`, the local date and time), then its figures and the warnings of a file read short.
 std::string summary_text(const RunRecord& record, const std::string& started,
                          const ConsoleTexts& texts);
+// Of every summary: its first line, the start (`started`, the local date and time), and its line
+// of the time taken and of `lines` a second, each ending in a newline.
+std::string summary_started(const std::string& started, const ConsoleTexts& texts);
+std::string summary_time(const RunFacts& facts, std::int64_t lines, const ConsoleTexts& texts);
 
 // The report as indented JSON; texts that are not UTF-8 have their bad bytes replaced.
 std::string report_text(const RunRecord& record);

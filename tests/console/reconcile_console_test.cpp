@@ -21,35 +21,22 @@
 namespace tarvelo::testing {
 namespace {
 
-std::string coupon(const std::string& coo, const std::string& data = "20240315") {
-  return e14_line({.coo = coo, .data = data});
-}
-
-std::string item(const std::string& coo, const std::string& num, const std::string& codigo) {
-  return e15_line({.coo = coo, .item = num, .codigo = codigo});
-}
-
 // Coupons 101, 103 and 105 and their items, in the order a printer writes them: the coupons,
 // then the items.
 std::string the_file(const std::vector<std::string>& more = {}) {
-  std::vector<std::string> lines{coupon("000101"),
-                                 coupon("000103"),
-                                 coupon("000105"),
-                                 item("000101", "001", "00000000000111"),
-                                 item("000101", "002", "00000000000222"),
-                                 item("000103", "001", "00000000000333"),
-                                 item("000105", "001", "00000000000444"),
-                                 item("000105", "002", "00000000000555")};
+  std::vector<std::string> lines{
+      e14_line({.coo = "000101"}),
+      e14_line({.coo = "000103"}),
+      e14_line({.coo = "000105"}),
+      e15_line({.coo = "000101", .item = "001", .codigo = "00000000000111"}),
+      e15_line({.coo = "000101", .item = "002", .codigo = "00000000000222"}),
+      e15_line({.coo = "000103", .item = "001", .codigo = "00000000000333"}),
+      e15_line({.coo = "000105", .item = "001", .codigo = "00000000000444"}),
+      e15_line({.coo = "000105", .item = "002", .codigo = "00000000000555"})};
   lines.insert(lines.end(), more.begin(), more.end());
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
-}
-
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 struct Outcome {
@@ -80,7 +67,7 @@ struct Case {
 const std::vector<Case> kCases{
     {"agree", {}, "", {}},
     {"coupon missing",
-     {coupon("000107")},
+     {e14_line({.coo = "000107"})},
      "",
      {"coupon_missing line=9 serie=" + kSerie + " cupom=000107"}},
     {"coupon's amount",
@@ -242,7 +229,7 @@ TEST_P(ReconcileTest, WritesNothing) {
   prepare(
       "UPDATE sys_cupom_doc SET dcf_valor_entrada = 1; DELETE FROM sys_cupom_pro "
       "WHERE pcf_item = 2");
-  dir.write("MFD.txt", the_file({coupon("000107")}));
+  dir.write("MFD.txt", the_file({e14_line({.coo = "000107"})}));
   const std::string tables =
       "SELECT (SELECT string_agg(d::text, ',' ORDER BY d::text) FROM sys_cupom_doc AS d) || "
       "(SELECT string_agg(p::text, ',' ORDER BY p::text) FROM sys_cupom_pro AS p) || "

@@ -74,13 +74,13 @@ RunCounts some_counts() {
 }
 
 TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
-  RunRecord record{.outcome = "failed",
-                   .exit_status = 1,
-                   .failure = "bad \xff byte",
-                   .file = "MFD.txt",
-                   .file_size = 12,
-                   .file_sha256 = "ab",
-                   .elapsed = std::chrono::milliseconds(500),
+  RunRecord record{.run = {.outcome = "failed",
+                           .exit_status = 1,
+                           .failure = "bad \xff byte",
+                           .file = "MFD.txt",
+                           .file_size = 12,
+                           .file_sha256 = "ab",
+                           .elapsed = std::chrono::milliseconds(500)},
                    .counts = some_counts()};
   const nlohmann::json report = nlohmann::json::parse(report_text(record));
   EXPECT_EQ(report["outcome"], "failed");
@@ -98,7 +98,7 @@ TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
   EXPECT_TRUE(report["lines_counted"].is_null());
   EXPECT_EQ(report["warnings"], nlohmann::json::array());
 
-  record.lines_counted = 30;
+  record.run.lines_counted = 30;
   record.short_reads = {{ShortReadCause::kUtf8Mark, 30, 20}, {ShortReadCause::kCtrlZ, 30, 20, 21}};
   const nlohmann::json warned = nlohmann::json::parse(report_text(record));
   EXPECT_EQ(warned["lines_counted"], 30);
@@ -106,15 +106,15 @@ TEST(Report, HoldsTheFiguresTheFileAndTheOutcome) {
       {"cause": "utf8_mark", "lines_counted": 30, "lines_read": 20},
       {"cause": "ctrl_z", "lines_counted": 30, "lines_read": 20, "line": 21}])"));
 
-  record.file_size.reset();
-  record.failure.clear();
+  record.run.file_size.reset();
+  record.run.failure.clear();
   const nlohmann::json unread = nlohmann::json::parse(report_text(record));
   EXPECT_TRUE(unread["file"]["sha256"].is_null());
   EXPECT_TRUE(unread["failure"].is_null());
 }
 
 TEST(Summary, NamesEveryFigureInEachLanguage) {
-  RunRecord record{.elapsed = std::chrono::seconds(2), .counts = some_counts()};
+  RunRecord record{.run = {.elapsed = std::chrono::seconds(2)}, .counts = some_counts()};
   EXPECT_EQ(summary_text(record, "2027-01-04 22:30", ConsoleTexts(Language::kEnglish)),
             "Run started 2027-01-04 22:30\n"
             "Lines read: 20\n"

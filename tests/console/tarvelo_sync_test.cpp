@@ -41,12 +41,6 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The summary of a run's standard error after its first line, which must name the run's start
 // by its local date and time to the minute; empty when there is none such.
 std::string summary_of(const std::string& err, const std::string& started = "Run started ") {

@@ -32,12 +32,7 @@ std::string read_file(const std::filesystem::path& path) {
   return text;
 }
 
-std::string quoted(const std::filesystem::path& path) {
-  std::string text = "'";
-  text += path.string();
-  text += '\'';
-  return text;
-}
+std::string quoted(const std::filesystem::path& path) { return shell_quoted(path.string()); }
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -221,6 +216,12 @@ std::string without_summary(const std::string& err) {
   if (err.starts_with("Run started ")) return "";
   const std::size_t summary = err.find("\nRun started ");
   return summary == std::string::npos ? err : err.substr(0, summary + 1);
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace tarvelo::testing

@@ -94,6 +94,8 @@ class TempDir {
 
 // Runs a command through the shell; returns its exit status (-1 when it did not run).
 int run_shell(const std::string& command);
+// `text` as one word of a POSIX shell's command, in single quotes.
+std::string shell_quoted(const std::string& text);
 
 // A loopback port on which nothing listens (for a moment, which is enough for a test).
 int unused_port();
