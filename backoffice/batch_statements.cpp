@@ -14,18 +14,7 @@ namespace {
 // The item insert's columns after pcf_numero, which the server finds from the coupon.
 constexpr auto kItemColumns = std::span(kItem).subspan<1>();
 
-const ColumnType& type_of(const ColumnTypes& types, std::string_view column) {
-  const auto found = types.find(column);
-  if (found == types.end()) {
-    throw DatabaseError("the back-office tables have no column " + std::string(column));
-  }
-  return found->second;
-}
-
-// "::type" of a value compared with column, and of one stored in it.
-std::string as_compared(const ColumnTypes& types, std::string_view column) {
-  return "::" + type_of(types, column).compared;
-}
+// "::type" of a value stored in column.
 std::string as_stored(const ColumnTypes& types, std::string_view column) {
   return "::" + type_of(types, column).stored;
 }
@@ -110,6 +99,18 @@ Typed compared(const ColumnTypes& types, std::string_view column, std::string na
 }
 
 }  // namespace
+
+const ColumnType& type_of(const ColumnTypes& types, std::string_view column) {
+  const auto found = types.find(column);
+  if (found == types.end()) {
+    throw DatabaseError("the back-office tables have no column " + std::string(column));
+  }
+  return found->second;
+}
+
+std::string as_compared(const ColumnTypes& types, std::string_view column) {
+  return "::" + type_of(types, column).compared;
+}
 
 namespace {
 

@@ -34,6 +34,11 @@ struct ColumnType {
 };
 using ColumnTypes = std::map<std::string, ColumnType, std::less<>>;
 
+// The types of `column`. Throws DatabaseError when the tables have no such column.
+const ColumnType& type_of(const ColumnTypes& types, std::string_view column);
+// "::type" of a value compared with `column`, as the column compares it.
+std::string as_compared(const ColumnTypes& types, std::string_view column);
+
 // The columns of both tables with their types, in ColumnType's order after the name: the
 // modifier, the type's length coercion with its argument count ('' and 0 when it has none), the
 // domain ('' when none). $1 and $2 are the tables' names.

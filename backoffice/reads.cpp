@@ -85,6 +85,14 @@ std::vector<ValueDifference> differences_of(const Result& rows, int row, int fir
   return found;
 }
 
+// `count` stored values of a row as they stand, from column `first` on.
+std::vector<std::string> stored_values(const Result& rows, int row, int first, std::size_t count) {
+  std::vector<std::string> values;
+  for (std::size_t c = 0; c < count; ++c)
+    values.push_back(rows.text(row, first + static_cast<int>(c)));
+  return values;
+}
+
 // A stored value as kind 3 gives it, after its "=".
 std::string stored_value(const Result& rows, int row, int column) {
   const std::string value = rows.text(row, column);
@@ -129,22 +137,31 @@ struct Reads::Parts {
 
   const ColumnTypes types;
   const ReconcileStatements statements;
-  const std::uint64_t connection;  // the session's connection the transaction is on
+  const std::uint64_t connection;     // the session's connection the transaction is on
+  std::optional<ReadId> beginning{};  // the transaction's beginning, until its answer is read
 };
 
-struct Reads::SentBatch::Parts {
+struct Reads::Sent::Parts {
   Session& session;
   ReadId read;
-  BatchSent sent;
+  Kind kind;
+  BatchSent batch{};  // of a batch's comparison
 };
 
-Reads::SentBatch::SentBatch() = default;
-Reads::SentBatch::SentBatch(SentBatch&&) noexcept = default;
-Reads::SentBatch& Reads::SentBatch::operator=(SentBatch&&) noexcept = default;
-Reads::SentBatch::~SentBatch() {
+Reads::Sent::Sent() = default;
+Reads::Sent::Sent(Sent&&) noexcept = default;
+Reads::Sent& Reads::Sent::operator=(Sent&&) noexcept = default;
+Reads::Sent::~Sent() {
   if (parts_) parts_->session.book().forget(parts_->read.number);
 }
-ReadId Reads::SentBatch::read() const { return parts_ ? parts_->read : ReadId{}; }
+ReadId Reads::Sent::read() const { return parts_ ? parts_->read : ReadId{}; }
+
+// What a read gave: the results, which own the rows, and what its answer needs.
+struct Reads::Taken {
+  std::vector<Result> results{};
+  std::unique_ptr<Sent::Parts> sent{};
+  const Result& rows() const { return results.front(); }
+};
 
 namespace {
 
@@ -173,18 +190,34 @@ Reads::~Reads() = default;
 void Reads::begin() {
   if (parts_) throw std::logic_error("a reconcile's transaction is under way");
   session_.open();
+  auto parts = std::make_unique<Parts>(session_.column_types(), session_.connection_number());
   const std::array calls{Connection::Call{kEndSettingsTransaction, {}},
-                         Connection::Call{kBeginReconcile, {}},
-                         Connection::Call{kColumnTypes, table_names()}};
-  const std::vector<Result> results = read_now(session_, calls);
-  std::unique_ptr<Parts> parts;
-  try {
-    parts = std::make_unique<Parts>(column_types_of(results.back()), session_.connection_number());
-  } catch (...) {
-    read_now(session_, std::array{Connection::Call{kEndReconcile, {}}});
-    throw;
-  }
+                         Connection::Call{kBeginReconcile, {}}};
+  parts->beginning = session_.book().send_read(calls);
   parts_ = std::move(parts);
+}
+
+void Reads::begun_answered() {
+  if (!parts_ || !parts_->beginning) return;
+  const ReadId beginning = *parts_->beginning;
+  parts_->beginning.reset();
+  session_.book().take(beginning);
+}
+
+Reads::Sent Reads::on_its_way(ReadId read, Kind kind) {
+  Sent sent;
+  sent.parts_ = std::make_unique<Sent::Parts>(session_, read, kind);
+  return sent;
+}
+
+Reads::Taken Reads::taken(Sent sent, Kind kind) {
+  if (!sent.parts_ || sent.parts_->kind != kind) {
+    throw std::logic_error("a read taken otherwise than it was sent");
+  }
+  begun_answered();
+  Taken taken{.sent = std::move(sent.parts_)};
+  taken.results = session_.book().take(taken.sent->read);
+  return taken;
 }
 
 bool Reads::on_its_session() const {
@@ -200,6 +233,7 @@ Reads::Parts& Reads::begun() {
 
 void Reads::roll_back() noexcept {
   const bool under_way = on_its_session();
+  if (parts_ && parts_->beginning) session_.book().forget(parts_->beginning->number);
   parts_.reset();
   if (!under_way) return;
   try {
@@ -209,9 +243,9 @@ void Reads::roll_back() noexcept {
   }
 }
 
-Reads::SentBatch Reads::send(std::span<const Cupom* const> coupons,
-                             std::span<const ItemCupom* const> items,
-                             const std::string& company_code) {
+Reads::Sent Reads::send_batch(std::span<const Cupom* const> coupons,
+                              std::span<const ItemCupom* const> items,
+                              const std::string& company_code) {
   const Parts& p = begun();
   BatchSent sent;
   std::vector<TextArray> doc(6);
@@ -256,18 +290,15 @@ Reads::SentBatch Reads::send(std::span<const Cupom* const> coupons,
   for (std::size_t i = 0; i < doc.size(); ++i) values[1 + i] = doc[i].take();
   for (std::size_t i = 0; i < pro.size(); ++i) values[7 + i] = pro[i].take();
   const std::array calls{Connection::Call{p.statements.batch(), values}};
-  SentBatch batch;
-  const ReadId read = session_.book().send_read(calls);
-  batch.parts_ = std::make_unique<SentBatch::Parts>(session_, read, std::move(sent));
+  Sent batch = on_its_way(session_.book().send_read(calls), Kind::kBatch);
+  batch.parts_->batch = std::move(sent);
   return batch;
 }
 
-ReconcileFound Reads::take(SentBatch batch) {
-  begun();
-  const std::unique_ptr<SentBatch::Parts> taken = std::move(batch.parts_);
-  const BatchSent& sent = taken->sent;
-  const std::vector<Result> results = session_.book().take(taken->read);
-  const Result& rows = results.front();
+ReconcileFound Reads::take_batch(Sent batch) {
+  const Taken answer = taken(std::move(batch), Kind::kBatch);
+  const BatchSent& sent = answer.sent->batch;
+  const Result& rows = answer.rows();
   ReconcileFound found;
   found.coupons.resize(sent.coupons.size());
   std::vector<ItemAnswer> compared(sent.items.size());
@@ -331,14 +362,17 @@ ReconcileFound Reads::take(SentBatch batch) {
   return found;
 }
 
-std::vector<StoredCoupon> Reads::outside(const SeriesSpan& span) {
+Reads::Sent Reads::send_outside(const SeriesSpan& span) {
   const Parts& p = begun();
-  TextArray first;
-  TextArray last;
+  // The gaps around the runs, each bounded by the numbers either side of it.
+  TextArray after;
+  TextArray before;
+  after.add(std::to_string(span.least - 1));
   for (const NumberRun& run : span.numbers) {
-    first.add(std::to_string(run.first));
-    last.add(std::to_string(run.last));
+    before.add(std::to_string(run.first));
+    after.add(std::to_string(run.last));
   }
+  before.add(std::to_string(span.greatest + 1));
   TextArray others;
   for (const std::string& number : span.other_numbers) others.add(number);
   const std::array<std::string, 8> values{span.serie,
@@ -346,48 +380,58 @@ std::vector<StoredCoupon> Reads::outside(const SeriesSpan& span) {
                                           std::to_string(span.greatest),
                                           span.first_date,
                                           span.last_date,
-                                          first.take(),
-                                          last.take(),
+                                          after.take(),
+                                          before.take(),
                                           others.take()};
   const std::array calls{Connection::Call{p.statements.span(), values}};
-  const std::vector<Result> results = read_now(session_, calls);
-  const Result& rows = results.front();
+  return on_its_way(session_.book().send_read(calls), Kind::kOutside);
+}
+
+std::vector<StoredCoupon> Reads::take_outside(Sent sent) {
+  const Taken answer = taken(std::move(sent), Kind::kOutside);
+  const Result& rows = answer.rows();
   std::vector<StoredCoupon> coupons;
   for (int row = 0; row < rows.rows(); ++row) {
     StoredCoupon& coupon = coupons.emplace_back();
     coupon.dcf_numero = rows.text(row, 0);
     coupon.numero = rows.text(row, 1);
-    for (std::size_t c = 0; c < kCouponValues; ++c) {
-      coupon.values.push_back(rows.text(row, 2 + static_cast<int>(c)));
-    }
+    coupon.values = stored_values(rows, row, 2, kCouponValues);
   }
   return coupons;
 }
 
-std::vector<NumberedItem> Reads::items_of(const std::string& serie,
-                                          std::span<const std::string> numbers) {
+Reads::Sent Reads::send_items_of(const std::string& serie, std::span<const std::string> numbers) {
   const Parts& p = begun();
   TextArray list;
   for (const std::string& number : numbers) list.add(number);
   const std::array<std::string, 2> values{serie, list.take()};
   const std::array calls{Connection::Call{p.statements.items_of(), values}};
-  const std::vector<Result> results = read_now(session_, calls);
-  const Result& rows = results.front();
+  return on_its_way(session_.book().send_read(calls), Kind::kItemsOf);
+}
+
+std::vector<NumberedItem> Reads::take_items_of(Sent sent) {
+  const Taken answer = taken(std::move(sent), Kind::kItemsOf);
+  const Result& rows = answer.rows();
   std::vector<NumberedItem> items;
   for (int row = 0; row < rows.rows(); ++row) {
     NumberedItem& item = items.emplace_back();
     item.numero = rows.text(row, 0);
-    item.item = {rows.text(row, 1), rows.text(row, 2), {}};
-    for (std::size_t c = 0; c < kItemValues; ++c) {
-      item.item.values.push_back(rows.text(row, 3 + static_cast<int>(c)));
-    }
+    item.item = {rows.text(row, 1), rows.text(row, 2), stored_values(rows, row, 3, kItemValues)};
   }
   return items;
 }
 
 void Reads::end() {
   begun();
-  read_now(session_, std::array{Connection::Call{kEndReconcile, {}}});
+  LedgerBook& book = session_.book();
+  const ReadId commit = book.send_read(std::array{Connection::Call{kEndReconcile, {}}});
+  try {
+    begun_answered();
+    book.take(commit);
+  } catch (...) {
+    book.forget(commit.number);
+    throw;
+  }
   parts_.reset();
 }
 

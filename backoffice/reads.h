@@ -116,18 +116,19 @@ class Reads {
   Reads(const Reads&) = delete;
   Reads& operator=(const Reads&) = delete;
 
-  // Begins the transaction and reads the columns' types, which the statements are built from, in
-  // one round trip. A closed session is opened first; whatever was on its way is read first.
-  // REQUIRES: no transaction begun, or it ended.
+  // Begins the transaction, sent behind whatever is on its way without awaiting its answer,
+  // which the first answer taken reads first. The statements are built from the columns' types
+  // the session knows of the catalog, asked first unless the run's first contact asked them. A
+  // closed session is opened first. REQUIRES: no transaction begun, or it ended.
   void begin();
 
-  // A batch's comparison on its way, and what its answer needs. Going untaken, it is forgotten.
-  class SentBatch {
+  // A read on its way, and what its answer needs. Going untaken, it is forgotten.
+  class Sent {
    public:
-    SentBatch();
-    SentBatch(SentBatch&&) noexcept;
-    SentBatch& operator=(SentBatch&&) noexcept;
-    ~SentBatch();
+    Sent();
+    Sent(Sent&&) noexcept;
+    Sent& operator=(Sent&&) noexcept;
+    ~Sent();
 
     // Its id in the ledger.
     ReadId read() const;
@@ -137,21 +138,26 @@ class Reads {
     struct Parts;
     std::unique_ptr<Parts> parts_;
   };
-  // A batch's coupons and items against the tables, for the company `company_code`, sent behind
-  // those sent before. Throws what binding a key throws, nothing sent.
-  SentBatch send(std::span<const Cupom* const> coupons, std::span<const ItemCupom* const> items,
-                 const std::string& company_code);
-  // Its answer, read now unless it was.
-  ReconcileFound take(SentBatch sent);
 
+  // Each read is sent behind those sent before, and its answer taken by the take_ that goes with
+  // it, read then unless it was; what is sent in a transaction may be taken after its end.
+  // REQUIRES for take_: `sent` is what the send_ that goes with it gave.
+  //
+  // A batch's coupons and items against the tables, for the company `company_code`. Throws what
+  // binding a key throws, nothing sent.
+  Sent send_batch(std::span<const Cupom* const> coupons, std::span<const ItemCupom* const> items,
+                  const std::string& company_code);
+  ReconcileFound take_batch(Sent sent);
   // The stored coupons of a series in the file's span that the file does not hold, in the
   // order of their numbers.
-  std::vector<StoredCoupon> outside(const SeriesSpan& span);
+  Sent send_outside(const SeriesSpan& span);
+  std::vector<StoredCoupon> take_outside(Sent sent);
   // The stored items of the coupons of `serie` (as compared) with these numbers.
-  std::vector<NumberedItem> items_of(const std::string& serie,
-                                     std::span<const std::string> numbers);
+  Sent send_items_of(const std::string& serie, std::span<const std::string> numbers);
+  std::vector<NumberedItem> take_items_of(Sent sent);
 
-  // Commits the transaction, which wrote nothing.
+  // Commits the transaction, which wrote nothing, behind the reads on their way, whose answers
+  // are read and kept.
   void end();
   // Rolls it back, when one was begun and has not ended; nothing when the session went, which
   // took it along.
@@ -159,11 +165,19 @@ class Reads {
 
  private:
   struct Parts;
+  enum class Kind { kBatch, kOutside, kItemsOf };
   // Whether a transaction was begun, has not ended, and its connection is the session's.
   bool on_its_session() const;
   // The reads of the transaction begun. Throws std::logic_error when none is, or its session
   // went.
   Parts& begun();
+  // The read `read` on its way, of `kind`.
+  Sent on_its_way(ReadId read, Kind kind);
+  // Reads the beginning's answer, sent with the first read, unless it was.
+  void begun_answered();
+  // What `sent` gave of `kind`, taken from the ledger: the answer's first result.
+  struct Taken;
+  Taken taken(Sent sent, Kind kind);
 
   Session& session_;
   std::unique_ptr<Parts> parts_;  // from begin() to end() or roll_back()

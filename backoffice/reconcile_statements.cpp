@@ -1,6 +1,8 @@
 #include "backoffice/reconcile_statements.h"
 
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backoffice/database_error.h"
@@ -8,21 +10,10 @@
 namespace tarvelo {
 namespace {
 
-const ColumnType& type_of(const ColumnTypes& types, std::string_view column) {
-  const auto found = types.find(column);
-  if (found == types.end()) {
-    throw DatabaseError("the back-office tables have no column " + std::string(column));
-  }
-  return found->second;
-}
-
-// "::type" of a value compared with the column, and of one stored in it: a number or a date
-// is made what the insert would store (numeric(15,2) rounds), a text stays whole, so that a
-// text the column would cut still differs.
-std::string compared(const ColumnTypes& types, std::string_view column) {
-  return "::" + type_of(types, column).compared;
-}
-std::string as_stored(const ColumnTypes& types, std::string_view column) {
+// "::type" of a value compared with a stored one: a number or a date is made what the insert
+// would store (numeric(15,2) rounds), a text stays whole, so that a text the column would cut
+// still differs.
+std::string as_stored_uncut(const ColumnTypes& types, std::string_view column) {
   const ColumnType& type = type_of(types, column);
   const bool text = type.compared == "pg_catalog.text" ||
                     type.compared == "pg_catalog.\"varchar\"" ||
@@ -57,24 +48,36 @@ std::string difference(const std::string& value, const std::string& column) {
          "::text, '') END";
 }
 
+// difference() of each value of the file, made what its column stores, against that column of
+// `row`.
+void add_differences(std::vector<std::string>& columns, const ColumnTypes& t,
+                     const std::string& row,
+                     std::initializer_list<std::pair<const char*, const char*>> values) {
+  for (const auto& [value, column] : values) {
+    columns.push_back(difference(value + as_stored_uncut(t, column), row + "." + column));
+  }
+}
+
 // Each coupon against every row of its number and series, each row probed by the index once a
 // key (a lateral subquery that OFFSET 0 keeps from becoming a join): a row a stored row, or one
 // without a key.
 std::string coupon_rows(const ColumnTypes& t) {
-  const std::vector<std::string> columns{
+  std::vector<std::string> columns{
       "'0'",
       "k.ord::text",
       "c.dcf_numero::text",
       "k.numero::text",
       "k.serie::text",
-      "(EXISTS (SELECT FROM sys_cupom_pro AS p WHERE p.pcf_numero = c.dcf_numero))::text",
-      difference("k.data" + as_stored(t, "dcf_ddigitado"), "c.dcf_ddigitado"),
-      difference("k.data" + as_stored(t, "dcf_dmovimento"), "c.dcf_dmovimento"),
-      difference("k.liquido" + as_stored(t, "dcf_valor_entrada"), "c.dcf_valor_entrada"),
-      difference("k.descv" + as_stored(t, "dcf_valor_desconto"), "c.dcf_valor_desconto"),
-      difference("$1" + as_stored(t, "dcf_empresa"), "c.dcf_empresa"),
+      "(EXISTS (SELECT FROM sys_cupom_pro AS p WHERE p.pcf_numero = c.dcf_numero))::text"};
+  add_differences(columns, t, "c",
+                  {{"k.data", "dcf_ddigitado"},
+                   {"k.data", "dcf_dmovimento"},
+                   {"k.liquido", "dcf_valor_entrada"},
+                   {"k.descv", "dcf_valor_desconto"},
+                   {"$1", "dcf_empresa"}});
+  columns.push_back(
       "CASE WHEN k.cancelado::boolean IS DISTINCT FROM (c.dcf_cancelado IS NOT NULL) "
-      "THEN '=' || coalesce(c.dcf_cancelado::text, '') END"};
+      "THEN '=' || coalesce(c.dcf_cancelado::text, '') END");
   return "SELECT " + padded(columns) +
          " FROM k LEFT JOIN LATERAL (SELECT * FROM sys_cupom_doc AS c "
          "WHERE c.dcf_numero_cupom = k.numero AND c.dcf_serie_ecf = k.serie OFFSET 0) AS c ON true";
@@ -85,17 +88,13 @@ std::string coupon_rows(const ColumnTypes& t) {
 // once), the file's items matched with those by hashing: a row a stored item of an item's
 // number, or one without a key.
 std::string item_rows(const ColumnTypes& t) {
-  const std::vector<std::string> matched{
-      "'1'",
-      "ig.ord::text",
-      "s.pcf_numero::text",
-      "s.pcf_item::text",
-      "ig.grp::text",
-      "NULL",
-      difference("ig.produto" + as_stored(t, "pcf_cod_produto"), "s.pcf_cod_produto"),
-      difference("ig.quantidade" + as_stored(t, "pcf_quantidade"), "s.pcf_quantidade"),
-      difference("ig.total" + as_stored(t, "pcf_tpreco_venda"), "s.pcf_tpreco_venda"),
-      difference("ig.aliq" + as_stored(t, "pcf_codaliq"), "s.pcf_codaliq")};
+  std::vector<std::string> matched{
+      "'1'", "ig.ord::text", "s.pcf_numero::text", "s.pcf_item::text", "ig.grp::text", "NULL"};
+  add_differences(matched, t, "s",
+                  {{"ig.produto", "pcf_cod_produto"},
+                   {"ig.quantidade", "pcf_quantidade"},
+                   {"ig.total", "pcf_tpreco_venda"},
+                   {"ig.aliq", "pcf_codaliq"}});
   const std::vector<std::string> groups{"'2'",
                                         "g.grp::text",
                                         "coalesce(n.all_rows, 0)::text",
@@ -117,13 +116,13 @@ std::string item_rows(const ColumnTypes& t) {
 }
 
 std::string batch_text(const ColumnTypes& t) {
-  const std::string numero = compared(t, "dcf_numero_cupom");
-  const std::string serie = compared(t, "dcf_serie_ecf");
+  const std::string numero = as_compared(t, "dcf_numero_cupom");
+  const std::string serie = as_compared(t, "dcf_serie_ecf");
   return "WITH k AS (SELECT v.ord, v.numero" + numero + " AS numero, v.serie" + serie +
          " AS serie, v.data, v.liquido, v.descv, v.cancelado FROM " +
          text_arrays({"numero", "serie", "data", "liquido", "descv", "cancelado"}, 2) +
          "), i AS (SELECT v.ord, v.numero" + numero + " AS numero, v.serie" + serie +
-         " AS serie, v.item" + compared(t, "pcf_item") +
+         " AS serie, v.item" + as_compared(t, "pcf_item") +
          " AS item, v.produto, v.quantidade, v.total, v.aliq FROM " +
          text_arrays({"numero", "serie", "item", "produto", "quantidade", "total", "aliq"}, 8) +
          "), g AS (SELECT i.numero, i.serie, min(i.ord) AS grp FROM i "
@@ -147,18 +146,21 @@ std::string stored_coupon_values(const std::string& row) {
   return list;
 }
 
-// The file's numbers come as runs of consecutive numbers, a printer's numbers mostly following
-// each other, so that each row is held against a few runs.
+// The span's rows are read between the file's runs of consecutive numbers only, each gap by the
+// coupon index, so that the rows the file holds are not read at all.
 std::string span_text(const ColumnTypes& t) {
-  const std::string numero = compared(t, "dcf_numero_cupom");
-  const std::string date = compared(t, "dcf_dmovimento");
+  const std::string numero = as_compared(t, "dcf_numero_cupom");
+  const std::string date = as_compared(t, "dcf_dmovimento");
   return "SELECT c.dcf_numero::text, c.dcf_numero_cupom::text" + stored_coupon_values("c") +
-         " FROM sys_cupom_doc AS c WHERE c.dcf_serie_ecf = $1" + compared(t, "dcf_serie_ecf") +
-         " AND c.dcf_numero_cupom BETWEEN $2" + numero + " AND $3" + numero +
-         " AND c.dcf_dmovimento >= $4::date" + date + " AND c.dcf_dmovimento < ($5::date + 1)" +
-         date + " AND NOT EXISTS (SELECT FROM unnest($6" + numero + "[], $7" + numero +
-         "[]) AS r(lo, hi) WHERE c.dcf_numero_cupom BETWEEN r.lo AND r.hi) "
-         "AND c.dcf_numero_cupom::text <> ALL ($8::text[]) "
+         " FROM unnest($6" + numero + "[], $7" + numero +
+         "[]) AS g(after, before) CROSS JOIN LATERAL (SELECT * FROM sys_cupom_doc AS c "
+         "WHERE c.dcf_serie_ecf = $1" +
+         as_compared(t, "dcf_serie_ecf") +
+         " AND c.dcf_numero_cupom > g.after AND c.dcf_numero_cupom < g.before"
+         " AND c.dcf_numero_cupom BETWEEN $2" +
+         numero + " AND $3" + numero + " AND c.dcf_dmovimento >= $4::date" + date +
+         " AND c.dcf_dmovimento < ($5::date + 1)" + date +
+         " OFFSET 0) AS c WHERE c.dcf_numero_cupom::text <> ALL ($8::text[]) "
          "ORDER BY c.dcf_numero_cupom, c.dcf_numero";
 }
 
@@ -166,10 +168,10 @@ std::string items_of_text(const ColumnTypes& t) {
   std::string values;
   for (const char* column : kItemColumns) values += ", p." + std::string(column) + "::text";
   return "SELECT c.dcf_numero_cupom::text, p.pcf_numero::text, p.pcf_item::text" + values +
-         " FROM unnest($2" + compared(t, "dcf_numero_cupom") +
+         " FROM unnest($2" + as_compared(t, "dcf_numero_cupom") +
          "[]) AS n(numero) CROSS JOIN LATERAL (SELECT c.dcf_numero, c.dcf_numero_cupom "
          "FROM sys_cupom_doc AS c WHERE c.dcf_numero_cupom = n.numero AND c.dcf_serie_ecf = $1" +
-         compared(t, "dcf_serie_ecf") +
+         as_compared(t, "dcf_serie_ecf") +
          " OFFSET 0) AS c CROSS JOIN LATERAL (SELECT * FROM sys_cupom_pro AS p "
          "WHERE p.pcf_numero = c.dcf_numero OFFSET 0) AS p "
          "ORDER BY c.dcf_numero_cupom, p.pcf_numero, p.pcf_item";

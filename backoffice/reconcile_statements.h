@@ -54,10 +54,11 @@ inline constexpr std::size_t kReconcileColumns = 12;
 //   3, a group, a stored item under its coupon's rows whose number none of the group's items
 //      has: pcf_numero, pcf_item, NULL, NULL, then "=" and the stored values of kItemColumns.
 // q_reconcile_span: $1 a series as compared, $2 and $3 the least and greatest coupon number, $4
-// and $5 the first and last date, $6 and $7 the first and last numbers of each run of the file's
-// numbers, $8 the file's other numbers as the server gives them as text: the stored coupons of
-// that series in that span that none of those numbers has, by number and key, as dcf_numero,
-// dcf_numero_cupom, then the stored values of kCouponColumns.
+// and $5 the first and last date, $6 and $7 the numbers that bound each gap between the runs of
+// the file's numbers, from below and from above, both outside it (the first gap from below the
+// least, the last to above the greatest), $8 the file's other numbers as the server gives them
+// as text: the stored coupons of that series in that span that none of those numbers has, by
+// number and key, as dcf_numero, dcf_numero_cupom, then the stored values of kCouponColumns.
 // q_reconcile_items_of: $1 a series as compared, $2 coupon numbers: their stored items, as
 // dcf_numero_cupom, pcf_numero, pcf_item, then the stored values of kItemColumns.
 class ReconcileStatements {

@@ -114,13 +114,22 @@ std::vector<Result> Session::run_all(std::span<const Connection::Call> calls) {
 const BatchStatements& Session::batch_statements() {
   open();
   if (!catalog_.built()) {
-    if (!catalog_.knows()) {
-      std::vector<Result> results = run_all(catalog_.calls());
-      catalog_.take(results, 0);
-    }
+    ask_catalog();
     catalog_.build(connection_->server_version());
   }
   return *catalog_.built();
+}
+
+const ColumnTypes& Session::column_types() {
+  open();
+  ask_catalog();
+  return catalog_.types();
+}
+
+void Session::ask_catalog() {
+  if (catalog_.knows()) return;
+  std::vector<Result> results = run_all(catalog_.calls());
+  catalog_.take(results, 0);
 }
 
 void Session::bind(const Statement& statement, std::span<std::string> values) {

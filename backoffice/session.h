@@ -98,11 +98,15 @@ class Session {
   // What the session knows of the catalog; the batch statements built at its first batch.
   SessionCatalog& catalog() { return catalog_; }
   const BatchStatements& batch_statements();
+  // The columns' types as the catalog gives them, asked unless the session knows them.
+  const ColumnTypes& column_types();
 
   // What is on its way on the open session.
   LedgerBook& book() { return book_; }
 
  private:
+  // Asks the catalog's questions unless the session knows their answers. REQUIRES: open.
+  void ask_catalog();
   // Opens a closed connection; `values` as run() takes them are made ready to bind.
   void bind(const Statement& statement, std::span<std::string> values);
   // A checked number bound to a whole-number column loses a fraction of zeros, and fails on any

@@ -36,6 +36,7 @@ void SessionCatalog::reset() {
   whole_number_columns_.reset();
   batch_.reset();
   answers_.reset();
+  types_.reset();
   open_coupons_default_null_ = false;
 }
 
@@ -60,11 +61,16 @@ bool SessionCatalog::gives_look_up(const std::string& text) const {
   }
 }
 
+const ColumnTypes& SessionCatalog::types() {
+  if (!types_) types_ = column_types_of((*answers_)[0]);
+  return *types_;
+}
+
 void SessionCatalog::build(int server_version) {
+  const ColumnTypes& columns = types();
   const std::array<Result, 4> answers = std::move(*answers_);
   answers_.reset();
-  batch_ = std::make_unique<BatchStatements>(column_types_of(answers[0]), server_version,
-                                             answers[3].text(0, 0) == "t");
+  batch_ = std::make_unique<BatchStatements>(columns, server_version, answers[3].text(0, 0) == "t");
   if (!whole_number_columns_) whole_number_columns_ = columns_of(answers[1]);
   open_coupons_default_null_ = stores_null(answers[2].text(0, 0));
 }

@@ -42,6 +42,9 @@ class SessionCatalog {
   bool knows() const { return batch_ || answers_; }
   // Whether the answers taken, not yet used, give q_look_up this text.
   bool gives_look_up(const std::string& text) const;
+  // The columns' types, from the answers taken. Throws DatabaseError as column_types_of does.
+  // REQUIRES: knows().
+  const ColumnTypes& types();
 
   // The batch statements, once built.
   const BatchStatements* built() const { return batch_.get(); }
@@ -62,6 +65,7 @@ class SessionCatalog {
   std::optional<Columns> whole_number_columns_;
   std::unique_ptr<BatchStatements> batch_;
   std::optional<std::array<Result, 4>> answers_;  // calls()' answers, until build()
+  std::optional<ColumnTypes> types_;              // of the answers, once read
   bool open_coupons_default_null_ = false;
 };
 

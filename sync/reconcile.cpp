@@ -76,17 +76,46 @@ class Pass {
     for (const ItemGroup& group : found.groups) named(group);
   }
 
-  // The rows of each series that the file does not hold.
-  void finish(Reads& reads) {
-    for (auto& [serie, state] : series_) {
-      outside(reads, serie, state);
+  // The reads of the rows of each series that the file does not hold, on their way, in order.
+  struct SeriesReads {
+    const std::string* serie;
+    std::optional<Reads::Sent> outside;
+    std::optional<Reads::Sent> items;
+  };
+  std::vector<SeriesReads> send_rest(Reads& reads) const {
+    std::vector<SeriesReads> sent;
+    for (const auto& [serie, state] : series_) {
+      SeriesReads& series = sent.emplace_back(SeriesReads{&serie, std::nullopt, std::nullopt});
+      if (state.least && !state.first_date.empty()) {
+        const std::vector<NumberRun> runs = state.coupons.runs();
+        const std::vector<std::string> others = state.coupons.others();
+        series.outside = reads.send_outside({serie, *state.least, *state.greatest, state.first_date,
+                                             state.last_date, runs, others});
+      }
       const std::vector<std::string> without = state.stored_items.without(state.items);
-      if (!without.empty()) {
-        for (const NumberedItem& stored : reads.items_of(serie, without)) {
+      if (!without.empty()) series.items = reads.send_items_of(serie, without);
+    }
+    return sent;
+  }
+  // Their answers, and the stored items that no item line named.
+  void take_rest(Reads& reads, std::vector<SeriesReads> sent) {
+    for (SeriesReads& series : sent) {
+      const std::string& serie = *series.serie;
+      if (series.outside) {
+        for (const StoredCoupon& stored : reads.take_outside(std::move(*series.outside))) {
+          found({.kind = DifferenceKind::kCouponNotInFile,
+                 .serie = serie,
+                 .cupom = stored.numero,
+                 .keys = {stored.dcf_numero},
+                 .values = by_column(kCouponColumns, stored.values)});
+        }
+      }
+      if (series.items) {
+        for (const NumberedItem& stored : reads.take_items_of(std::move(*series.items))) {
           not_in_file(serie, stored.numero, stored.item);
         }
       }
-      for (const auto& [numero, items] : state.not_named) {
+      for (const auto& [numero, items] : series_.at(serie).not_named) {
         for (const StoredItem& stored : items) not_in_file(serie, numero, stored);
       }
     }
@@ -99,6 +128,19 @@ class Pass {
   void found(Difference difference) {
     if (request_.counts != nullptr) request_.counts->add(difference);
     if (request_.difference) request_.difference(difference);
+  }
+
+  // A difference of `kind` for each value, as `base` says of its record.
+  void found_values(const Difference& base, DifferenceKind kind,
+                    const std::vector<ValueDifference>& values) {
+    for (const ValueDifference& value : values) {
+      Difference difference = base;
+      difference.kind = kind;
+      difference.column = value.column;
+      difference.in_file = value.in_file;
+      difference.stored = value.stored;
+      found(std::move(difference));
+    }
   }
 
   void line_done() {
@@ -136,14 +178,7 @@ class Pass {
       return found(std::move(base));
     }
     if (answer.has_items) state.stored_items.insert(answer.numero);
-    for (const ValueDifference& value : answer.differences) {
-      Difference difference = base;
-      difference.kind = DifferenceKind::kCouponDiffers;
-      difference.column = value.column;
-      difference.in_file = value.in_file;
-      difference.stored = value.stored;
-      found(std::move(difference));
-    }
+    found_values(base, DifferenceKind::kCouponDiffers, answer.differences);
   }
 
   void compare(const ItemCupom& item, const ItemAnswer& answer, const ItemGroup& group) {
@@ -168,14 +203,7 @@ class Pass {
     std::vector<ValueDifference> differences = answer.differences;
     // The back office holds only items sold: a run inserts an item whose flag is "N" alone.
     if (!open_item(item)) differences.push_back({"cancelado", item.cancelado, "N"});
-    for (const ValueDifference& value : differences) {
-      Difference difference = base;
-      difference.kind = DifferenceKind::kItemDiffers;
-      difference.column = value.column;
-      difference.in_file = value.in_file;
-      difference.stored = value.stored;
-      found(std::move(difference));
-    }
+    found_values(base, DifferenceKind::kItemDiffers, differences);
   }
 
   // A coupon's stored items that none of its item lines names are those that no batch's lines
@@ -197,21 +225,6 @@ class Pass {
       state.not_named.erase(before);
     } else {
       before->second = std::move(still);
-    }
-  }
-
-  void outside(Reads& reads, const std::string& serie, const SeriesState& state) {
-    if (!state.least || state.first_date.empty()) return;
-    const std::vector<NumberRun> runs = state.coupons.runs();
-    const std::vector<std::string> others = state.coupons.others();
-    const SeriesSpan span{serie,           *state.least, *state.greatest, state.first_date,
-                          state.last_date, runs,         others};
-    for (const StoredCoupon& stored : reads.outside(span)) {
-      found({.kind = DifferenceKind::kCouponNotInFile,
-             .serie = serie,
-             .cupom = stored.numero,
-             .keys = {stored.dcf_numero},
-             .values = by_column(kCouponColumns, stored.values)});
     }
   }
 
@@ -247,7 +260,7 @@ std::vector<const ItemCupom*> items_of(const Batch& batch) {
 // A batch whose comparison is on its way.
 struct BatchSent {
   Batch batch;
-  Reads::SentBatch sent;
+  Reads::Sent sent;
 };
 
 // The file's batches compared in order, each batch's reads sent before the answer of the one
@@ -259,11 +272,11 @@ void compare_file(Pass& pass, Reads& reads, LineReader& reader, std::size_t size
   Batch next;
   auto compare_oldest = [&] {
     BatchSent& oldest = on_their_way.front();
-    pass.compare(oldest.batch, reads.take(std::move(oldest.sent)));
+    pass.compare(oldest.batch, reads.take_batch(std::move(oldest.sent)));
     on_their_way.pop_front();
   };
   while (batches.next(next)) {
-    Reads::SentBatch sent = reads.send(coupons_of(next), items_of(next), company_code);
+    Reads::Sent sent = reads.send_batch(coupons_of(next), items_of(next), company_code);
     on_their_way.push_back({std::move(next), std::move(sent)});
     next = Batch{};
     if (on_their_way.size() > 1) compare_oldest();
@@ -307,8 +320,10 @@ ReconcileOutcome reconcile(SyncHost& host, BackOffice& back_office,
   compare_file(pass, reads, file.reader, static_cast<std::size_t>(request.batch),
                request.company_code);
   file.reader.read_rest();
-  pass.finish(reads);
+  // The last reads and the transaction's end in one round trip.
+  std::vector<Pass::SeriesReads> rest = pass.send_rest(reads);
   reads.end();
+  pass.take_rest(reads, std::move(rest));
   lock.release();
   if (request.counts != nullptr) request.counts->read_to_end = true;
   return ReconcileOutcome::kCompared;

@@ -47,7 +47,8 @@ TEST_F(LedgerTest, AnAnswerWaitsToBeTakenWhateverRunsMeanwhile) {
          reads.begin();
          const Cupom cupom = make_cupom("10", "A");
          const std::vector<const Cupom*> coupons = {&cupom};
-         EXPECT_EQ(reads.take(reads.send(coupons, {}, "1")).coupons.at(0).keys.size(), 1u);
+         EXPECT_EQ(reads.take_batch(reads.send_batch(coupons, {}, "1")).coupons.at(0).keys.size(),
+                   1u);
          reads.end();
        }},
   };
@@ -98,19 +99,19 @@ TEST_F(LedgerTest, AReconcilesReadKeepsItsStateUntilTakenOrDropped) {
   const std::vector<const Cupom*> second = {&missing};
   Reads& reads = back_office.reads();
   reads.begin();
-  std::optional<Reads::SentBatch> older(reads.send(first, {}, "1"));
+  std::optional<Reads::Sent> older(reads.send_batch(first, {}, "1"));
   const ReadId read = older->read();
-  Reads::SentBatch newer = reads.send(second, {}, "1");
+  Reads::Sent newer = reads.send_batch(second, {}, "1");
   EXPECT_EQ(ledger.state(read), Ledger::State::kSent);
   EXPECT_EQ(ledger.state(newer.read()), Ledger::State::kSent);
   const ReadId newer_read = newer.read();
-  EXPECT_TRUE(reads.take(std::move(newer)).coupons.at(0).keys.empty());
+  EXPECT_TRUE(reads.take_batch(std::move(newer)).coupons.at(0).keys.empty());
   EXPECT_EQ(ledger.state(newer_read), Ledger::State::kGone);
   EXPECT_EQ(ledger.state(read), Ledger::State::kAnswered);  // read on the way, kept
   older.reset();
   EXPECT_EQ(ledger.state(read), Ledger::State::kGone);  // dropped untaken
   reads.end();
-  EXPECT_THROW(reads.send(first, {}, "1"), std::logic_error);  // no transaction under way
+  EXPECT_THROW(reads.send_batch(first, {}, "1"), std::logic_error);  // no transaction under way
 }
 
 TEST_F(LedgerTest, AnInsertGoesAfterTheLastOneSentOnly) {

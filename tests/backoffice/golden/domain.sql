@@ -156,10 +156,11 @@ WHERE NOT EXISTS (SELECT
 
 -- q_reconcile_span
 SELECT c.dcf_numero::text, c.dcf_numero_cupom::text, c.dcf_ddigitado::text, c.dcf_dmovimento::text, c.dcf_valor_entrada::text, c.dcf_valor_desconto::text, c.dcf_empresa::text, c.dcf_cancelado::text
-FROM sys_cupom_doc AS c
-WHERE c.dcf_serie_ecf = $1::pg_catalog."varchar" AND c.dcf_numero_cupom BETWEEN $2::pg_catalog.int4 AND $3::pg_catalog.int4 AND c.dcf_dmovimento >= $4::date::pg_catalog.date AND c.dcf_dmovimento < ($5::date + 1)::pg_catalog.date AND NOT EXISTS (SELECT
-  FROM unnest($6::pg_catalog.int4[], $7::pg_catalog.int4[]) AS r(lo, hi)
-  WHERE c.dcf_numero_cupom BETWEEN r.lo AND r.hi) AND c.dcf_numero_cupom::text <> ALL ($8::text[])
+FROM unnest($6::pg_catalog.int4[], $7::pg_catalog.int4[]) AS g(after, before)
+CROSS JOIN LATERAL (SELECT *
+  FROM sys_cupom_doc AS c
+  WHERE c.dcf_serie_ecf = $1::pg_catalog."varchar" AND c.dcf_numero_cupom > g.after AND c.dcf_numero_cupom < g.before AND c.dcf_numero_cupom BETWEEN $2::pg_catalog.int4 AND $3::pg_catalog.int4 AND c.dcf_dmovimento >= $4::date::pg_catalog.date AND c.dcf_dmovimento < ($5::date + 1)::pg_catalog.date OFFSET 0) AS c
+WHERE c.dcf_numero_cupom::text <> ALL ($8::text[])
 ORDER BY c.dcf_numero_cupom, c.dcf_numero;
 
 -- q_reconcile_items_of
