@@ -142,9 +142,11 @@ struct Reads::Parts {
 };
 
 struct Reads::Sent::Parts {
+  Parts(Session& session, ReadId read, Kind kind) : session(session), read(read), kind(kind) {}
+
   Session& session;
-  ReadId read;
-  Kind kind;
+  const ReadId read;
+  const Kind kind;
   BatchSent batch{};  // of a batch's comparison
 };
 
