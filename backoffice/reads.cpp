@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -267,7 +268,9 @@ Reads::Sent Reads::send_batch(std::span<const Cupom* const> coupons,
     record.shown.push_back(is_cancelled(*cupom) ? "S" : "");
     record.unreadable.push_back(false);
   }
-  std::vector<TextArray> pro(7);
+  std::vector<TextArray> pro(8);
+  // The place of the first item of each coupon number and series, as bound.
+  std::map<std::pair<std::string, std::string>, std::size_t> groups;
   for (const ItemCupom* item : items) {
     std::optional<std::string> number;
     try {
@@ -279,15 +282,19 @@ Reads::Sent Reads::send_batch(std::span<const Cupom* const> coupons,
     sent.compared.push_back(number.has_value());
     if (!number) continue;
     RecordSent& record = sent.items.emplace_back();
-    pro[0].add(p.key(item->coo_doc, "dcf_numero_cupom"));
-    pro[1].add(text_parameter(item->serie, "dcf_serie_ecf"));
+    std::string coupon = p.key(item->coo_doc, "dcf_numero_cupom");
+    const std::string& serie = text_parameter(item->serie, "dcf_serie_ecf");
+    pro[0].add(coupon);
+    pro[1].add(serie);
     pro[2].add(*number);
+    pro[7].add(std::to_string(
+        groups.try_emplace({std::move(coupon), serie}, sent.items.size()).first->second));
     add(pro[3], record, p.numeric_value(item->cod_produto, "pcf_cod_produto"));
     add(pro[4], record, p.numeric_value(item->quantidade, "pcf_quantidade"));
     add(pro[5], record, p.numeric_value(item->TotalLiquido, "pcf_tpreco_venda"));
     add(pro[6], record, Parts::text_value(item->Aliq));
   }
-  std::array<std::string, 14> values;
+  std::array<std::string, 15> values;
   values[0] = p.key(company_code, "dcf_empresa");
   for (std::size_t i = 0; i < doc.size(); ++i) values[1 + i] = doc[i].take();
   for (std::size_t i = 0; i < pro.size(); ++i) values[7 + i] = pro[i].take();

@@ -54,7 +54,7 @@ struct StoredItem {
   }
 };
 
-// The batch's items of one coupon number and series, as the server holds keys equal.
+// The batch's items of one coupon number and series as they are bound, a group.
 struct ItemGroup {
   std::string numero{};
   std::string serie{};

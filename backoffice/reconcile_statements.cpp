@@ -83,10 +83,10 @@ std::string coupon_rows(const ColumnTypes& t) {
          "WHERE c.dcf_numero_cupom = k.numero AND c.dcf_serie_ecf = k.serie OFFSET 0) AS c ON true";
 }
 
-// The items of a batch grouped by their coupon as the server holds keys equal, each group's
-// coupon rows and their items read once (the server computes a WITH query read more than once
-// once), the file's items matched with those by hashing: a row a stored item of an item's
-// number, or one without a key.
+// The items of a batch grouped by their coupon as the file gives it, each group's coupon rows and
+// their items read once (the server computes a WITH query read more than once once), the file's
+// items matched with those by hashing: a row a stored item of an item's number, or one without a
+// key.
 std::string item_rows(const ColumnTypes& t) {
   std::vector<std::string> matched{
       "'1'", "ig.ord::text", "s.pcf_numero::text", "s.pcf_item::text", "ig.grp::text", "NULL"};
@@ -121,14 +121,12 @@ std::string batch_text(const ColumnTypes& t) {
   return "WITH k AS (SELECT v.ord, v.numero" + numero + " AS numero, v.serie" + serie +
          " AS serie, v.data, v.liquido, v.descv, v.cancelado FROM " +
          text_arrays({"numero", "serie", "data", "liquido", "descv", "cancelado"}, 2) +
-         "), i AS (SELECT v.ord, v.numero" + numero + " AS numero, v.serie" + serie +
+         "), ig AS (SELECT v.ord, v.numero" + numero + " AS numero, v.serie" + serie +
          " AS serie, v.item" + as_compared(t, "pcf_item") +
-         " AS item, v.produto, v.quantidade, v.total, v.aliq FROM " +
-         text_arrays({"numero", "serie", "item", "produto", "quantidade", "total", "aliq"}, 8) +
-         "), g AS (SELECT i.numero, i.serie, min(i.ord) AS grp FROM i "
-         "GROUP BY i.numero, i.serie), "
-         "ig AS (SELECT i.*, g.grp FROM i JOIN g ON g.numero = i.numero "
-         "AND g.serie = i.serie), "
+         " AS item, v.produto, v.quantidade, v.total, v.aliq, v.grp::bigint AS grp FROM " +
+         text_arrays({"numero", "serie", "item", "produto", "quantidade", "total", "aliq", "grp"},
+                     8) +
+         "), g AS (SELECT ig.numero, ig.serie, ig.grp FROM ig WHERE ig.ord = ig.grp), "
          "gd AS (SELECT g.grp, c.dcf_numero, c.dcf_cancelado IS NULL AS open FROM g "
          "CROSS JOIN LATERAL (SELECT c.dcf_numero, c.dcf_cancelado FROM sys_cupom_doc AS c "
          "WHERE c.dcf_numero_cupom = g.numero AND c.dcf_serie_ecf = g.serie OFFSET 0) AS c), "
@@ -191,7 +189,7 @@ bool whole_number_column(const ColumnTypes& types, const char* column) {
 }
 
 ReconcileStatements::ReconcileStatements(const ColumnTypes& types)
-    : batch_("q_reconcile", batch_text(types), 14, Sending::kUnprepared),
+    : batch_("q_reconcile", batch_text(types), 15, Sending::kUnprepared),
       span_("q_reconcile_span", span_text(types), 8, Sending::kUnprepared),
       items_of_("q_reconcile_items_of", items_of_text(types), 2, Sending::kUnprepared) {}
 

@@ -37,20 +37,21 @@ inline constexpr const char* kItemColumns[] = {"pcf_cod_produto", "pcf_quantidad
 inline constexpr std::size_t kReconcileColumns = 12;
 
 // q_reconcile: $1 the company code; $2..$7 a batch's coupons (number, series, date, net amount,
-// discount, "t" for a cancelled one); $8..$14 its items (coupon number, series, item number,
-// product code, quantity, net total, tax-rate code). A value that the caller could not read as
-// its column's type is NULL. Rows in no order, of kReconcileColumns texts, the first the kind,
-// where a value that differs is "=" followed by the stored value (nothing more for NULL), and
-// NULL where it does not:
+// discount, "t" for a cancelled one); $8..$15 its items (coupon number, series, item number,
+// product code, quantity, net total, tax-rate code, and its group: the place, from 1, of the
+// first item of its coupon number and series as they are bound). A value that the caller could
+// not read as its column's type is NULL. Rows in no order, of kReconcileColumns texts, the first
+// the kind, where a value that differs is "=" followed by the stored value (nothing more for NULL),
+// and NULL where it does not:
 //   0, a coupon's place (from 1), a stored row's dcf_numero, the number and series as compared,
 //      whether that row has items, then the values of kCouponColumns: one row a stored row of
 //      its number and series, or one without a key;
 //   1, an item's place, a stored item's pcf_numero and pcf_item under its coupon's rows, its
 //      coupon's group, NULL, then the values of kItemColumns: one row a stored item of its
 //      number, or one without a key;
-//   2, a group (the first place of the items of one coupon number and series as the server
-//      holds them equal), the rows of that coupon, the open ones, the number and series as
-//      compared;
+//   2, a group, the rows of its coupon, the open ones, the number and series as compared (a
+//      coupon the server holds equal to another group's, its number or series written otherwise
+//      in the file, is read for each);
 //   3, a group, a stored item under its coupon's rows whose number none of the group's items
 //      has: pcf_numero, pcf_item, NULL, NULL, then "=" and the stored values of kItemColumns.
 // q_reconcile_span: $1 a series as compared, $2 and $3 the least and greatest coupon number, $4

@@ -112,14 +112,11 @@ FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text
 -- q_reconcile
 WITH k AS (SELECT v.ord, v.numero::pg_catalog.int4 AS numero, v.serie::pg_catalog."varchar" AS serie, v.data, v.liquido, v.descv, v.cancelado
   FROM unnest($2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[]) WITH ORDINALITY AS v(numero, serie, data, liquido, descv, cancelado, ord)),
-i AS (SELECT v.ord, v.numero::pg_catalog.int4 AS numero, v.serie::pg_catalog."varchar" AS serie, v.item::pg_catalog."varchar" AS item, v.produto, v.quantidade, v.total, v.aliq
-  FROM unnest($8::text[], $9::text[], $10::text[], $11::text[], $12::text[], $13::text[], $14::text[]) WITH ORDINALITY AS v(numero, serie, item, produto, quantidade, total, aliq, ord)),
-g AS (SELECT i.numero, i.serie, min(i.ord) AS grp
-  FROM i
-  GROUP BY i.numero, i.serie),
-ig AS (SELECT i.*, g.grp
-  FROM i
-  JOIN g ON g.numero = i.numero AND g.serie = i.serie),
+ig AS (SELECT v.ord, v.numero::pg_catalog.int4 AS numero, v.serie::pg_catalog."varchar" AS serie, v.item::pg_catalog."varchar" AS item, v.produto, v.quantidade, v.total, v.aliq, v.grp::bigint AS grp
+  FROM unnest($8::text[], $9::text[], $10::text[], $11::text[], $12::text[], $13::text[], $14::text[], $15::text[]) WITH ORDINALITY AS v(numero, serie, item, produto, quantidade, total, aliq, grp, ord)),
+g AS (SELECT ig.numero, ig.serie, ig.grp
+  FROM ig
+  WHERE ig.ord = ig.grp),
 gd AS (SELECT g.grp, c.dcf_numero, c.dcf_cancelado IS NULL AS open
   FROM g
   CROSS JOIN LATERAL (SELECT c.dcf_numero, c.dcf_cancelado
