@@ -36,12 +36,14 @@ void SessionCatalog::reset() {
   batch_.reset();
   answers_.reset();
   open_coupons_default_null_ = false;
+  commits_wait_for_standby_ = false;
 }
 
-std::array<Connection::Call, 4> SessionCatalog::calls() const {
+std::array<Connection::Call, 5> SessionCatalog::calls() const {
   return {Connection::Call{kColumnTypes, kTables}, Connection::Call{kWholeNumberColumns, {}},
           Connection::Call{kCancelledDefault, std::span(kTables).first(1)},
-          Connection::Call{kKeysExactlyCompared, std::span(kTables).first(1)}};
+          Connection::Call{kKeysExactlyCompared, std::span(kTables).first(1)},
+          Connection::Call{kCommitsWaitForStandby, {}}};
 }
 
 void SessionCatalog::take(std::vector<Result>& results, std::size_t first) {
@@ -60,12 +62,13 @@ bool SessionCatalog::gives_look_up(const std::string& text) const {
 }
 
 void SessionCatalog::build(int server_version) {
-  const std::array<Result, 4> answers = std::move(*answers_);
+  const std::array<Result, 5> answers = std::move(*answers_);
   answers_.reset();
   batch_ = std::make_unique<BatchStatements>(types_of(answers[0]), server_version,
                                              answers[3].text(0, 0) == "t");
   if (!whole_number_columns_) whole_number_columns_ = columns_of(answers[1]);
   open_coupons_default_null_ = stores_null(answers[2].text(0, 0));
+  commits_wait_for_standby_ = answers[4].text(0, 0) == "t";
 }
 
 void SessionCatalog::take_whole_number_columns(const Result& result) {
