@@ -26,15 +26,16 @@ struct FirstLookUpCall {
 };
 
 // That look-up, when it can go: not on a pooler's session, where it would come before the
-// locks; with the statement of the tables as db/schema.sql makes them while the catalog is
-// being asked (`asking_catalog`); not when a key is refused before sending, which the batch
-// then meets where it shows.
+// locks, nor on one that may be a pooler's, which may give the server to another client once it
+// has answered the contact, with the look-up's messages on their way to it; with the statement of
+// the tables as db/schema.sql makes them while the catalog is being asked (`asking_catalog`); not
+// when a key is refused before sending, which the batch then meets where it shows.
 std::unique_ptr<FirstLookUpCall> first_look_up_call(Session& session,
                                                     const BackOffice::FirstLookUp& first,
                                                     bool asking_catalog) {
   const BatchStatements* built = session.catalog().built();
   if ((first.coupons.empty() && first.items.empty()) || (!asking_catalog && !built) ||
-      session.known_pooled()) {
+      session.known_pooled() || session.connection().told_of_no_server_process()) {
     return nullptr;
   }
   auto call = std::make_unique<FirstLookUpCall>(

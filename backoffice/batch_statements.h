@@ -89,6 +89,16 @@ inline constexpr Statement kKeysExactlyCompared{
     "AND NOT a.attisdropped",
     std::span(kTableNames).first(1)};
 
+// Whether a commit of the session waits for a standby to have its record (synchronous
+// replication, which synchronous_commit on and beyond waits for): one row, "t" or "f". Such a
+// commit takes the link to the standby's time, so the batched run commits less often.
+inline constexpr Statement kCommitsWaitForStandby{
+    "q_commits_wait_for_standby",
+    "SELECT current_setting('synchronous_standby_names') <> '' AND "
+    "current_setting('synchronous_commit') IN ('on', 'remote_write', 'remote_apply')",
+    {},
+    Sending::kUnprepared};
+
 // Each batch insert's transaction ends with q_insert_committed, which keeps its number ($1) in
 // the session as long as that transaction commits; an insert sent before the answer of the one
 // before it begins with q_insert_after_committed, which fails (division by zero) unless the

@@ -11,6 +11,11 @@ bool Catalog::items_compared_as_numbers() {
   return session_.batch_statements().items_compared_as_numbers();
 }
 
+bool Catalog::commits_wait_for_standby() {
+  session_.batch_statements();  // the catalog's answers taken
+  return session_.catalog().commits_wait_for_standby();
+}
+
 bool Catalog::coupon_keys_compared_as_texts() {
   return session_.batch_statements().coupon_keys_compared_as_texts();
 }

@@ -25,6 +25,9 @@ class Catalog {
   // Whether two coupon keys are equal exactly when the compared texts of their look-ups are, so
   // that they tell the coupons of different batches apart as the server does.
   bool coupon_keys_compared_as_texts();
+  // Whether the session's commits wait for a standby to have their record, each taking the
+  // link to it: then fewer, larger transactions are worth more than small ones.
+  bool commits_wait_for_standby();
 
  private:
   Session& session_;

@@ -123,7 +123,9 @@ void Connection::set_up_session(const ConnectionSettings& settings) {
                                : version >= 120000 ? kSessionSettings12
                                                    : kSessionSettings;
   const LinkWatch& link = settings.link;
-  told_backend_pid_ = std::to_string(PQbackendPID(conn_.get()));
+  const int told_pid = PQbackendPID(conn_.get());
+  told_backend_pid_ = std::to_string(told_pid);
+  told_of_no_server_process_ = told_pid < 1 || told_pid > (1 << 22);
   set_up_ =
       SetUp{&statement,
             {told_backend_pid_, std::to_string(settings.statement_timeout.count()),

@@ -118,6 +118,10 @@ class Connection {
   // The server process that libpq was told of at the log-in (PQbackendPID), as text: a number
   // of the pooler's own behind one.
   const std::string& told_backend_pid() const { return told_backend_pid_; }
+  // Whether the server process libpq was told of can be no server's, a number below 1 or above
+  // the largest a system gives (2^22): a pooler's own, as pgbouncer gives each client. The
+  // settings' answer tells for certain; this only tells early.
+  bool told_of_no_server_process() const { return told_of_no_server_process_; }
   // The words of a server (or pooler) that ended the session with a fatal error, as it gave
   // them; empty when none did.
   const std::string& farewell() const { return farewell_; }
@@ -186,6 +190,7 @@ class Connection {
   std::optional<SetUp> set_up_;
   Session session_ = Session::kUnknown;
   std::string told_backend_pid_;
+  bool told_of_no_server_process_ = false;
   std::string farewell_;
   // While the settings' answer is awaited with statements behind it: an interruption then comes
   // as one during those statements.

@@ -13,8 +13,13 @@
 
 namespace tarvelo {
 
+Connection::Sent LedgerBook::send(std::span<const Connection::Call> calls) {
+  if (session_.known_pooled()) read_all();
+  return session_.connection().send_all(calls);
+}
+
 LookUpId LedgerBook::send_look_up(std::span<const Connection::Call> calls, LookUpShape shape) {
-  Connection::Sent wire = session_.connection().send_all(calls);
+  Connection::Sent wire = send(calls);
   Entry& entry = entries_.emplace_back(Entry{.kind = Entry::Kind::kLookUp, .id = ++last_id_});
   entry.wire = std::move(wire);
   entry.shape = std::move(shape);
@@ -51,7 +56,7 @@ InsertId LedgerBook::send_insert(std::span<const Connection::Call> statements,
     if (after) calls.push_back({kInsertAfterCommitted, before});
     for (const Connection::Call& call : statements) calls.push_back(call);
     if (numbered) calls.push_back({kInsertCommitted, kept});
-    entry.wire = session_.connection().send_all(calls);
+    entry.wire = send(calls);
     if (numbered) last_numbered_ = insert.number;
   }
   last_id_ = insert.number;
@@ -61,7 +66,7 @@ InsertId LedgerBook::send_insert(std::span<const Connection::Call> statements,
 }
 
 void LedgerBook::send_contact(std::span<const Connection::Call> calls) {
-  Connection::Sent wire = session_.connection().send_all(calls);
+  Connection::Sent wire = send(calls);
   Entry& entry = entries_.emplace_back(Entry{.kind = Entry::Kind::kContact, .id = ++last_id_});
   entry.wire = std::move(wire);
 }

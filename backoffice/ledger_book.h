@@ -83,6 +83,11 @@ class LedgerBook {
     std::exception_ptr failure{};
   };
 
+  // Puts `calls` on the wire as one transaction. A pooler gives the server to another client
+  // once it has answered a transaction, whatever the client sent behind it, which can cut the
+  // messages in two: on a pooler's session the answers on their way are read first, so that one
+  // transaction at a time is on the wire.
+  Connection::Sent send(std::span<const Connection::Call> calls);
   Entry* find(std::uint64_t id);
   const Entry* find(std::uint64_t id) const;
   const Entry* oldest_on_the_wire() const;

@@ -38,12 +38,14 @@ void SessionCatalog::reset() {
   answers_.reset();
   types_.reset();
   open_coupons_default_null_ = false;
+  commits_wait_for_standby_ = false;
 }
 
-std::array<Connection::Call, 4> SessionCatalog::calls() const {
+std::array<Connection::Call, 5> SessionCatalog::calls() const {
   return {Connection::Call{kColumnTypes, table_names()}, Connection::Call{kWholeNumberColumns, {}},
           Connection::Call{kCancelledDefault, std::span(table_names()).first(1)},
-          Connection::Call{kKeysExactlyCompared, std::span(table_names()).first(1)}};
+          Connection::Call{kKeysExactlyCompared, std::span(table_names()).first(1)},
+          Connection::Call{kCommitsWaitForStandby, {}}};
 }
 
 void SessionCatalog::take(std::vector<Result>& results, std::size_t first) {
@@ -68,11 +70,12 @@ const ColumnTypes& SessionCatalog::types() {
 
 void SessionCatalog::build(int server_version) {
   const ColumnTypes& columns = types();
-  const std::array<Result, 4> answers = std::move(*answers_);
+  const std::array<Result, 5> answers = std::move(*answers_);
   answers_.reset();
   batch_ = std::make_unique<BatchStatements>(columns, server_version, answers[3].text(0, 0) == "t");
   if (!whole_number_columns_) whole_number_columns_ = columns_of(answers[1]);
   open_coupons_default_null_ = stores_null(answers[2].text(0, 0));
+  commits_wait_for_standby_ = answers[4].text(0, 0) == "t";
 }
 
 void SessionCatalog::take_whole_number_columns(const Result& result) {

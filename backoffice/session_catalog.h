@@ -1,9 +1,9 @@
 // What a session knows of the back-office tables from the catalog: the columns' types, which the
 // batch statements are built from at the session's first batch; the whole-number columns, which
-// a number bound to them is fitted to; what an open coupon's dcf_cancelado defaults to; and
-// whether the coupon key's columns compare texts exactly. The questions go with the run's first
-// contact (calls(), take()) or when first needed; the answers live as long as the session.
-// Used inside backoffice/ only.
+// a number bound to them is fitted to; what an open coupon's dcf_cancelado defaults to;
+// whether the coupon key's columns compare texts exactly; and whether commits wait for a standby.
+// The questions go with the run's first contact (calls(), take()) or when first needed; the answers
+// live as long as the session. Used inside backoffice/ only.
 #pragma once
 
 #include <array>
@@ -34,8 +34,9 @@ class SessionCatalog {
   void reset();
 
   // The questions, for one round trip with other calls: the columns' types, the whole-number
-  // columns, the cancelled default and whether the coupon keys compare exactly.
-  std::array<Connection::Call, 4> calls() const;
+  // columns, the cancelled default, whether the coupon keys compare exactly and whether commits
+  // wait for a standby.
+  std::array<Connection::Call, 5> calls() const;
   // Takes the answers to calls(), from results[first] on, kept for the first batch.
   void take(std::vector<Result>& results, std::size_t first);
   // Whether the answers were taken, or the batch statements built from them.
@@ -60,13 +61,17 @@ class SessionCatalog {
   // then its insert may name the column, as NULL, and a batch's coupons go in one statement,
   // whatever their flags. Known once the batch statements are built.
   bool open_coupons_default_null() const { return open_coupons_default_null_; }
+  // Whether the session's commits wait for a standby (kCommitsWaitForStandby). Known once the
+  // batch statements are built.
+  bool commits_wait_for_standby() const { return commits_wait_for_standby_; }
 
  private:
   std::optional<Columns> whole_number_columns_;
   std::unique_ptr<BatchStatements> batch_;
-  std::optional<std::array<Result, 4>> answers_;  // calls()' answers, until build()
+  std::optional<std::array<Result, 5>> answers_;  // calls()' answers, until build()
   std::optional<ColumnTypes> types_;              // of the answers, once read
   bool open_coupons_default_null_ = false;
+  bool commits_wait_for_standby_ = false;
 };
 
 }  // namespace tarvelo

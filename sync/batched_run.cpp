@@ -30,6 +30,23 @@ std::size_t batches_ahead(std::size_t size) {
   return std::clamp<std::size_t>(kRecordsAhead / size, 1, 8);
 }
 
+// Where each commit waits for a standby, one insert takes this many records, in whole batches:
+// a run then waits for the standby a few times rather than once a batch, and holds the batches
+// of two such inserts.
+constexpr std::size_t kRecordsACommitWaits = 81920;
+
+}  // namespace
+
+std::size_t batches_an_insert(std::size_t size, bool commits_wait_for_standby) {
+  // At most half the batches ahead join one insert, so that the others are there to be planned
+  // while its answer is awaited.
+  const std::size_t half = std::max<std::size_t>(1, batches_ahead(size) / 2);
+  if (!commits_wait_for_standby) return half;
+  return std::max(half, std::clamp<std::size_t>(kRecordsACommitWaits / size, 1, 16));
+}
+
+namespace {
+
 // A batch taken from those ahead, with its look-up's answer and what the replay made of it.
 // Lives where it is made: the plan views the answer and the batch.
 struct Planned {
@@ -159,13 +176,11 @@ struct Pipeline {
   Pipeline(LinePass& pass, BatchReader& reader)
       : ahead(pass, reader),
         depth(batches_ahead(reader.size())),
-        // At most half the batches ahead join one insert, so that the others are there to be
-        // planned while its answer is awaited.
-        most(std::max<std::size_t>(1, depth / 2)) {}
+        most(batches_an_insert(reader.size(), false)) {}
 
   BatchesAhead ahead;
   const std::size_t depth;
-  const std::size_t most;
+  std::size_t most;           // batches an insert takes, at most
   std::deque<Planned> group;  // the batches of the next insert
   bool prepared = false;      // planned and built while the insert before it was awaited
   std::optional<Batches::PreparedInsert> built;  // their insert, when prepared and not sent
@@ -313,9 +328,11 @@ void insert_next(LinePass& pass, Pipeline& p) {
 
 // The first look-ups on their way: the first batch's, and, where every insert's look-ups can
 // be corrected, those of the batches ahead, which need not wait for the first one.
-void start(LinePass& pass, Pipeline& p) {
+void start(LinePass& pass, Pipeline& p, std::size_t size) {
   p.ahead.send(1);
-  if (!p.ahead.empty() && pass.catalog().items_compared_as_numbers() &&
+  if (p.ahead.empty()) return;  // nothing asked of the catalog for a file without records
+  p.most = batches_an_insert(size, pass.catalog().commits_wait_for_standby());
+  if (pass.catalog().items_compared_as_numbers() &&
       pass.catalog().coupon_keys_compared_as_texts()) {
     p.ahead.send(p.depth + p.most);
   }
@@ -343,7 +360,7 @@ void BatchedRun::run(LinePass& pass, std::optional<LookUpId> first_look_up) {
   Pipeline p(pass, batches_);
   if (first_) p.ahead.put_first(std::move(*first_), first_look_up);
   first_.reset();
-  start(pass, p);
+  start(pass, p, batches_.size());
   while (p.prepared || !p.ahead.empty()) {
     try {
       insert_next(pass, p);

@@ -20,6 +20,10 @@
 
 namespace tarvelo {
 
+// How many batches of `size` records one insert takes at most: where each commit waits for a
+// standby (Catalog::commits_wait_for_standby), enough that a run commits a few times.
+std::size_t batches_an_insert(std::size_t size, bool commits_wait_for_standby);
+
 // Every line of a reader to its end, in batches of `size` records. The first batch may be read
 // before the run's first contact, which can then take its look-up along.
 class BatchedRun {

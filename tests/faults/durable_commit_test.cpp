@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "backoffice/backoffice.h"
+#include "backoffice/catalog.h"
+#include "sync/batched_run.h"
 #include "sync/sincroniza.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/mfd_generator.h"
@@ -96,6 +98,36 @@ TEST(DurableCommit, WhatARunToldIsStoredAfterACrash) {
     db.exec("SELECT pg_reload_conf()");
     ASSERT_TRUE(sessions_see(db, "on")) << c.name;
   }
+}
+
+// Whether the session's commits wait for a standby, which makes the batched run commit less
+// often: asked with the catalog, read-only, so that no commit waits for the standby the test
+// lacks (every write of the test is made before one is named, or after).
+TEST(DurableCommit, CommitsThatWaitForAStandbyAreToldApart) {
+  PrivateServer server;
+  const TestDatabase plain(server.address());
+  const TestDatabase local(server.address());
+  local.exec("ALTER DATABASE " + local.name() + " SET synchronous_commit = local");
+  const auto waits = [&server](const TestDatabase& db) {
+    BackOffice back_office(db.settings());
+    EXPECT_TRUE(back_office.conecta("127.0.0.1", server.address().password));
+    return back_office.catalog().commits_wait_for_standby();
+  };
+  const auto name_standby = [&plain](const std::string& name) {
+    plain.exec("ALTER SYSTEM SET synchronous_standby_names = '" + name + "'");
+    plain.exec("SELECT pg_reload_conf()");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reload reaches sessions
+  };
+  EXPECT_FALSE(waits(plain)) << "no standby named";
+  name_standby("standby");
+  EXPECT_TRUE(waits(plain)) << "a standby named";
+  EXPECT_FALSE(waits(local)) << "commits that wait for their local record only";
+  name_standby("");
+  // As many records an insert as make a few inserts of a 1M-line file, rather than one a batch.
+  EXPECT_EQ(batches_an_insert(SyncRequest::kDefaultBatch, true), 8u);
+  EXPECT_EQ(batches_an_insert(SyncRequest::kDefaultBatch, false), 1u);
+  EXPECT_EQ(batches_an_insert(1000, false), 4u);
+  EXPECT_EQ(batches_an_insert(1000, true), 16u);
 }
 
 }  // namespace
