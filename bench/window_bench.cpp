@@ -181,10 +181,13 @@ int main(int argc, char** argv) {
     const double run_seconds = seconds_since(running);
 
     const QString count = form.findChild<QLabel*>("LCupons")->text().trimmed();
-    const int memo_lines = form.findChild<QPlainTextEdit*>("Memo1")->blockCount();
-    std::printf("connect_seconds=%.4f run_seconds=%.4f inserted=%s memo_lines=%d outcome=\"%s\"\n",
-                connect_seconds, run_seconds, qPrintable(count), memo_lines,
-                qPrintable(dialogs.last_information));
+    // A block of the memo holds several lines.
+    const auto memo_lines =
+        form.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split(QLatin1Char('\n')).size();
+    std::printf(
+        "connect_seconds=%.4f run_seconds=%.4f inserted=%s memo_lines=%lld outcome=\"%s\"\n",
+        connect_seconds, run_seconds, qPrintable(count), static_cast<long long>(memo_lines),
+        qPrintable(dialogs.last_information));
     return dialogs.last_information == QStringLiteral("Sincronização concluída !") ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_window: %s\n", error.what());

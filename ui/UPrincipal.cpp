@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -24,6 +23,7 @@
 #include <utility>
 
 #include "ui/behaviour/progress_range.h"
+#include "ui/log_document_layout.h"
 #include "ui/window_geometry.h"
 
 namespace tarvelo {
@@ -111,6 +111,7 @@ QWidget* new_widget(design::Kind kind, const QString& text, QWidget* parent) {
     }
     case design::Kind::memo: {
       auto* memo = new QPlainTextEdit(parent);
+      LogDocumentLayout::install(*memo);
       if (!text.isEmpty()) memo->setPlainText(text);
       memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -220,10 +221,7 @@ std::string TForm1::usuario_text() { return edt_usuario->text().toStdString(); }
 void TForm1::clear_log() { Memo1->clear(); }
 
 void TForm1::append_log(const std::vector<std::string>& lines) {
-  QStringList text;
-  text.reserve(static_cast<qsizetype>(lines.size()));
-  for (const std::string& line : lines) text << text_of(line);
-  Memo1->appendPlainText(text.join(QLatin1Char('\n')));
+  Memo1->appendPlainText(LogDocumentLayout::text_of(lines));
 }
 
 void TForm1::show_progress(std::int64_t maximum, std::int64_t position) {

@@ -1,4 +1,5 @@
 // The main window driven through its controls, with dialogs that record what they show.
+#include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,7 +9,10 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -16,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mfd/decoder.h"
 #include "tests/support/clean_run.h"
@@ -71,6 +76,16 @@ QString log_of_item(const std::string& line) {
   return QString::fromStdString(texto_log(decodifica_item(line)));
 }
 
+// The memo's row, counted from its first, that holds the character at `position`.
+int row_of(QPlainTextEdit* memo, int position) {
+  const QTextBlock block = memo->document()->findBlock(position);
+  int row = 0;
+  for (QTextBlock before = memo->document()->begin(); before != block; before = before.next()) {
+    row += before.layout()->lineCount();
+  }
+  return row + block.layout()->lineForTextPosition(position - block.position()).lineNumber();
+}
+
 // What the pointer shows over the program's windows: the busy cursor, the usual one of each
 // widget, or another one put over them all.
 QString cursor_shown() {
@@ -114,6 +129,7 @@ class WindowTest : public QObject {
   void refused_password_goes_to_error_box();
   void run_through_clicks();
   void run_whose_file_is_missing_goes_to_error_box();
+  void long_log_reads_copies_and_scrolls_as_lines();
   void close_during_run_waits_for_its_end();
   void server_lost_during_run_leaves_window_usable();
   void run_waits_for_another_run_and_stays_responsive();
@@ -382,6 +398,49 @@ void WindowTest::run_through_clicks() {
   QCOMPARE(described(dialogs.shown), QStringList{"information: Sincronização concluída !"});
   QCOMPARE(window.find<QLabel>("LCupons")->text(), QString("0"));
   QCOMPARE(window.database().scalar("SELECT count(*) FROM sys_cupom_pro"), std::string("3"));
+}
+
+// The memo keeps a run's lines several to a block: they still read, copy and scroll a line at a
+// time.
+void WindowTest::long_log_reads_copies_and_scrolls_as_lines() {
+  RecordingDialogs dialogs;
+  record_dialogs(dialogs);
+  WindowFixture window(dialogs);
+  std::string file;
+  QStringList log;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string line = coupon_line(std::to_string(100100 + i));
+    file += line + "\r\n";
+    log << log_of_coupon(line);
+  }
+  window.write_mfd(file);
+  QTest::mouseClick(window.find<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::keyClicks(window.find<QLineEdit>("edt_empresa"), "1");
+  QTest::mouseClick(window.find<QPushButton>("Button3"), Qt::LeftButton);
+  QCOMPARE(described(dialogs.shown).last(), QString("information: Sincronização concluída !"));
+
+  auto* memo = window.find<QPlainTextEdit>("Memo1");
+  QCOMPARE(memo_lines(memo), log);
+  memo->selectAll();
+  memo->copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), log.join(QLatin1Char('\n')));
+
+  // The last line in view; then, a step of the scroll bar at a time up to the first, the top row
+  // moves by a line's rows at most (a line here wraps into two), as in a memo of a block a line.
+  QTextCursor end(memo->document());
+  end.movePosition(QTextCursor::End);
+  QVERIFY(memo->viewport()->rect().contains(memo->cursorRect(end)));
+  QScrollBar* bar = memo->verticalScrollBar();
+  std::vector<int> tops{memo->cursorForPosition(QPoint(1, 1)).position()};
+  while (bar->value() > 0 && tops.size() <= 10000) {
+    bar->setValue(bar->value() - 1);
+    tops.push_back(memo->cursorForPosition(QPoint(1, 1)).position());
+  }
+  QCOMPARE(row_of(memo, tops.back()), 0);
+  for (std::size_t i = 1; i < tops.size(); ++i) {
+    const int step = row_of(memo, tops[i - 1]) - row_of(memo, tops[i]);
+    QVERIFY2(step >= 0 && step <= 2, qPrintable(QString("step %1: %2 rows").arg(i).arg(step)));
+  }
 }
 
 void WindowTest::run_whose_file_is_missing_goes_to_error_box() {
